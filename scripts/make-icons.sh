@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Draws the program's icons (res/icons/*.ico) with ImageMagick. The .ico files are kept in the
+# repository; run this only to change them.
+set -euo pipefail
+cd "$(dirname "$0")/../res/icons"
+draw() {  # name, then drawing commands for a 32x32 canvas
+    local name=$1; shift
+    convert -size 32x32 xc:none "$@" "$name-32.png"
+    convert "$name-32.png" -resize 16x16 "$name-16.png"
+    convert "$name-16.png" "$name-32.png" "$name.ico"
+    rm -f "$name-16.png" "$name-32.png"
+}
+# Program: three stacked registry drawers on a blue tile.
+draw tarvex -fill '#1F5FA8' -stroke '#0E3366' -draw 'roundrectangle 1,1 30,30 5,5' \
+    -fill '#F2F6FB' -stroke '#0E3366' \
+    -draw 'rectangle 7,6 24,11' -draw 'rectangle 7,14 24,19' -draw 'rectangle 7,22 24,27' \
+    -fill '#E8A317' -stroke none \
+    -draw 'rectangle 13,8 18,9' -draw 'rectangle 13,16 18,17' -draw 'rectangle 13,24 18,25'
+# Information: white "i" on a blue disc.
+draw information -fill '#2A6FD0' -stroke '#123F80' -draw 'circle 16,16 16,1' \
+    -fill white -stroke none -draw 'circle 16,9 16,6.5' -draw 'rectangle 13.5,13 18.5,25'
+# Warning: black "!" on a yellow triangle.
+draw warning -fill '#F5C400' -stroke '#7A6000' -draw 'polygon 16,2 30,29 2,29' \
+    -fill black -stroke none -draw 'rectangle 14.5,10 17.5,21' -draw 'rectangle 14.5,24 17.5,27'
+# Question: white "?" on a green disc.
+draw question -fill '#2E9D4C' -stroke '#145A27' -draw 'circle 16,16 16,1' \
+    -fill none -stroke white -strokewidth 3.5 -draw 'arc 10,5 22,16 180,420' \
+    -draw 'line 19,15.3 16,18.5' -draw 'line 16,18.5 16,21' \
+    -fill white -stroke none -draw 'circle 16,25.5 16,23.5'

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Starts tarvex on a virtual display, waits for its main window and saves a picture of the
+# screen. Extra steps can drive it before the picture, e.g.
+#   scripts/screenshot.sh out.png -- command UVTarvexFrame 40002
+# (each step after "--" is one ui_driver call; steps are separated by "--").
+# Expects a built tree (scripts/build.sh); prints the picture's path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-$(pwd)/build/screenshot.png}
+shift || true
+[ "${1:-}" = "--" ] && shift
+root=$(pwd)
+. scripts/wine-env.sh
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+tarvex_pid=
+cleanup() {
+    [ -n "$tarvex_pid" ] && kill "$tarvex_pid" 2>/dev/null || true
+    wine_stop
+    kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+wine_start desktop
+
+wine "$root/build/dist/tarvex.exe" ${TARVEX_ARGS:-} >/dev/null 2>&1 &
+tarvex_pid=$!
+wine "$root/build/tools/ui_driver.exe" wait UVTarvexFrame 30000 </dev/null
+# Further steps, separated by "--".
+step=()
+run_step() {
+    [ ${#step[@]} -gt 0 ] || return 0
+    wine "$root/build/tools/ui_driver.exe" "${step[@]}" </dev/null
+    sleep 1
+    step=()
+}
+for arg in "$@"; do
+    if [ "$arg" = "--" ]; then run_step; else step+=("$arg"); fi
+done
+run_step
+sleep 2
+import -window root "$out"
+echo "$out"

@@ -1,0 +1,69 @@
+// A small helper for the scripts: waits for a window and drives dialogs, so that a window can
+// be shown and photographed without a person at the keyboard.
+//   ui_driver wait CLASS MS              wait for a visible top-level window of CLASS
+//   ui_driver command CLASS ID           post WM_COMMAND ID to that window
+//   ui_driver dialog-text CTRL TEXT      set the text of control CTRL of the visible dialog
+//   ui_driver dialog-press ID            post WM_COMMAND ID to the visible dialog
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+HWND FindVisible(const wchar_t* className) {
+    struct Search {
+        const wchar_t* cls;
+        HWND found;
+    } search{className, nullptr};
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            wchar_t cls[128] = {};
+            ::GetClassNameW(hwnd, cls, 128);
+            if (::IsWindowVisible(hwnd) && std::wcscmp(cls, s->cls) == 0) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitVisible(const wchar_t* className, DWORD ms) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (HWND h = FindVisible(className)) return h;
+        if (::GetTickCount() - start > ms) return nullptr;
+        ::Sleep(100);
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) {
+        std::fputs("usage: ui_driver wait|command|dialog-text|dialog-press ...\n", stderr);
+        return 2;
+    }
+    std::wstring verb = argv[1];
+    if (verb == L"wait" && argc == 4) return WaitVisible(argv[2], std::wcstoul(argv[3], nullptr, 10)) ? 0 : 1;
+    if (verb == L"command" && argc == 4) {
+        HWND h = WaitVisible(argv[2], 10000);
+        return h && ::PostMessageW(h, WM_COMMAND, std::wcstoul(argv[3], nullptr, 10), 0) ? 0 : 1;
+    }
+    if (verb == L"dialog-text" && argc == 4) {
+        HWND dialog = WaitVisible(L"#32770", 10000);
+        if (!dialog) return 1;
+        return ::SendMessageW(::GetDlgItem(dialog, std::wcstoul(argv[2], nullptr, 10)), WM_SETTEXT,
+                              0, reinterpret_cast<LPARAM>(argv[3])) ? 0 : 1;
+    }
+    if (verb == L"dialog-press" && argc == 3) {
+        HWND dialog = WaitVisible(L"#32770", 10000);
+        return dialog && ::PostMessageW(dialog, WM_COMMAND, std::wcstoul(argv[2], nullptr, 10), 0) ? 0 : 1;
+    }
+    std::fputs("ui_driver: unknown command\n", stderr);
+    return 2;
+}

@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "app/tarvex_app.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    app::CTarvexApp theApp;
+    if (!theApp.InitInstance()) {
+        theApp.ExitRoutine();
+        return 1;
+    }
+    return theApp.Run();
+}

@@ -1,0 +1,74 @@
+// The program's message window and the one way every part reports an error, a warning, an
+// information or a question to the user.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <string>
+
+#include "framework/dialog.h"
+#include "framework/handles.h"
+
+namespace app {
+
+enum MessageKind : UINT {
+    kMessageError = 2,
+    kMessageWarning = 4,
+    kMessageInformation = 8,
+    kMessageQuestion = 16,
+};
+
+// Dialog and control numbers of the message window in the language library.
+enum : UINT {
+    kMessageDialog = 104,
+    kMessageText = 1023,
+    kMessageIcon = 1029,
+    kMessageReport = 1007,
+    kMessageReportHint = 1025,
+    kMessageQuestionHint = 1009,
+    kMessageFrame = 1026,
+    kMessageRule = 44,
+    kMessageBand = 45,
+    kMessageTitle = 46,
+    kMessageIntro = 47,
+    kMessageReportResult = 6,
+};
+
+// Program icons the window shows, and the question texts of the language library.
+enum : UINT {
+    kIconProgram = 128,
+    kIconInformation = 173,
+    kIconWarning = 365,
+    kIconQuestion = 366,
+    kTextQuestionIntro = 65083,
+    kTextQuestionOk = 65085,
+};
+
+class CTarvexMessage : public fw::Dialog {
+public:
+    CTarvexMessage(UINT kind, std::wstring text);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+    bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    void MoveOnto(int id, int placeOf);
+    UINT kind_;
+    std::wstring text_;
+    fw::GdiObject titleFont_;
+};
+
+// The text the window shows for (text, code): the text itself; else the language library's
+// text numbered `code`; else the system's message for the error code (at most 260 characters).
+std::wstring MessageTextFor(const std::wstring& text, DWORD code);
+
+// Shows the message window over the main window; 1 (OK) or 2 (Cancel). The report button
+// opens the bug report page and gives 2.
+int ShowErrorMessage(UINT kind, const std::wstring& text, DWORD code);
+
+// How the report button reaches the bug report page: opens an address ("\\.\Brep:").
+void SetAddressOpener(std::function<void(const std::wstring&)> opener);
+constexpr const wchar_t* kBugReportAddress = L"\\\\.\\Brep:";
+
+}  // namespace app

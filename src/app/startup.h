@@ -1,0 +1,46 @@
+// The work the start and the exit do on the installation and the process, kept apart from
+// any window so it can be exercised directly.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+#include "framework/profile.h"
+
+namespace app {
+
+// The fixed part of a file's version record: most and least significant 32 bits.
+struct FileVersion {
+    DWORD ms = 0;
+    DWORD ls = 0;
+};
+bool ReadFileVersion(const std::wstring& file, FileVersion& version);
+
+// Writes "Version MS" and "Version ML" into the profile key and into
+// HKEY_LOCAL_MACHINE\Software\Ulvar\<profile name>; the second is skipped silently when it
+// cannot be opened. Returns the error of the profile key write.
+LONG WriteVersionValues(const fw::Profile& profile, const std::wstring& machineKeyPath,
+                        const FileVersion& version);
+
+// In the program's folder: "update.dll" left by the update program replaces "update.exe".
+// True when a swap was made.
+bool SwapUpdateProgram(const std::wstring& programFolder);
+
+// Creates "backups" beside the program (an existing folder is no error); the folder's path.
+std::wstring EnsureBackupsFolder(const std::wstring& programFolder);
+
+// The privileges the program holds on while the document lives, and those it drops at exit
+// (in this order).
+extern const wchar_t* const kDocumentPrivileges[4];
+extern const wchar_t* const kExitPrivileges[6];
+void SwitchPrivileges(const wchar_t* const* names, size_t count, bool enable);
+
+// The command line the framework's way: "-x" and "/x" are flags, the first other argument is
+// the address or file to open.
+struct CommandLine {
+    std::vector<std::wstring> flags;  // without their "-" or "/"
+    std::wstring address;
+};
+CommandLine ParseCommandLine(const wchar_t* commandLine);
+
+}  // namespace app

@@ -1,0 +1,70 @@
+#include "framework/app.h"
+
+#include <algorithm>
+
+namespace fw {
+namespace {
+HMODULE g_resources = nullptr;
+}
+
+HINSTANCE ProgramInstance() { return ::GetModuleHandleW(nullptr); }
+
+HMODULE ResourceModule() { return g_resources ? g_resources : ProgramInstance(); }
+
+void SetResourceModule(HMODULE module) { g_resources = module; }
+
+std::wstring LoadText(HMODULE module, UINT id) {
+    const wchar_t* text = nullptr;
+    // With no buffer size LoadStringW hands out the resource's own text, not terminated.
+    int length = ::LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
+    if (length <= 0 || !text) return {};
+    return std::wstring(text, static_cast<size_t>(length));
+}
+
+std::wstring LoadText(UINT id) { return LoadText(ResourceModule(), id); }
+
+App* App::current_ = nullptr;
+
+App::App() { current_ = this; }
+
+App::~App() {
+    if (current_ == this) current_ = nullptr;
+}
+
+void App::AddModeless(HWND dialog) { modeless_.push_back(dialog); }
+
+void App::RemoveModeless(HWND dialog) {
+    modeless_.erase(std::remove(modeless_.begin(), modeless_.end(), dialog), modeless_.end());
+}
+
+bool App::PreTranslate(MSG& msg) {
+    if (accel_ && mainWindow_ &&
+        (msg.hwnd == mainWindow_ || ::IsChild(mainWindow_, msg.hwnd)) &&
+        ::TranslateAcceleratorW(mainWindow_, accel_, &msg))
+        return true;
+    for (HWND dialog : modeless_)
+        if (::IsDialogMessageW(dialog, &msg)) return true;
+    return false;
+}
+
+int App::Run() {
+    MSG msg{};
+    long idleCount = 0;
+    for (;;) {
+        while (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!OnIdle(idleCount++)) {
+                ::WaitMessage();
+                break;
+            }
+        }
+        BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        idleCount = 0;
+        if (PreTranslate(msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    return ExitInstance(static_cast<int>(msg.wParam));
+}
+
+}  // namespace fw

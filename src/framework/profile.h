@@ -1,0 +1,33 @@
+// Settings access: numbers and texts in sections (subkeys) of the profile key under
+// HKEY_CURRENT_USER. An empty section name means the profile key itself.
+#pragma once
+#include <windows.h>
+#include <string>
+
+namespace fw {
+
+// The program's profile key below HKEY_CURRENT_USER.
+constexpr const wchar_t* kProfileSubkey = L"Software\\Ulvar\\UVTarvex";
+
+class Profile {
+public:
+    explicit Profile(std::wstring subkey = kProfileSubkey) : subkey_(std::move(subkey)) {}
+
+    const std::wstring& Subkey() const { return subkey_; }
+    // The key as a registry path ("HKEY_CURRENT_USER\...").
+    std::wstring Path() const { return L"HKEY_CURRENT_USER\\" + subkey_; }
+    std::wstring SectionPath(const std::wstring& section) const;
+
+    UINT GetInt(const std::wstring& section, const std::wstring& entry, UINT defaultValue) const;
+    bool WriteInt(const std::wstring& section, const std::wstring& entry, UINT value) const;
+    std::wstring GetString(const std::wstring& section, const std::wstring& entry,
+                           const std::wstring& defaultValue = {}) const;
+    bool WriteString(const std::wstring& section, const std::wstring& entry,
+                     const std::wstring& value) const;
+
+private:
+    std::wstring SectionKey(const std::wstring& section) const;
+    std::wstring subkey_;
+};
+
+}  // namespace fw

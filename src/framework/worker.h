@@ -1,0 +1,44 @@
+// A worker thread with a stop flag. Stop() clears the flag and waits for the thread to end,
+// so nothing a worker touches is torn down under it.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace fw {
+
+// The order in which the exit routine stops the kinds of work.
+enum class StopOrder { Search = 1, Inspector = 2, Replacement = 3, Registration = 4, Upload = 5 };
+
+class Worker {
+public:
+    explicit Worker(StopOrder order);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Starts `body` on a new thread (stopping a previous run first). The body reads
+    // `running` between its steps and returns when it is false.
+    void Start(std::function<void(const std::atomic<bool>& running)> body);
+    // Clears the flag and joins the thread; harmless when nothing runs.
+    void Stop();
+    bool Running() const { return running_.load(); }
+    StopOrder Order() const { return order_; }
+
+private:
+    StopOrder order_;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::mutex startStop_;
+    void* finished_ = nullptr;  // manual-reset event, set when the body has returned
+};
+
+// Waits for a thread-end event while letting messages that other threads send to this
+// thread's windows through, so a worker blocked in SendMessageW can finish.
+void WaitPumpingSentMessages(void* event);
+
+// Stops every live worker in StopOrder order and waits for each (the exit routine).
+void StopAllWorkers();
+
+}  // namespace fw

@@ -1,0 +1,94 @@
+#include "registry/connect_dialog.h"
+
+#include <commctrl.h>
+
+#include <cwctype>
+
+#include "framework/app.h"
+
+namespace reg {
+
+CConnectRegistryDialog::CConnectRegistryDialog(std::wstring historyPath)
+    : fw::Dialog(kConnectDialog), history_(std::move(historyPath), kNamesHistoryLimit) {}
+
+bool CConnectRegistryDialog::OnInitDialog() {
+    {
+        fw::ProgramResources program;
+        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(128),
+                                                     IMAGE_ICON, 16, 16, LR_SHARED));
+        ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+    history_.Attach(Item(kConnectName));
+    history_.Load();
+    // "\\" and the terminator share the machine text's buffer with the name.
+    ::SendMessageW(Item(kConnectName), CB_LIMITTEXT, kMachineTextChars - 3, 0);
+    ::CheckDlgButton(Hwnd(), kConnectRemember, BST_CHECKED);
+    return true;
+}
+
+void CConnectRegistryDialog::OnOK() {
+    ConnectChoice choice;
+    DWORD address = 0;
+    if (::SendMessageW(Item(kConnectAddress), IPM_GETADDRESS, 0,
+                       reinterpret_cast<LPARAM>(&address)) > 0)
+        choice.address = address;
+    choice.name = ItemText(kConnectName);
+    choice.remember = ::IsDlgButtonChecked(Hwnd(), kConnectRemember) == BST_CHECKED;
+    if (choice.address == 0 && !choice.name.empty() && ConnectMachineName(choice).empty()) {
+        // Pasted text can pass the edit limit; such a name cannot be a machine.
+        ::MessageBoxW(Hwnd(), fw::LoadText(kTextMachineNameTooLong).c_str(), L"UVTarvex",
+                      MB_OK | MB_ICONWARNING);
+        ::SetFocus(Item(kConnectName));
+        return;
+    }
+    if (!choice.name.empty()) history_.Add(choice.name);
+    choice_ = std::move(choice);
+    End(IDOK);
+}
+
+void CConnectRegistryDialog::OnDestroy() {
+    if (history_.Hwnd()) history_.Save();
+}
+
+std::wstring ConnectMachineName(const ConnectChoice& choice) {
+    std::wstring machine;
+    if (choice.address != 0) {
+        machine = L"\\\\" + std::to_wstring(FIRST_IPADDRESS(choice.address)) + L"." +
+                  std::to_wstring(SECOND_IPADDRESS(choice.address)) + L"." +
+                  std::to_wstring(THIRD_IPADDRESS(choice.address)) + L"." +
+                  std::to_wstring(FOURTH_IPADDRESS(choice.address));
+    } else {
+        machine = MachineText(choice.name);
+        if (machine.empty()) return {};
+    }
+    std::wstring lower = machine;
+    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+    if (lower == L"\\\\localhost") machine = L"\\\\127.0.0.1";
+    return machine;
+}
+
+LONG ConnectToMachine(const ConnectChoice& choice, RemoteMachineList& machines,
+                      const std::function<void(LONG)>& report,
+                      const std::function<void(const std::wstring&)>& open) {
+    std::wstring machine = ConnectMachineName(choice);
+    if (machine.empty() || machine == L"\\\\") {
+        report(ERROR_INVALID_PARAMETER);
+        return ERROR_INVALID_PARAMETER;
+    }
+    DisconnectRemoteMachine(machine, 0);
+    LONG rc = ConnectRemoteMachine(machine, CONNECT_PROMPT | CONNECT_INTERACTIVE);
+    if (rc != ERROR_SUCCESS) {
+        report(rc);
+        return rc;
+    }
+    if (choice.remember) machines.Add(machine);
+    open(machine);
+    return ERROR_SUCCESS;
+}
+
+LONG ForgetRemoteMachine(RemoteMachineList& machines, const std::wstring& name) {
+    machines.Remove(name);
+    return DisconnectRemoteMachine(name, CONNECT_UPDATE_PROFILE);
+}
+
+}  // namespace reg

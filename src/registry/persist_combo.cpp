@@ -1,0 +1,102 @@
+#include "registry/persist_combo.h"
+
+#include <algorithm>
+
+#include "registry/locations.h"
+
+namespace reg {
+
+namespace {
+
+// "row<n>" values in the order of n, other names after them in name order.
+bool RowBefore(const std::wstring& a, const std::wstring& b) {
+    auto number = [](const std::wstring& name) -> long long {
+        if (name.size() < 4 || name.compare(0, 3, L"row") != 0 || name.size() > 12) return -1;
+        long long n = 0;
+        for (size_t i = 3; i < name.size(); ++i) {
+            if (name[i] < L'0' || name[i] > L'9') return -1;
+            n = n * 10 + (name[i] - L'0');
+        }
+        return n;
+    };
+    long long na = number(a), nb = number(b);
+    if (na >= 0 && nb >= 0) return na < nb;
+    if ((na >= 0) != (nb >= 0)) return na >= 0;
+    return a < b;
+}
+
+}  // namespace
+
+void CPersistComboBox::Load() {
+    Key key;
+    if (CreateKeyByPath(keyPath_, 0, KEY_ALL_ACCESS, key) == ERROR_SUCCESS) {
+        std::vector<std::pair<std::wstring, std::wstring>> rows;
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[64];
+            DWORD nameLength = 64, type = 0, bytes = 0;
+            LONG rc = ::RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type,
+                                      nullptr, &bytes);
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS || type != REG_SZ) continue;
+            std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1, L'\0');
+            DWORD got = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
+            if (::RegQueryValueExW(key.get(), name, nullptr, nullptr,
+                                   reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
+                continue;
+            rows.emplace_back(std::wstring(name, nameLength), std::wstring(data.data()));
+        }
+        // The registry does not keep value order everywhere; rows are named by position.
+        // Adding the oldest first leaves "row0" at the top, as it was saved.
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return RowBefore(a.first, b.first); });
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) Add(it->second);
+    }
+    ::SendMessageW(combo_, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+std::vector<std::wstring> CPersistComboBox::Entries() const {
+    std::vector<std::wstring> entries;
+    LRESULT count = ::SendMessageW(combo_, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = ::SendMessageW(combo_, CB_GETLBTEXTLEN, i, 0);
+        if (length < 0) continue;
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        LRESULT got = ::SendMessageW(combo_, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        entries.push_back(std::move(text));
+    }
+    return entries;
+}
+
+void CPersistComboBox::Add(const std::wstring& text) {
+    if (text.empty() || limit_ == 0) return;
+    bool wasFirst = false;
+    LRESULT found = ::SendMessageW(combo_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                   reinterpret_cast<LPARAM>(text.c_str()));
+    if (found != CB_ERR) {
+        wasFirst = found == 0;
+        ::SendMessageW(combo_, CB_DELETESTRING, found, 0);
+    }
+    LRESULT count = ::SendMessageW(combo_, CB_GETCOUNT, 0, 0);
+    if (count >= static_cast<LRESULT>(limit_))
+        ::SendMessageW(combo_, CB_DELETESTRING, count - 1, 0);
+    if (wasFirst)
+        ::SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    else
+        ::SendMessageW(combo_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void CPersistComboBox::Save() const {
+    Key key;
+    if (OpenKeyByPath(keyPath_, KEY_WRITE, key) != ERROR_SUCCESS) return;
+    std::vector<std::wstring> entries = Entries();
+    for (size_t i = 0; i < entries.size() && i < limit_; ++i) {
+        std::wstring text = entries[i].substr(0, kRowChars);
+        std::wstring name = L"row" + std::to_wstring(i);
+        ::RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+}
+
+}  // namespace reg

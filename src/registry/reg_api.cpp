@@ -1,0 +1,10 @@
+#include "registry/reg_api.h"
+
+namespace reg {
+
+Api& Calls() {
+    static Api api;
+    return api;
+}
+
+}  // namespace reg

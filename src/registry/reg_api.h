@@ -1,0 +1,62 @@
+// The Win32 calls the registry subsystem makes, gathered in one process-wide table so that a
+// test can put a fault in place of a call (access denied, a remote machine) that Wine cannot
+// produce. Production code never changes the table.
+#pragma once
+#include <windows.h>
+#include <winnetwk.h>
+
+namespace reg {
+
+struct Api {
+    decltype(&::RegOpenKeyExW) OpenKeyEx = ::RegOpenKeyExW;
+    decltype(&::RegCreateKeyExW) CreateKeyEx = ::RegCreateKeyExW;
+    decltype(&::RegConnectRegistryW) ConnectRegistry = ::RegConnectRegistryW;
+    decltype(&::RegCloseKey) CloseKey = ::RegCloseKey;
+    decltype(&::WNetAddConnection2W) AddConnection2 = ::WNetAddConnection2W;
+    decltype(&::WNetCancelConnection2W) CancelConnection2 = ::WNetCancelConnection2W;
+};
+
+// The table in force.
+Api& Calls();
+
+// Swaps the table for the lifetime of the object (tests only).
+class ScopedApi {
+public:
+    explicit ScopedApi(const Api& replacement) : saved_(Calls()) { Calls() = replacement; }
+    ~ScopedApi() { Calls() = saved_; }
+    ScopedApi(const ScopedApi&) = delete;
+    ScopedApi& operator=(const ScopedApi&) = delete;
+
+private:
+    Api saved_;
+};
+
+// An open key handle; closed through the table. Predefined root handles may be held too:
+// closing them is harmless.
+class Key {
+public:
+    Key() = default;
+    explicit Key(HKEY h) : h_(h) {}
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    Key(Key&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    Key& operator=(Key&& o) noexcept {
+        if (this != &o) { reset(o.h_); o.h_ = nullptr; }
+        return *this;
+    }
+    ~Key() { reset(); }
+
+    HKEY get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+    HKEY* put() { reset(); return &h_; }
+    HKEY release() { HKEY h = h_; h_ = nullptr; return h; }
+    void reset(HKEY h = nullptr) {
+        if (h_) Calls().CloseKey(h_);
+        h_ = h;
+    }
+
+private:
+    HKEY h_ = nullptr;
+};
+
+}  // namespace reg

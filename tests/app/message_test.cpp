@@ -1,0 +1,150 @@
+#include "app/message.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/app.h"
+#include "test_support.h"
+
+namespace {
+
+struct Layout {
+    bool ok, cancel, report, reportHint, questionHint, intro, rule;
+};
+
+bool Visible(HWND dlg, int id) { return ::IsWindowVisible(::GetDlgItem(dlg, id)) != FALSE; }
+
+RECT Rect(HWND dlg, int id) {
+    RECT r{};
+    ::GetWindowRect(::GetDlgItem(dlg, id), &r);
+    ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The template's own places, before any layout.
+struct Places {
+    RECT ok, cancel, rule;
+};
+Places TemplatePlaces() {
+    fw::Dialog plain(app::kMessageDialog);
+    plain.CreateModeless(nullptr);
+    return {Rect(plain.Hwnd(), IDOK), Rect(plain.Hwnd(), IDCANCEL),
+            Rect(plain.Hwnd(), app::kMessageRule)};
+}
+
+TEST(CTarvexMessage, EachKindShowsItsButtons) {
+    test::UseLanguageLibrary();
+    const Places places = TemplatePlaces();
+    struct Case {
+        UINT kind;
+        Layout layout;
+        const wchar_t* title;
+    };
+    const Case cases[] = {
+        {app::kMessageError, {true, false, true, true, false, true, true}, L"\nError Message"},
+        {app::kMessageWarning, {true, false, false, false, false, true, true}, L"\nError Message"},
+        {app::kMessageInformation, {true, false, false, false, false, false, false},
+         L"\nInformation Message"},
+        {app::kMessageQuestion, {true, true, false, false, true, true, true}, L"\nQuestion"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        app::CTarvexMessage window(c.kind, L"Something to say");
+        ASSERT_TRUE(window.CreateModeless(nullptr));
+        HWND dlg = window.Hwnd();
+        ::ShowWindow(dlg, SW_SHOW);
+        EXPECT_EQ(Visible(dlg, IDOK), c.layout.ok);
+        EXPECT_EQ(Visible(dlg, IDCANCEL), c.layout.cancel);
+        EXPECT_EQ(Visible(dlg, app::kMessageReport), c.layout.report);
+        EXPECT_EQ(Visible(dlg, app::kMessageReportHint), c.layout.reportHint);
+        EXPECT_EQ(Visible(dlg, app::kMessageQuestionHint), c.layout.questionHint);
+        EXPECT_EQ(Visible(dlg, app::kMessageIntro), c.layout.intro);
+        EXPECT_EQ(Visible(dlg, app::kMessageRule), c.layout.rule);
+        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, app::kMessageText)), L"Something to say");
+        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, app::kMessageTitle)), c.title);
+        EXPECT_NE(::SendMessageW(::GetDlgItem(dlg, app::kMessageIcon), STM_GETICON, 0, 0), 0);
+
+        RECT ok = Rect(dlg, IDOK);
+        if (c.kind == app::kMessageQuestion) {
+            EXPECT_EQ(ok.left, places.ok.left);  // OK and Cancel stay
+            EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDOK)), L"&Yes");
+            EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, app::kMessageIntro)),
+                      fw::LoadText(app::kTextQuestionIntro));
+        } else {
+            EXPECT_EQ(ok.left, places.cancel.left);  // OK takes Cancel's place
+        }
+        if (c.kind == app::kMessageError) {
+            EXPECT_EQ(Rect(dlg, app::kMessageReport).left, places.ok.left);
+        }
+        if (c.kind == app::kMessageInformation) {
+            EXPECT_EQ(Rect(dlg, app::kMessageFrame).bottom, places.rule.bottom);
+            EXPECT_EQ(Rect(dlg, app::kMessageText).bottom, places.rule.bottom - 2);
+        }
+        ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(window.Result(), IDOK);
+    }
+}
+
+TEST(MessageTextFor, TextThenNumberedTextThenSystemMessage) {
+    test::UseLanguageLibrary();
+    EXPECT_EQ(app::MessageTextFor(L"Given", 65085), L"Given");
+    EXPECT_EQ(app::MessageTextFor(L"", 65085), L"&Yes");
+    // 2 is no text number of the library but a Windows error: the system's text for it.
+    std::wstring system = app::MessageTextFor(L"", ERROR_FILE_NOT_FOUND);
+    wchar_t expected[260] = {};
+    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     ERROR_FILE_NOT_FOUND, 0, expected, 260, nullptr);
+    ASSERT_FALSE(system.empty());
+    EXPECT_EQ(std::wstring(expected).find(system), 0u);
+    EXPECT_EQ(system.back() == L'\n', false);
+}
+
+TEST(ShowErrorMessage, ReportButtonOpensTheBugReportPage) {
+    test::UseLanguageLibrary();
+    std::vector<std::wstring> opened;
+    app::SetAddressOpener([&](const std::wstring& a) { opened.push_back(a); });
+    std::wstring shownText;
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            shownText = test::WindowText(::GetDlgItem(dlg, app::kMessageText));
+            ::SendMessageW(dlg, WM_COMMAND, app::kMessageReport, 0);
+            return true;
+        });
+        EXPECT_EQ(app::ShowErrorMessage(app::kMessageError, L"", ERROR_ACCESS_DENIED), IDCANCEL);
+        EXPECT_TRUE(watcher.Done());
+    }
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"\\\\.\\Brep:"}));
+    EXPECT_EQ(shownText, app::MessageTextFor(L"", ERROR_ACCESS_DENIED));
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        EXPECT_EQ(app::ShowErrorMessage(app::kMessageQuestion, L"Go on?", 0), IDOK);
+    }
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        EXPECT_EQ(app::ShowErrorMessage(app::kMessageQuestion, L"Go on?", 0), IDCANCEL);
+    }
+    EXPECT_EQ(opened.size(), 1u);
+    app::SetAddressOpener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LanguageLibraryResources, MainMenuCarriesTheConnectCommand) {
+    HMENU menu = ::LoadMenuW(test::UseLanguageLibrary(), MAKEINTRESOURCEW(128));
+    ASSERT_NE(menu, nullptr);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID;
+    EXPECT_TRUE(::GetMenuItemInfoW(menu, 40002, FALSE, &info));
+    EXPECT_TRUE(::GetMenuItemInfoW(menu, 57665, FALSE, &info));
+    ::DestroyMenu(menu);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// tarvex.exe itself, started from a copy of the ready folder.
+#include <gtest/gtest.h>
+
+#include "app/main_frame.h"
+#include "test_support.h"
+#include "version.h"
+
+namespace {
+
+// The program writes its own settings keys; put them back as they were.
+class ProgramKeys {
+public:
+    ProgramKeys() : userExisted_(Exists(HKEY_CURRENT_USER)), machineExisted_(Exists(HKEY_LOCAL_MACHINE)) {}
+    ~ProgramKeys() {
+        if (!userExisted_) ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Ulvar");
+        if (!machineExisted_) ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Ulvar");
+    }
+
+private:
+    static bool Exists(HKEY root) {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(root, L"Software\\Ulvar", 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        ::RegCloseKey(key);
+        return true;
+    }
+    bool userExisted_, machineExisted_;
+};
+
+// A folder laid out as a user unzips the program.
+void Install(const test::TempFolder& folder, bool withLanguage) {
+    const std::wstring dist = test::kDistFolder;
+    ASSERT_TRUE(::CopyFileW((dist + L"\\tarvex.exe").c_str(), (folder / L"tarvex.exe").c_str(), FALSE));
+    if (withLanguage) {
+        ::CreateDirectoryW((folder / L"lang").c_str(), nullptr);
+        ASSERT_TRUE(::CopyFileW((dist + L"\\lang\\rcenu.dll").c_str(),
+                                (folder / L"lang\\rcenu.dll").c_str(), FALSE));
+    }
+}
+
+TEST(TarvexProgram, StartsPreparesTheInstallationAndExits) {
+    ProgramKeys keys;
+    test::TempFolder folder;
+    Install(folder, true);
+    test::WriteTextFile(folder / L"update.exe", "old update program");
+    test::WriteTextFile(folder / L"update.dll", "new update program");
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"Version ML");
+
+    test::ChildProcess tarvex;
+    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L""));
+    HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(test::WindowText(frame), L"UVTarvex");
+
+    // The menu came from the language library.
+    EXPECT_NE(::GetMenu(frame), nullptr);
+
+    // The document's start duties ran before the window showed.
+    EXPECT_EQ(test::ReadTextFile(folder / L"update.exe"), "new update program");
+    EXPECT_FALSE(test::FileExists(folder / L"update.dll"));
+    EXPECT_TRUE(test::FolderExists(folder / L"backups"));
+    DWORD ms = 0, ls = 0;
+    ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"Version MS", ms));
+    ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"Version ML", ls));
+    EXPECT_EQ(ms, static_cast<DWORD>((TARVEX_VERSION_MAJOR << 16) | TARVEX_VERSION_MINOR));
+    EXPECT_EQ(ls, static_cast<DWORD>((TARVEX_VERSION_BUILD << 16) | TARVEX_VERSION_PATCH));
+    // Wine runs the program as an administrator, so the machine copy is written too.
+    EXPECT_TRUE(test::ReadDword(HKEY_LOCAL_MACHINE, L"Software\\Ulvar\\UVTarvex", L"Version MS", ms));
+
+    ::PostMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(tarvex.WaitForExit(20000), 0u);
+}
+
+TEST(TarvexProgram, OpensTheAddressOfItsCommandLine) {
+    ProgramKeys keys;
+    test::TempFolder folder;
+    Install(folder, true);
+    test::ChildProcess tarvex;
+    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L"HKEY_CURRENT_USER\\Software"));
+    HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(test::WindowText(frame), L"HKEY_CURRENT_USER\\Software - UVTarvex");
+    ::PostMessageW(frame, WM_COMMAND, app::kCommandExit, 0);
+    EXPECT_EQ(tarvex.WaitForExit(20000), 0u);
+}
+
+TEST(TarvexProgram, WithoutLanguageLibraryShowsTheFixedTextAndExits) {
+    ProgramKeys keys;
+    test::TempFolder folder;
+    Install(folder, false);
+    test::ChildProcess tarvex;
+    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L""));
+    HWND box = tarvex.WaitForWindow(L"#32770", 20000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(test::WindowText(::GetDlgItem(box, 0xFFFF)),
+              L"Can not load resource file. Reinstalling application can fix the problem.");
+    EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(tarvex.WaitForExit(20000), 1u);
+    // It ended before the document: no folder was prepared.
+    EXPECT_FALSE(test::FolderExists(folder / L"backups"));
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "framework/worker.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(Worker, StopAllWaitsForEachWorkerInOrder) {
+    fw::Worker registration(fw::StopOrder::Registration);
+    fw::Worker search(fw::StopOrder::Search);
+    std::vector<int> ended;
+    std::mutex lock;
+    auto body = [&](int id) {
+        return [&, id](const std::atomic<bool>& running) {
+            while (running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Cleaning up after the flag takes a while; the stop must wait for it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::lock_guard<std::mutex> g(lock);
+            ended.push_back(id);
+        };
+    };
+    registration.Start(body(4));
+    search.Start(body(1));
+    fw::StopAllWorkers();
+    EXPECT_EQ(ended, (std::vector<int>{1, 4}));
+    EXPECT_FALSE(search.Running());
+    EXPECT_FALSE(registration.Running());
+}
+
+// A worker reports through SendMessageW to a window of the stopping thread: stopping must let
+// that message through instead of waiting forever.
+TEST(Worker, StopWhileTheWorkerSendsToThisThread) {
+    HWND sink = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(sink, nullptr);
+    fw::Worker worker(fw::StopOrder::Inspector);
+    std::atomic<int> sent{0};
+    worker.Start([&](const std::atomic<bool>& running) {
+        while (running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::SendMessageW(sink, WM_NULL, 0, 0);  // the last report after the stop
+        ++sent;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    worker.Stop();
+    EXPECT_EQ(sent.load(), 1);
+    ::DestroyWindow(sink);
+}
+
+}  // namespace
