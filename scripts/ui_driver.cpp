@@ -12,23 +12,25 @@
 
 namespace {
 
+struct Search {
+    const wchar_t* cls;
+    HWND found;
+};
+
+BOOL CALLBACK MatchVisible(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<Search*>(lp);
+    wchar_t cls[128] = {};
+    ::GetClassNameW(hwnd, cls, 128);
+    if (::IsWindowVisible(hwnd) && std::wcscmp(cls, s->cls) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindVisible(const wchar_t* className) {
-    struct Search {
-        const wchar_t* cls;
-        HWND found;
-    } search{className, nullptr};
-    ::EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            wchar_t cls[128] = {};
-            ::GetClassNameW(hwnd, cls, 128);
-            if (::IsWindowVisible(hwnd) && std::wcscmp(cls, s->cls) == 0) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    Search search{className, nullptr};
+    ::EnumWindows(&MatchVisible, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
