@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/tarvex_app.h"
+#include "framework/worker.h"
+#include "registry/locations.h"
+#include "test_support.h"
+
+namespace {
+
+bool Enabled(const wchar_t* name) {
+    HANDLE token = nullptr;
+    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+    LUID luid{};
+    ::LookupPrivilegeValueW(nullptr, name, &luid);
+    PRIVILEGE_SET set{1, PRIVILEGE_SET_ALL_NECESSARY, {{luid, 0}}};
+    BOOL result = FALSE;
+    ::PrivilegeCheck(token, &set, &result);
+    ::CloseHandle(token);
+    return result != FALSE;
+}
+
+TEST(ExitRoutine, WaitsForWorkersAndDropsPrivileges) {
+    app::CTarvexApp application;
+    fw::Worker search(fw::StopOrder::Search);
+    std::atomic<bool> cleanedUp{false};
+    search.Start([&](const std::atomic<bool>& running) {
+        while (running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // longer than any fixed wait
+        cleanedUp = true;
+    });
+    for (const wchar_t* p : {L"SeBackupPrivilege", L"SeRestorePrivilege", L"SeSecurityPrivilege"})
+        reg::SetProcessPrivilege(p, true);
+    ASSERT_TRUE(Enabled(L"SeBackupPrivilege"));
+
+    application.ExitRoutine();
+    EXPECT_TRUE(cleanedUp);
+    EXPECT_FALSE(search.Running());
+    for (const wchar_t* p : {L"SeBackupPrivilege", L"SeRestorePrivilege", L"SeSecurityPrivilege",
+                             L"SeTakeOwnershipPrivilege"})
+        EXPECT_FALSE(Enabled(p)) << p;
+}
+
+}  // namespace
