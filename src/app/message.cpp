@@ -134,13 +134,7 @@ std::wstring MessageTextFor(const std::wstring& text, DWORD code) {
     if (!text.empty()) return text;
     std::wstring numbered = code <= 0xFFFF ? fw::LoadText(code) : std::wstring();
     if (!numbered.empty()) return numbered;
-    wchar_t buffer[260] = {};
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                               nullptr, code, 0, buffer, 260, nullptr);
-    std::wstring system(buffer, n);
-    while (!system.empty() && (system.back() == L'\n' || system.back() == L'\r'))
-        system.pop_back();
-    return system;
+    return fw::SystemMessage(code);
 }
 
 int ShowErrorMessage(UINT kind, const std::wstring& text, DWORD code) {

@@ -43,7 +43,8 @@ bool CTarvexApp::InitInstance() {
     fw::SetResourceModule(language_);
 
     // 8. The document and its window.
-    CreateDocument();
+    CreateDocument(commandLine.address);
+    documentCreated_ = true;
     frame_ = std::make_unique<CMainFrame>(machines_);
     if (!frame_->CreateFrame(title)) return false;
     SetMainWindow(frame_->Hwnd());
@@ -60,21 +61,31 @@ bool CTarvexApp::InitInstance() {
     return true;
 }
 
-void CTarvexApp::CreateDocument() {
+void CTarvexApp::CreateDocument(const std::wstring& address) {
     SwapUpdateProgram(programFolder_);
     backupsFolder_ = EnsureBackupsFolder(programFolder_);
     SwitchPrivileges(kDocumentPrivileges, 4, true);
+    ReadSettings(profile_, settings_);
+    // The value list's columns follow the settings; shown columns take their index.
+    reg::BuildValueColumns(settings_.columns);
     machines_.Load();
+    ReadStartSettings(profile_, address, settings_);
+}
+
+void CTarvexApp::SaveDocument() {
+    SaveDocumentSettings(profile_, settings_, JournalFile(),
+                         frame_ ? frame_->CurrentAddress() : std::wstring());
+    machines_.Save();
 }
 
 void CTarvexApp::DestroyDocument() {
-    machines_.Save();
+    SaveDocument();
     for (const std::wstring& name : machines_.Names()) reg::DisconnectRemoteMachine(name, 0);
     SwitchPrivileges(kDocumentPrivileges, 4, false);
 }
 
 int CTarvexApp::ExitInstance(int loopResult) {
-    DestroyDocument();
+    if (documentCreated_) DestroyDocument();
     frame_.reset();
     ExitRoutine();
     return loopResult;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/main_frame.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "framework/app.h"
 #include "framework/profile.h"
@@ -28,9 +29,13 @@ public:
 
     HMODULE LanguageLibrary() const { return language_; }
     const std::wstring& BackupsFolder() const { return backupsFolder_; }
+    std::wstring JournalFile() const { return backupsFolder_ + L"\\uv_index"; }
+    Settings& CurrentSettings() { return settings_; }
 
 private:
-    void CreateDocument();
+    void CreateDocument(const std::wstring& address);
+    // The document's save: settings and the remote machine list.
+    void SaveDocument();
     void DestroyDocument();
 
     fw::Profile profile_;
@@ -38,8 +43,10 @@ private:
     std::wstring programFolder_;
     std::wstring backupsFolder_;
     reg::RemoteMachineList machines_;
+    Settings settings_;
     std::unique_ptr<CMainFrame> frame_;
     bool exited_ = false;
+    bool documentCreated_ = false;
     bool oleStarted_ = false;
 };
 

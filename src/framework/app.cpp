@@ -23,6 +23,15 @@ std::wstring LoadText(HMODULE module, UINT id) {
 
 std::wstring LoadText(UINT id) { return LoadText(ResourceModule(), id); }
 
+std::wstring SystemMessage(DWORD code) {
+    wchar_t buffer[260] = {};
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                               nullptr, code, 0, buffer, 260, nullptr);
+    std::wstring text(buffer, n < 260 ? n : 259);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+    return text;
+}
+
 App* App::current_ = nullptr;
 
 App::App() { current_ = this; }

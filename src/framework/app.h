@@ -19,6 +19,9 @@ HINSTANCE ProgramInstance();
 std::wstring LoadText(UINT id);
 std::wstring LoadText(HMODULE module, UINT id);
 
+// The system's message for an error code (at most 260 characters, no final line break).
+std::wstring SystemMessage(DWORD code);
+
 // Makes the program file the resource module while it lives, for loading the program's own
 // icons and bitmaps.
 class ProgramResources {

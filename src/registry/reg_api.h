@@ -14,6 +14,7 @@ struct Api {
     decltype(&::RegCloseKey) CloseKey = ::RegCloseKey;
     decltype(&::WNetAddConnection2W) AddConnection2 = ::WNetAddConnection2W;
     decltype(&::WNetCancelConnection2W) CancelConnection2 = ::WNetCancelConnection2W;
+    decltype(&::RegGetKeySecurity) GetKeySecurity = ::RegGetKeySecurity;
 };
 
 // The table in force.

@@ -101,4 +101,41 @@ TEST(TarvexProgram, WithoutLanguageLibraryShowsTheFixedTextAndExits) {
     EXPECT_FALSE(test::FolderExists(folder / L"backups"));
 }
 
+TEST(TarvexProgram, SettingsSurviveARestart) {
+    ProgramKeys keys;
+    test::TempFolder folder;
+    Install(folder, true);
+    const wchar_t* section = L"Software\\Ulvar\\UVTarvex\\settings";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, section, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr), ERROR_SUCCESS);
+    DWORD zero = 0, style = 3;
+    ::RegSetValueExW(key, L"show owner", 0, REG_DWORD, reinterpret_cast<BYTE*>(&zero), 4);
+    ::RegSetValueExW(key, L"list style", 0, REG_DWORD, reinterpret_cast<BYTE*>(&style), 4);
+    ::RegCloseKey(key);
+
+    for (const wchar_t* address : {L"HKEY_CURRENT_USER\\Software", L""}) {
+        test::ChildProcess tarvex;
+        ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", address));
+        HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+        ASSERT_NE(frame, nullptr);
+        ::PostMessageW(frame, WM_CLOSE, 0, 0);
+        ASSERT_EQ(tarvex.WaitForExit(20000), 0u);
+    }
+    DWORD owner = 0, listStyle = 0;
+    ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, section, L"show owner", owner));
+    EXPECT_EQ(owner, 5u);  // its column index, the other four shown
+    ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, section, L"list style", listStyle));
+    EXPECT_EQ(listStyle, 3u);
+    wchar_t text[MAX_PATH] = {};
+    DWORD bytes = sizeof(text);
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, section, L"last open key", RRF_RT_REG_SZ, nullptr,
+                             text, &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(text), L"HKEY_CURRENT_USER\\Software");  // the second run had none
+    bytes = sizeof(text);
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, section, L"data folder", RRF_RT_REG_SZ, nullptr,
+                             text, &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(text), folder / L"backups");
+}
+
 }  // namespace

@@ -1,0 +1,386 @@
+#include "registry/value_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/app.h"
+#include "registry/locations.h"
+
+namespace reg {
+namespace {
+
+const wchar_t* const kTypeNames[] = {
+    L"REG_NONE",          L"REG_SZ",        L"REG_EXPAND_SZ",
+    L"REG_BINARY",        L"REG_DWORD",     L"REG_DWORD_BIG_ENDIAN",
+    L"REG_LINK",          L"REG_MULTI_SZ",  L"REG_RESOURCE_LIST",
+    L"REG_FULL_RESOURCE_DESCRIPTOR", L"REG_RESOURCE_REQUIREMENTS_LIST"};
+
+// Characters of the data, up to its first NUL (odd trailing byte ignored).
+std::wstring TextUpToNul(const BYTE* data, size_t size) {
+    size_t chars = size / sizeof(wchar_t);
+    std::wstring text(chars, L'\0');
+    if (chars) std::memcpy(text.data(), data, chars * sizeof(wchar_t));
+    size_t nul = text.find(L'\0');
+    if (nul != std::wstring::npos) text.resize(nul);
+    return text;
+}
+
+std::wstring Expand(const std::wstring& source, size_t capacity) {
+    if (capacity == 0) return {};
+    std::wstring out(capacity, L'\0');
+    DWORD needed = ::ExpandEnvironmentStringsW(source.c_str(), out.data(),
+                                               static_cast<DWORD>(capacity));
+    if (needed == 0) return source;
+    if (needed > capacity) {
+        // Longer than the room the text has: cut, never overrun.
+        out.assign(needed, L'\0');
+        needed = ::ExpandEnvironmentStringsW(source.c_str(), out.data(), needed);
+        if (needed == 0) return source;
+        out.resize(needed - 1);
+        if (out.size() > capacity - 1) out.resize(capacity - 1);
+        return out;
+    }
+    out.resize(needed - 1);
+    return out;
+}
+
+DWORD Number(const BYTE* data, size_t size, bool bigEndian) {
+    BYTE bytes[4] = {0, 0, 0, 0};  // short data reads as zero-filled, never past its end
+    for (size_t i = 0; i < 4 && i < size; ++i) bytes[i] = data[i];
+    if (bigEndian) return (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | bytes[3];
+    return (DWORD(bytes[3]) << 24) | (DWORD(bytes[2]) << 16) | (DWORD(bytes[1]) << 8) | bytes[0];
+}
+
+std::wstring Hex8(DWORD n) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%08x", static_cast<unsigned>(n));
+    return text;
+}
+
+std::wstring LastPart(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The system that holds a key's accounts: the machine of a remote path, else this one.
+std::wstring AccountSystem(const std::wstring& path) {
+    if (IsLocalPath(path)) return {};
+    std::wstring_view rest = StripMachinePrefix(path);
+    return L"\\\\" + std::wstring(rest.substr(0, rest.find(L'\\')));
+}
+
+std::wstring AccountOf(HKEY key, SECURITY_INFORMATION which, const std::wstring& system) {
+    std::vector<BYTE> descriptor(1300);
+    DWORD size = static_cast<DWORD>(descriptor.size());
+    LONG rc = Calls().GetKeySecurity(key, which, descriptor.data(), &size);
+    if (rc == ERROR_INSUFFICIENT_BUFFER && size > descriptor.size()) {
+        descriptor.resize(size);
+        rc = Calls().GetKeySecurity(key, which, descriptor.data(), &size);
+    }
+    if (rc != ERROR_SUCCESS) return fw::SystemMessage(static_cast<DWORD>(rc));
+    PSID sid = nullptr;
+    BOOL defaulted = FALSE;
+    BOOL ok = which == OWNER_SECURITY_INFORMATION
+                  ? ::GetSecurityDescriptorOwner(descriptor.data(), &sid, &defaulted)
+                  : ::GetSecurityDescriptorGroup(descriptor.data(), &sid, &defaulted);
+    if (!ok || !sid) return fw::SystemMessage(ok ? ERROR_NONE_MAPPED : ::GetLastError());
+    wchar_t name[256] = {}, domain[256] = {};
+    DWORD nameLength = 256, domainLength = 256;
+    SID_NAME_USE use;
+    if (!::LookupAccountSidW(system.empty() ? nullptr : system.c_str(), sid, name, &nameLength,
+                             domain, &domainLength, &use))
+        return fw::SystemMessage(::GetLastError());
+    return name;
+}
+
+std::wstring JoinFirstFive(const std::vector<std::wstring>& names, size_t total) {
+    std::wstring text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) text += L", ";
+        text += names[i];
+    }
+    if (total > 5) text += L", ...";
+    return text;
+}
+
+std::wstring Line(UINT label, const std::wstring& content) {
+    return fw::LoadText(label) + L": " + content;
+}
+
+}  // namespace
+
+std::wstring ValueTypeName(DWORD type) {
+    if (type <= REG_RESOURCE_REQUIREMENTS_LIST) return kTypeNames[type];
+    wchar_t text[32];
+    std::swprintf(text, 32, L"CUSTOM TYPE - %d", static_cast<int>(type));
+    return text;
+}
+
+int ValueTypeImage(DWORD type) {
+    return type <= REG_RESOURCE_REQUIREMENTS_LIST ? static_cast<int>(type) : kImageCustomType;
+}
+
+std::wstring ValueToText(DWORD type, const BYTE* data, size_t size, bool expand) {
+    if (size == 0 || !data) return {};
+    switch (type) {
+    case REG_SZ:
+    case REG_LINK:
+        return TextUpToNul(data, size);
+    case REG_EXPAND_SZ: {
+        std::wstring text = TextUpToNul(data, size);  // terminated even when the data is not
+        return expand ? Expand(text, size * 6) : text;
+    }
+    case REG_DWORD:
+        return Hex8(Number(data, size, false));
+    case REG_DWORD_BIG_ENDIAN:
+        return Hex8(Number(data, size, true));
+    case REG_MULTI_SZ: {
+        size_t chars = size / sizeof(wchar_t);
+        std::wstring text(chars, L'\0');
+        if (chars) std::memcpy(text.data(), data, chars * sizeof(wchar_t));
+        // The list ends with two NULs; data that lacks them is taken as far as it goes.
+        for (int i = 0; i < 2 && !text.empty() && text.back() == L'\0'; ++i) text.pop_back();
+        for (wchar_t& c : text)
+            if (c == L'\0') c = L';';
+        return text;
+    }
+    default: {
+        static const wchar_t digits[] = L"0123456789abcdef";
+        std::wstring text;
+        text.reserve(size * 3);
+        for (size_t i = 0; i < size; ++i) {
+            text += digits[data[i] >> 4];
+            text += digits[data[i] & 15];
+            text += L' ';
+        }
+        return text;
+    }
+    }
+}
+
+std::wstring DwordText(std::wstring_view hexDigits) {
+    unsigned long long n = 0;
+    size_t used = 0;
+    for (wchar_t c : hexDigits) {
+        if (used == 8) break;
+        int d = (c >= L'0' && c <= L'9') ? c - L'0'
+                : (c >= L'a' && c <= L'f') ? c - L'a' + 10
+                : (c >= L'A' && c <= L'F') ? c - L'A' + 10
+                                           : -1;
+        if (d < 0) break;
+        n = n * 16 + static_cast<unsigned>(d);
+        ++used;
+    }
+    wchar_t text[40];
+    std::swprintf(text, 40, L"0x%08x (%u)", static_cast<unsigned>(n), static_cast<unsigned>(n));
+    return text;
+}
+
+std::wstring DataColumnText(DWORD type, const std::vector<BYTE>& data) {
+    if (data.empty()) return fw::LoadText(kTextEmptyData);
+    std::wstring text = ValueToText(type, data.data(), data.size(), true);
+    if (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) text = DwordText(text);
+    return text;
+}
+
+LONG ReadValue(HKEY key, const std::wstring& name, DWORD sizeHint, ValueData& value) {
+    value.name = name;
+    value.data.assign(static_cast<size_t>(sizeHint) + 5, 0);
+    for (;;) {
+        DWORD size = static_cast<DWORD>(value.data.size());
+        LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &value.type, value.data.data(),
+                                     &size);
+        if (rc == ERROR_SUCCESS) {
+            value.data.resize(size);
+            return rc;
+        }
+        if (rc != ERROR_MORE_DATA) {
+            value.data.clear();
+            return rc;
+        }
+        // The value grew since the key was measured: take what it says it needs, at least a
+        // step more than before.
+        size_t next = value.data.size() + kValueReadStep;
+        value.data.assign(size > next ? size : next, 0);
+    }
+}
+
+LONG ReadKeyInfo(const std::wstring& path, unsigned parts, KeyInfo& info) {
+    info = KeyInfo();
+    const REGSAM probes[3] = {KEY_READ, KEY_WRITE, READ_CONTROL};
+    const wchar_t marks[3] = {L'r', L'w', L'e'};
+    for (int i = 0; i < 3; ++i) {
+        Key probe;
+        if (OpenKeyByPath(path, probes[i], probe) == ERROR_SUCCESS) info.access[i] = marks[i];
+    }
+    if (parts & kInfoName) info.name = LastPart(path);
+    LONG rc = OpenKeyByPath(path, KEY_READ, info.key);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = ::RegQueryInfoKeyW(info.key.get(), nullptr, nullptr, nullptr, &info.subkeys,
+                            &info.longestSubkey, nullptr, &info.values, &info.longestValueName,
+                            &info.longestData, nullptr, &info.lastWrite);
+    const std::wstring system = AccountSystem(path);
+    if (parts & kInfoOwner) info.owner = AccountOf(info.key.get(), OWNER_SECURITY_INFORMATION, system);
+    if (parts & kInfoGroup) info.group = AccountOf(info.key.get(), GROUP_SECURITY_INFORMATION, system);
+    if (parts & kInfoClass) {
+        DWORD length = 0;
+        ::RegQueryInfoKeyW(info.key.get(), nullptr, &length, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr);
+        std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
+        DWORD room = length + 1;
+        rc = ::RegQueryInfoKeyW(info.key.get(), text.data(), &room, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_SUCCESS) info.keyClass.assign(text.data(), room);
+    }
+    return rc;
+}
+
+std::wstring ChangedText(const FILETIME& lastWrite, bool windows9x) {
+    if (lastWrite.dwLowDateTime == 0 && lastWrite.dwHighDateTime == 0)
+        return fw::LoadText(kTextNoWriteTime);
+    if (windows9x) return fw::LoadText(kTextWin9xDate);
+    FILETIME local;
+    SYSTEMTIME st;
+    if (!::FileTimeToLocalFileTime(&lastWrite, &local) || !::FileTimeToSystemTime(&local, &st))
+        return fw::LoadText(kTextNoWriteTime);
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%02u/%02u/%02u %02u:%02u:%02u", st.wMonth, st.wDay, st.wYear % 100,
+                  st.wHour, st.wMinute, st.wSecond);
+    return text;
+}
+
+std::wstring TipDateText(const FILETIME& lastWrite, bool windows9x) {
+    if (windows9x) return fw::LoadText(kTextWin9xDate);
+    FILETIME local;
+    SYSTEMTIME st;
+    if (!::FileTimeToLocalFileTime(&lastWrite, &local) || !::FileTimeToSystemTime(&local, &st))
+        return {};
+    wchar_t date[128] = {}, time[64] = {};
+    ::GetDateFormatW(LOCALE_USER_DEFAULT, 0, &st, L" dddd',' dd MMMM yyy gg", date, 128);
+    ::GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, 64);
+    return std::wstring(date) + time;
+}
+
+std::vector<ColumnSpec> BuildValueColumns(ColumnSettings& settings) {
+    std::vector<ColumnSpec> columns;
+    columns.push_back({ValueColumn::Name, kTextColumnName, 140});
+    struct Optional {
+        int* setting;
+        ColumnSpec spec;
+    };
+    const Optional optional[] = {
+        {&settings.type, {ValueColumn::Type, kTextColumnType, 50}},
+        {&settings.changed, {ValueColumn::Changed, kTextColumnChanged, 90}},
+        {&settings.length, {ValueColumn::Length, kTextColumnLength, 55}},
+        {&settings.access, {ValueColumn::Access, kTextColumnAccess, 65}},
+        {&settings.owner, {ValueColumn::Owner, kTextColumnOwner, 95}},
+    };
+    for (const Optional& o : optional) {
+        if (*o.setting == -1) continue;
+        *o.setting = static_cast<int>(columns.size());
+        columns.push_back(o.spec);
+    }
+    columns.push_back({ValueColumn::Data, kTextColumnData, 500});
+    return columns;
+}
+
+std::vector<std::wstring> ValueRowTexts(const std::vector<ColumnSpec>& columns,
+                                        const KeyInfo& key, const ValueData& value,
+                                        bool windows9x) {
+    std::vector<std::wstring> texts;
+    for (const ColumnSpec& c : columns) {
+        switch (c.column) {
+        case ValueColumn::Name:
+            texts.push_back(value.name.empty() ? fw::LoadText(kTextDefaultValueName) : value.name);
+            break;
+        case ValueColumn::Type: texts.push_back(ValueTypeName(value.type)); break;
+        case ValueColumn::Changed: texts.push_back(ChangedText(key.lastWrite, windows9x)); break;
+        case ValueColumn::Length: texts.push_back(std::to_wstring(value.data.size())); break;
+        case ValueColumn::Access: texts.push_back(key.access); break;
+        case ValueColumn::Owner: texts.push_back(key.owner); break;
+        case ValueColumn::Data: texts.push_back(DataColumnText(value.type, value.data)); break;
+        }
+    }
+    return texts;
+}
+
+std::vector<std::wstring> UnsetDefaultRowTexts(const std::vector<ColumnSpec>& columns) {
+    std::vector<std::wstring> texts;
+    for (const ColumnSpec& c : columns) {
+        switch (c.column) {
+        case ValueColumn::Name: texts.push_back(fw::LoadText(kTextDefaultValueName)); break;
+        case ValueColumn::Type: texts.push_back(ValueTypeName(REG_SZ)); break;
+        case ValueColumn::Data: texts.push_back(fw::LoadText(kTextDefaultValueNotSet)); break;
+        default: texts.emplace_back(); break;
+        }
+    }
+    return texts;
+}
+
+std::wstring KeyTipText(const std::wstring& keyPath, bool windows9x) {
+    KeyInfo info;
+    ReadKeyInfo(keyPath, kInfoOwner | kInfoClass | kInfoGroup | kInfoName, info);
+    std::wstring subkeyNames, valueNames;
+    if (!info.key) {
+        subkeyNames = valueNames = fw::LoadText(kTextKeyCannotOpen);
+    } else {
+        std::vector<std::wstring> names;
+        for (DWORD i = 0; i < 5; ++i) {
+            wchar_t name[256];
+            DWORD length = 256;
+            if (::RegEnumKeyExW(info.key.get(), i, name, &length, nullptr, nullptr, nullptr,
+                                nullptr) != ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, length);
+        }
+        subkeyNames = JoinFirstFive(names, info.subkeys);
+        names.clear();
+        std::vector<wchar_t> name(16384);
+        for (DWORD i = 0; i < 5; ++i) {
+            DWORD length = static_cast<DWORD>(name.size());
+            if (::RegEnumValueW(info.key.get(), i, name.data(), &length, nullptr, nullptr, nullptr,
+                                nullptr) != ERROR_SUCCESS)
+                break;
+            names.push_back(length ? std::wstring(name.data(), length)
+                                   : fw::LoadText(kTextDefaultValueName));
+        }
+        valueNames = JoinFirstFive(names, info.values);
+    }
+    return Line(kTextColumnName, info.name) + L"\n" + Line(kTextColumnOwner, info.owner) + L"\n" +
+           Line(kTextLabelGroup, info.group) + L"\n" + Line(kTextColumnAccess, info.access) +
+           L"\n" + Line(kTextLabelClass, info.keyClass) + L"\n" +
+           Line(kTextLabelValueCount, std::to_wstring(info.values)) + L"\n" +
+           Line(kTextLabelValueNames, valueNames) + L"\n" +
+           Line(kTextLabelSubkeyCount, std::to_wstring(info.subkeys)) + L"\n" +
+           Line(kTextLabelSubkeyNames, subkeyNames) + L"\n" +
+           Line(kTextColumnChanged, info.key ? TipDateText(info.lastWrite, windows9x) : L"");
+}
+
+std::wstring ValueTipText(const std::wstring& keyPath, const std::wstring& valueName,
+                          bool windows9x) {
+    KeyInfo info;
+    ReadKeyInfo(keyPath, kInfoOwner | kInfoClass | kInfoGroup | kInfoName, info);
+    ValueData value;
+    if (!info.key || ReadValue(info.key.get(), valueName, info.longestData, value) != ERROR_SUCCESS)
+        return fw::LoadText(kTextValueCannotRead);
+    size_t converted = value.data.size() < kTipDataBytes ? value.data.size() : kTipDataBytes;
+    std::wstring text = ValueToText(value.type, value.data.data(), converted, true);
+    if (value.type == REG_DWORD || value.type == REG_DWORD_BIG_ENDIAN) text = DwordText(text);
+    if (value.data.size() >= 131) text = text.substr(0, 130) + L" ...";
+    return Line(kTextColumnName, valueName.empty() ? fw::LoadText(kTextDefaultValueName) : valueName) +
+           L"\n" + Line(kTextColumnOwner, info.owner) + L"\n" + Line(kTextLabelGroup, info.group) +
+           L"\n" + Line(kTextColumnAccess, info.access) + L"\n" +
+           Line(kTextColumnType, ValueTypeName(value.type)) + L"\n" +
+           Line(kTextColumnLength, std::to_wstring(value.data.size()) + L" bytes") + L"\n" +
+           Line(kTextLabelData, text) + L"\n" +
+           Line(kTextColumnChanged, TipDateText(info.lastWrite, windows9x));
+}
+
+std::wstring ParentTipText(const std::wstring& currentPath, const std::wstring& computerName) {
+    size_t slash = currentPath.find_last_of(L'\\');
+    std::wstring parent = slash == std::wstring::npos ? std::wstring() : currentPath.substr(0, slash);
+    if (parent.empty()) parent = computerName;
+    return fw::LoadText(kTextLabelParent) + L" " + parent;
+}
+
+}  // namespace reg

@@ -1,0 +1,118 @@
+// Value type names and the one conversion of value data and key facts to text, shared by the
+// value list, its information tips, the search and the inspector.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "registry/reg_api.h"
+
+namespace reg {
+
+// Text numbers of the language library used here.
+enum : UINT {
+    kTextDefaultValueName = 61277,
+    kTextDefaultValueNotSet = 61278,
+    kTextEmptyData = 61279,
+    kTextWin9xDate = 61280,
+    kTextKeyCannotOpen = 61281,
+    kTextNoWriteTime = 65066,
+    kTextParentType = 65067,
+    kTextColumnName = 61271,
+    kTextColumnType = 61272,
+    kTextColumnChanged = 61273,
+    kTextColumnLength = 61274,
+    kTextColumnOwner = 61275,
+    kTextColumnData = 61276,
+    kTextColumnAccess = 61284,
+    kTextLabelGroup = 61303,
+    kTextLabelClass = 61304,
+    kTextLabelValueCount = 61305,
+    kTextLabelValueNames = 61306,
+    kTextLabelSubkeyCount = 61307,
+    kTextLabelSubkeyNames = 61308,
+    kTextLabelData = 61309,
+    kTextLabelParent = 61310,
+    kTextValueCannotRead = 61311,
+};
+
+// List images: the type number for 0 to 10, 11 for custom types, 12 a key, 13 an error.
+enum : int { kImageCustomType = 11, kImageKey = 12, kImageError = 13 };
+
+// Data read for a value: one buffer grows in steps of this size while the read says it is short.
+constexpr DWORD kValueReadStep = 131071;
+// The tips convert at most this many bytes of a value.
+constexpr size_t kTipDataBytes = 4095;
+
+std::wstring ValueTypeName(DWORD type);
+int ValueTypeImage(DWORD type);
+
+// The data as text: the text itself for types 1, 2 and 6 (type 2 expanded when asked), 8 hex
+// digits for types 4 and 5, the strings joined by ";" for type 7, "%02x " per byte otherwise.
+std::wstring ValueToText(DWORD type, const BYTE* data, size_t size, bool expand);
+// "0x0000000a (10)" from the 8 hex digits of a number value.
+std::wstring DwordText(std::wstring_view hexDigits);
+// The data column's text: ValueToText with expansion, DwordText for types 4 and 5, and the
+// empty-data text when there is no data.
+std::wstring DataColumnText(DWORD type, const std::vector<BYTE>& data);
+
+// A value read whole.
+struct ValueData {
+    std::wstring name;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+// Reads a value, starting with `sizeHint` bytes (+5) and growing while the read is short.
+LONG ReadValue(HKEY key, const std::wstring& name, DWORD sizeHint, ValueData& value);
+
+// What the program knows of a key it shows.
+struct KeyInfo {
+    Key key;
+    std::wstring name;
+    std::wstring access = L"---";
+    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestValueName = 0, longestData = 0;
+    FILETIME lastWrite{};
+    std::wstring owner, group, keyClass;
+};
+enum KeyInfoParts : unsigned {
+    kInfoOwner = 1,
+    kInfoClass = 2,
+    kInfoGroup = 4,
+    kInfoName = 8,
+};
+LONG ReadKeyInfo(const std::wstring& path, unsigned parts, KeyInfo& info);
+
+// The changed column: local time "mm/dd/yy hh:mm:ss"; the no-time text when the key has none.
+std::wstring ChangedText(const FILETIME& lastWrite, bool windows9x);
+// The tips' date: the user's long date picture and time, in local time.
+std::wstring TipDateText(const FILETIME& lastWrite, bool windows9x);
+
+// The value list's columns.
+enum class ValueColumn { Name, Type, Changed, Length, Access, Owner, Data };
+struct ColumnSpec {
+    ValueColumn column;
+    UINT header;  // text number
+    int width;
+};
+// The columns shown for the five settings (-1 hides); each shown setting becomes its index.
+struct ColumnSettings {
+    int type = 0, changed = 0, length = 0, access = 0, owner = -1;
+};
+std::vector<ColumnSpec> BuildValueColumns(ColumnSettings& settings);
+
+// The texts of a value row, one per column in `columns`.
+std::vector<std::wstring> ValueRowTexts(const std::vector<ColumnSpec>& columns,
+                                        const KeyInfo& key, const ValueData& value,
+                                        bool windows9x);
+// The row shown for a default value that is not set.
+std::vector<std::wstring> UnsetDefaultRowTexts(const std::vector<ColumnSpec>& columns);
+
+// The information tips of the value list.
+std::wstring KeyTipText(const std::wstring& keyPath, bool windows9x);
+std::wstring ValueTipText(const std::wstring& keyPath, const std::wstring& valueName,
+                          bool windows9x);
+std::wstring ParentTipText(const std::wstring& currentPath, const std::wstring& computerName);
+
+}  // namespace reg
