@@ -231,4 +231,63 @@ DWORD ChildProcess::WaitForExit(DWORD ms) {
     return code;
 }
 
+RunResult RunConsole(const std::wstring& program, const std::wstring& arguments,
+                     const std::wstring& currentFolder, DWORD timeoutMs) {
+    RunResult result;
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    si.hStdInput = nullptr;
+    PROCESS_INFORMATION pi{};
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    result.started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr,
+                                      currentFolder.empty() ? nullptr : currentFolder.c_str(), &si,
+                                      &pi) != 0;
+    ::CloseHandle(writeEnd);
+    if (!result.started) {
+        ::CloseHandle(readEnd);
+        return result;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        result.output.append(buffer, got);
+    ::CloseHandle(readEnd);
+    if (::WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(pi.hProcess, &result.exitCode);
+    else
+        ::TerminateProcess(pi.hProcess, 99);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    return result;
+}
+
+SavedProfileValue::SavedProfileValue(HKEY root, std::wstring subkey, std::wstring name)
+    : root_(root), subkey_(std::move(subkey)), name_(std::move(name)) {
+    DWORD size = 0;
+    if (::RegGetValueW(root_, subkey_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type_,
+                       nullptr, &size) == ERROR_SUCCESS) {
+        data_.resize(size);
+        existed_ = ::RegGetValueW(root_, subkey_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND,
+                                  &type_, data_.data(), &size) == ERROR_SUCCESS;
+    }
+}
+
+SavedProfileValue::~SavedProfileValue() {
+    if (existed_) {
+        ::RegSetKeyValueW(root_, subkey_.c_str(), name_.c_str(), type_, data_.data(),
+                          static_cast<DWORD>(data_.size()));
+    } else {
+        ::RegDeleteKeyValueW(root_, subkey_.c_str(), name_.c_str());
+    }
+}
+
 }  // namespace test

@@ -91,4 +91,27 @@ private:
     PROCESS_INFORMATION pi_{};
 };
 
+// Runs a console program to its end with its standard output (and errors) captured.
+struct RunResult {
+    bool started = false;
+    DWORD exitCode = STILL_ACTIVE;
+    std::string output;
+};
+RunResult RunConsole(const std::wstring& program, const std::wstring& arguments,
+                     const std::wstring& currentFolder = {}, DWORD timeoutMs = 60000);
+
+// Puts a value of the program's profile key back as it was when the object goes.
+class SavedProfileValue {
+public:
+    SavedProfileValue(HKEY root, std::wstring subkey, std::wstring name);
+    ~SavedProfileValue();
+
+private:
+    HKEY root_;
+    std::wstring subkey_, name_;
+    bool existed_ = false;
+    DWORD type_ = 0;
+    std::vector<BYTE> data_;
+};
+
 }  // namespace test

@@ -1,0 +1,219 @@
+#include "report/upload.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace report {
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string Format(const char* format, int a, int b) {
+    char text[64];
+    std::snprintf(text, sizeof(text), format, a, b);
+    return text;
+}
+
+std::wstring WFormat(const wchar_t* format, int n) {
+    wchar_t text[128];
+    std::swprintf(text, 128, format, n);
+    return text;
+}
+
+}  // namespace
+
+std::string EncodeQueryValue(std::wstring_view value) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string utf8;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char32_t c = static_cast<char32_t>(value[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
+            value[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(value[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        }
+        AppendUtf8(utf8, c);
+    }
+    std::string out;
+    out.reserve(utf8.size() * 3);
+    for (unsigned char b : utf8) {
+        bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                     b == '-' || b == '_' || b == '.' || b == '~';
+        if (plain) {
+            out += static_cast<char>(b);
+        } else {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+std::string DataTarget(int session, int packet, std::wstring_view chunk) {
+    return std::string(kRequestPath) + Format("sesion=%d&packet=%d&data=", session, packet) +
+           EncodeQueryValue(chunk);
+}
+
+std::string FinalTarget(int session, int packet, std::wstring_view email,
+                        std::wstring_view message, std::wstring_view software) {
+    return std::string(kRequestPath) + Format("sesion=%d&packet=%d", session, packet) +
+           "&email=" + EncodeQueryValue(email) + "&message=" + EncodeQueryValue(message) +
+           "&software=" + EncodeQueryValue(software) + "&last=1";
+}
+
+std::wstring TextReportSource::Read(size_t offset, size_t count) {
+    if (offset >= text_.size()) return {};
+    return text_.substr(offset, count);
+}
+
+int DrawSessionId() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    return std::rand() & 0x7FFF;
+}
+
+UploadResult CReportUploader::Send(ReportSource& source, const std::wstring& email,
+                                   const std::wstring& message, const UploadClient& client,
+                                   HttpTransport& transport, UploadEvents& events,
+                                   std::function<int()> session) {
+    const int id = session ? session() : DrawSessionId();
+    int packet = 0, attempts = 0;
+    size_t offset = 0;
+    bool finalSent = false, failed = true, connected = false;
+    bool lastWasEmpty = false;  // the last confirmed data packet carried no data
+    events.SessionOpened(id);
+
+    std::wstring error;
+    if (!transport.Open(client.userAgent, error)) {
+        events.ClientError(error.substr(0, kClientErrorChars));
+        transport.Close();
+        events.Finished(UploadResult::NotCompleted);
+        return UploadResult::NotCompleted;
+    }
+    events.Connecting(transport.HostName());
+
+    bool clientError = false;
+    while (attempts < kAttemptsPerPacket && !finalSent) {
+        std::wstring chunk = source.Read(offset, kPacketSize);
+        bool final = chunk.empty() && (!client.emptyPacketBeforeFinal || lastWasEmpty);
+        std::string target = final ? FinalTarget(id, packet, email, message, client.software)
+                                   : DataTarget(id, packet, chunk);
+        if (final) finalSent = true;
+
+        events.PacketSending(packet);
+        if (!transport.OpenRequest(target, error)) {
+            clientError = true;
+            break;
+        }
+        events.RequestOpened();
+        if (!transport.SendRequest(error)) {
+            clientError = true;
+            transport.CloseRequest();
+            break;
+        }
+        if (!connected) {
+            connected = true;
+            events.Connected();
+        }
+        events.RequestSent();
+        unsigned status = 0;
+        if (!transport.StatusCode(status)) {
+            ++attempts;
+            events.NoStatus(packet);
+        } else if (status == 200) {
+            ++packet;
+            offset += chunk.size();
+            attempts = 0;
+            lastWasEmpty = chunk.empty();
+            if (final) failed = false;
+            events.PacketConfirmed();
+        } else {
+            ++attempts;
+            failed = true;
+            events.Rejected(transport.StatusText(), attempts < kAttemptsPerPacket ? attempts + 1 : 0);
+        }
+        transport.CloseRequest();
+    }
+    if (clientError) {
+        failed = true;
+        events.ClientError(error.substr(0, kClientErrorChars));
+    }
+    transport.Close();
+    UploadResult result = (!failed && finalSent) ? UploadResult::Completed : UploadResult::NotCompleted;
+    events.Finished(result);
+    return result;
+}
+
+void ConsoleUploadText::SessionOpened(int session) {
+    out_(WFormat(L"Opening Sesion ID %u \n\n", session));
+}
+void ConsoleUploadText::PacketSending(int packet) { out_(WFormat(L"Sending packet ID %u ", packet)); }
+void ConsoleUploadText::RequestOpened() { out_(L"."); }
+void ConsoleUploadText::RequestSent() { out_(L"."); }
+void ConsoleUploadText::PacketConfirmed() { out_(L".\t OK\n"); }
+void ConsoleUploadText::NoStatus(int packet) {
+    out_(WFormat(L"\tError receiving conformation after packet %d\n", packet));
+}
+void ConsoleUploadText::Rejected(const std::wstring& statusText, int nextAttempt) {
+    std::wstring text = statusText;
+    if (nextAttempt) text += WFormat(L".  Starting attempt %d ....", nextAttempt);
+    out_(text + L"\n");
+}
+void ConsoleUploadText::ClientError(const std::wstring& text) { out_(L"\t" + text + L"\n"); }
+void ConsoleUploadText::Finished(UploadResult result) {
+    out_(result == UploadResult::Completed
+             ? L"\nThe operation complete successefully.\nThank you.\n\n"
+             : L"\nThe operation do not complete successefully.\nThank you.\n\n");
+}
+
+void PageUploadText::Connecting(const std::wstring& host) {
+    append_(L"Connecting to " + host + L" ...");
+}
+void PageUploadText::Connected() {
+    append_(L"\tOK\n");
+    step_();
+}
+void PageUploadText::PacketSending(int packet) { packet_ = packet; }
+void PageUploadText::RequestSent() { append_(WFormat(L"Sending packet Id: %d ... ", packet_)); }
+void PageUploadText::PacketConfirmed() {
+    append_(L"\tOK\n");
+    step_();
+}
+void PageUploadText::NoStatus(int /*packet*/) { append_(L"\tFiled. "); }
+void PageUploadText::Rejected(const std::wstring& statusText, int nextAttempt) {
+    append_(L"\t");
+    step_();
+    std::wstring text = statusText;
+    if (nextAttempt) text += WFormat(L".  Starting attempt %d ....", nextAttempt);
+    append_(text + L"\n");
+}
+void PageUploadText::ClientError(const std::wstring& text) {
+    append_(L"\tFiled\n");
+    append_(text);
+}
+void PageUploadText::Finished(UploadResult result) {
+    append_(result == UploadResult::Completed ? L"The operation complete successfully.\n"
+                                              : L"The operation filed.\n");
+    append_(L"Thank you.\n");
+}
+
+}  // namespace report

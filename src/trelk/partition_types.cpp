@@ -1,0 +1,128 @@
+#include "trelk/partition_types.h"
+
+namespace trelk {
+namespace {
+
+struct Entry {
+    unsigned code;
+    PartitionType type;
+};
+
+const Entry kTypes[] = {
+    {0x00, {L"Empty", L"Empty partition-table entry"}},
+    {0x01, {L"FAT12", L"DOS FAT12 partition"}},
+    {0x02, {L"XENIX/root", L"XENIX root file system"}},
+    {0x03, {L"XENIX/usr", L"XENIX /usr file system"}},
+    {0x04, {L"FAT16", L"DOS FAT16 partition smaller than 32 MB"}},
+    {0x05, {L"DOS 3.3+", L"Extended partition"}},
+    {0x06, {L"DOS 3.31+", L"DOS FAT16 partition of 32 MB or more"}},
+    {0x07, {L"NTFS", L"Windows NTFS partition"}},
+    {0x08, {L"OS/2 v1.0-1.3", L"OS/2 version 1.0-1.3 partition"}},
+    {0x09, {L"AIX", L"AIX data partition"}},
+    {0x0A, {L"OS/2 Boot", L"OS/2 Boot Manager"}},
+    {0x0B, {L"FAT32", L"Windows 95+ FAT32"}},
+    {0x0C, {L"FAT32+", L"Windows 95+ FAT32 (using LBA-mode INT 13 extensions)"}},
+    {0x0E, {L"FAT16", L"DOS FAT16 (using LBA-mode INT 13 extensions)"}},
+    {0x0F, {L"Extended", L"Extended partition (using INT 13 extensions)"}},
+    {0x11, {L"Hidden FAT12", L"Hidden FAT12 partiton"}},
+    {0x12, {L"COMPAQ", L"Compaq diagnostics partition"}},
+    {0x14, {L"Hidden FAT16", L"Hidden FAT16 partition smaller than 32 MB"}},
+    {0x16, {L"Hidden FAT16", L"Hidden FAT16 partition of 32 MB or more"}},
+    {0x17, {L"Hidden NTFS", L"Hidden NTFS partition"}},
+    {0x18, {L"AST", L"AST SmartSleep partition"}},
+    {0x1B, {L"Hidden FAT32", L"Hidden Windows 95 FAT32 partition"}},
+    {0x1C, {L"Hidden FAT32 int13", L"Hidden Windows 95 FAT32 partition (LBA)"}},
+    {0x1E, {L"Hidden VFAT", L"Hidden Windows 95 FAT16 partition (LBA)"}},
+    {0x24, {L"NEC DOS 3.x", L"NEC DOS 3.x partition"}},
+    {0x35, {L"OS/2 JFS", L"OS/2 JFS partition"}},
+    {0x38, {L"THEOS V3", L"THEOS version 3.2 partition"}},
+    {0x39, {L"Plan 9; THEOS V4", L"Plan 9 partition, or THEOS version 4 spanned partition"}},
+    {0x3A, {L"THEOS V4", L"THEOS version 4 partition"}},
+    {0x3B, {L"THEOS V4 extended", L"THEOS version 4 extended partition"}},
+    {0x3C, {L"PartitionMagic", L"PartitionMagic recovery partition"}},
+    {0x3D, {L"Hidden Novell", L"Hidden NetWare partition"}},
+    {0x40, {L"Venix 286", L"Venix 80286 partition"}},
+    {0x41, {L"Linux Minix", L"Linux/Minix partition sharing a disk with DR-DOS"}},
+    {0x42, {L"Linux Swap", L"Linux swap sharing a disk with DR-DOS"}},
+    {0x43, {L"Linux native", L"Linux native partition sharing a disk with DR-DOS"}},
+    {0x45, {L"Boot Manager", L"Boot manager partition"}},
+    {0x4C, {L"Tarvex", L"Tarvex partition"}},
+    {0x4D, {L"QNX 4.2 Primary", L"QNX 4.x primary partition"}},
+    {0x4E, {L"QNX 4.2 Secondary", L"QNX 4.x second partition"}},
+    {0x4F, {L"QNX 4.2 Tertiary", L"QNX 4.x third partition"}},
+    {0x50, {L"OnTrack Disk Manager", L"OnTrack Disk Manager read-only partition"}},
+    {0x51, {L"Novell Netware", L"OnTrack Disk Manager read-write partition"}},
+    {0x52, {L"CP/M", L"CP/M partition"}},
+    {0x53, {L"Disk Manager 6.0", L"Disk Manager 6.0 auxiliary partition"}},
+    {0x54, {L"Disk Manager 6.0 DDO", L"Disk Manager 6.0 Dynamic Drive Overlay"}},
+    {0x55, {L"EZ-Drive", L"EZ-Drive partition"}},
+    {0x56, {L"Golden Bow", L"Golden Bow VFeature partition"}},
+    {0x57, {L"DrivePro", L"DrivePro partition"}},
+    {0x5C, {L"Priam EDisk", L"Priam EDisk partition"}},
+    {0x61, {L"SpeedStor", L"SpeedStor partition"}},
+    {0x63, {L"UNIX System V", L"UNIX System V partition"}},
+    {0x64, {L"PC-ARMOUR; Novell Netware 2.x", L"PC-ARMOUR protected partition, or NetWare 2.x"}},
+    {0x65, {L"Novell Netware 3.x or 4.x", L"NetWare 3.x or 4.x partition"}},
+    {0x66, {L"Novell Netware", L"NetWare SMS partition"}},
+    {0x67, {L"Novell Netware", L"NetWare partition (Wolf Mountain)"}},
+    {0x68, {L"Novell Netware", L"NetWare partition"}},
+    {0x69, {L"Novell Netware", L"NetWare 5 partition"}},
+    {0x70, {L"DiskSecure Multi-Boot", L"DiskSecure multi-boot partition"}},
+    {0x74, {L"Scramdisk", L"Scramdisk encrypted partition"}},
+    {0x75, {L"PC/IX", L"IBM PC/IX partition"}},
+    {0x78, {L"XOSL multiboot loader", L"XOSL boot loader file system"}},
+    {0x80, {L"Linux Minix", L"Old Minix partition"}},
+    {0x81, {L"Linux partition", L"Minix partition, or old Linux partition"}},
+    {0x82, {L"Linux Swap", L"Linux swap partition"}},
+    {0x83, {L"Linux Extended2", L"Linux native file system (ext2fs/xiafs)"}},
+    {0x84, {L"Hidden OS/2", L"Hidden OS/2 C: drive, or hibernation partition"}},
+    {0x85, {L"Linux EXT", L"Linux extended partition"}},
+    {0x86, {L"FAT16", L"Windows NT FAT16 volume set"}},
+    {0x87, {L"HPFS", L"NTFS volume set, or HPFS mirrored partition"}},
+    {0x8B, {L"NT FAT-32", L"Windows NT FAT32 volume set"}},
+    {0x8C, {L"NT FAT-32", L"Windows NT FAT32 volume set (LBA)"}},
+    {0x8E, {L"Linux Logical Volume Manager partition", L"Linux Logical Volume Manager partition"}},
+    {0x93, {L"Hidden Linux", L"Hidden Linux native partition, or Amoeba"}},
+    {0x94, {L"Amoeba bad block", L"Amoeba bad block table"}},
+    {0x9F, {L"BSD/OS", L"BSD/OS partition"}},
+    {0xA0, {L"Hibernation partition", L"Laptop hibernation partition"}},
+    {0xA1, {L"Hibernation partition", L"Laptop hibernation partition"}},
+    {0xA5, {L"BSD/386", L"FreeBSD / BSD/386 partition"}},
+    {0xA6, {L"OpenBSD", L"OpenBSD partition"}},
+    {0xA7, {L"NetBSD", L"NeXTSTEP / NetBSD partition"}},
+    {0xAA, {L"FAT-12", L"Olivetti FAT12 1.44 MB service partition"}},
+    {0xB7, {L"BSDI", L"BSDI file system"}},
+    {0xB8, {L"BSDI Swap", L"BSDI swap partition"}},
+    {0xBE, {L"Solaris Boot", L"Solaris boot partition"}},
+    {0xC0, {L"DR-DOS/Novell", L"DR-DOS/Novell DOS secured partition"}},
+    {0xC1, {L"DR-DOS/secured", L"DR-DOS secured FAT12 partition"}},
+    {0xC6, {L"Corrupted FAT16", L"Corrupted FAT16 volume set member"}},
+    {0xC7, {L"Corrupted NTFS", L"Corrupted NTFS volume set member"}},
+    {0xD8, {L"CP/M-86", L"CP/M-86 partition"}},
+    {0xDB, {L"CP/M", L"CP/M, Concurrent DOS or CTOS partition"}},
+    {0xDF, {L"BootIt", L"BootIt EMBRM partition"}},
+    {0xE1, {L"SpeedStor FAT-12", L"SpeedStor FAT12 extended partition"}},
+    {0xE3, {L"SpeedStor", L"DOS read-only partition (SpeedStor)"}},
+    {0xE4, {L"SpeedStor FAT-16", L"SpeedStor FAT16 extended partition"}},
+    {0xEB, {L"BeOS", L"BeOS file system"}},
+    {0xF1, {L"SpeedStor", L"SpeedStor partition"}},
+    {0xF2, {L"DOS 3.3+ secondary", L"DOS 3.3+ secondary partition"}},
+    {0xF4, {L"SpeedStor large", L"SpeedStor large partition"}},
+    {0xFB, {L"VMWare", L"VMware file system"}},
+    {0xFC, {L"VMWare Swap", L"VMware swap partition"}},
+    {0xFD, {L"Linux RAID", L"Linux RAID partition with auto-detect"}},
+    {0xFE, {L"PS/2 IML", L"PS/2 Initial Microcode Load partition"}},
+    {0xFF, {L"Bad Blocks Table", L"BBT (Bad Blocks Table)"}},
+};
+
+}  // namespace
+
+PartitionType PartitionTypeOf(unsigned type) {
+    for (const Entry& e : kTypes)
+        if (e.code == type) return e.type;
+    return {L"Unknown", L"Unknown Partition Type"};
+}
+
+int KnownPartitionTypes() { return static_cast<int>(sizeof(kTypes) / sizeof(kTypes[0])); }
+
+}  // namespace trelk
