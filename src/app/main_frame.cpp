@@ -1,38 +1,317 @@
 #include "app/main_frame.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include "app/message.h"
 #include "framework/app.h"
 #include "framework/profile.h"
 #include "registry/connect_dialog.h"
+#include "registry/persist_combo.h"
 
 namespace app {
+namespace {
 
-bool CMainFrame::CreateFrame(const std::wstring& title) {
-    title_ = title;
+// Main toolbar layout: command numbers, 0 for a separator. Images follow the commands.
+const UINT kMainButtons[] = {32772, 0,     57635, 57634, 57637, 0,     32773, 32774, 32775,
+                             32776, 32777, 32778, 0,     32779, 32780, 32781, 0,     57601,
+                             57604, 0,     32807, 0,     32785, 32786, 32809, 32788, 32804,
+                             32850, 32806, 32792, 0,     32793, 32802};
+
+// Commands that work in this build; the others stay disabled until their parts exist.
+const UINT kAvailable[] = {40002, 57665, 57600, 32852, 32828, 59392, 59393, 32856, 32773,
+                           32774, 32775, 32776, 32777, 32778, 57680, 57681, 32858, 40023,
+                           32822, 32823, 40033, 32825, 32821, 32824, 32826, 32831, 57664,
+                           32829, 32771};
+
+// Tool page commands and the addresses they open.
+struct PageCommand {
+    UINT command;
+    const wchar_t* address;
+};
+const PageCommand kPageCommands[] = {
+    {40023, L"\\\\.\\Find:"}, {32822, L"\\\\.\\Rins:"}, {32823, L"\\\\.\\Rsvr:"},
+    {40033, L"\\\\.\\Strt:"}, {32825, L"\\\\.\\Rbkp:"}, {32821, L"\\\\.\\Rdef:"},
+    {32824, L"\\\\.\\Rini:"}, {32826, L"\\\\.\\Pref:"}, {32831, L"\\\\.\\Brep:"},
+};
+
+const wchar_t* kSection = L"settings";
+
+LRESULT CALLBACK AddressEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                 DWORD_PTR frame) {
+    // Enter in the address box goes to the address.
+    if (msg == WM_KEYDOWN && wp == VK_RETURN) {
+        ::PostMessageW(reinterpret_cast<HWND>(frame), WM_COMMAND, kCommandGo, 0);
+        return 0;
+    }
+    if (msg == WM_CHAR && (wp == L'\r' || wp == L'\n')) return 0;
+    return ::DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+int Height(HWND hwnd) {
+    RECT r{};
+    if (hwnd && ::IsWindowVisible(hwnd)) ::GetWindowRect(hwnd, &r);
+    return r.bottom - r.top;
+}
+
+}  // namespace
+
+FrameSettings ReadFrameSettings(const fw::Profile& profile) {
+    auto get = [&](const wchar_t* name, int def) {
+        return static_cast<int>(profile.GetInt(kSection, name, static_cast<UINT>(def)));
+    };
+    FrameSettings f;
+    WINDOWPLACEMENT& p = f.placement;
+    p.length = sizeof(p);
+    p.flags = get(L"flags", 0);
+    p.showCmd = get(L"showCmd", 1);
+    p.ptMinPosition = {get(L"pt_min_x", 0), get(L"pt_min_y", 0)};
+    p.ptMaxPosition = {get(L"pt_max_x", 0), get(L"pt_max_y", 0)};
+    int x = get(L"x", 30), y = get(L"y", 20);
+    p.rcNormalPosition = {x, y, x + get(L"cx", 750), y + get(L"cy", 520)};
+    f.viewTree = get(L"view tree", 1);
+    f.cxCur0 = get(L"cxCur0", 250);
+    f.leftPaneCx = get(L"left pane cx", 250);
+    f.leftPaneCy = get(L"left pane cy", 300);
+    f.viewOutput = get(L"view output", -1);
+    if (f.viewOutput < -1 || f.viewOutput > 5) f.viewOutput = -1;
+    f.addressBarState = get(L"addressbarstate", 1);
+    return f;
+}
+
+bool CMainFrame::CreateFrame(const std::wstring& appTitle) {
+    appTitle_ = appTitle;
+    layout_ = ReadFrameSettings(doc_.Profile());
     HICON big = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(128),
                                                 IMAGE_ICON, 32, 32, LR_SHARED));
     HICON small = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(128),
                                                   IMAGE_ICON, 16, 16, LR_SHARED));
-    if (!fw::Window::RegisterClass(kMainFrameClass, big, small,
-                                   reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)))
-        return false;
+    if (!fw::Window::RegisterClass(kMainFrameClass, big, small, nullptr)) return false;
     HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(kMainMenu));
-    return Create(WS_EX_ACCEPTFILES, kMainFrameClass, title.c_str(), WS_OVERLAPPEDWINDOW, 30, 20,
-                  750, 520, nullptr, menu);
+    const RECT& r = layout_.placement.rcNormalPosition;
+    return Create(WS_EX_ACCEPTFILES, kMainFrameClass, appTitle.c_str(),
+                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, r.left, r.top, r.right - r.left,
+                  r.bottom - r.top, nullptr, menu);
 }
 
-void CMainFrame::OpenAddress(const std::wstring& address) {
-    address_ = address;
-    std::wstring caption = title_;
-    if (!address.empty()) caption = address + L" - " + title_;
-    ::SetWindowTextW(Hwnd(), caption.c_str());
-    ::InvalidateRect(Hwnd(), nullptr, TRUE);
+bool CMainFrame::OnCreate() {
+    if (!CreateBars()) return false;
+    rows_ = std::make_unique<fw::Splitter>(fw::Splitter::Split::Rows);
+    columns_ = std::make_unique<fw::Splitter>(fw::Splitter::Split::Columns);
+    if (!rows_->CreateSplitter(Hwnd(), 0xE900) || !columns_->CreateSplitter(rows_->Hwnd(), 0xE901))
+        return false;
+    left_ = std::make_unique<CLeftView>(doc_);
+    right_ = std::make_unique<CRightView>(doc_);
+    down_ = std::make_unique<CDownView>(doc_);
+    if (!left_->CreateView(columns_->Hwnd()) || !right_->CreateView(columns_->Hwnd()) ||
+        !down_->CreateView(rows_->Hwnd()))
+        return false;
+    down_->tabChosen = [this](int tab) { layout_.viewOutput = tab; };
+    columns_->SetPanes(left_->Hwnd(), right_->Hwnd());
+    rows_->SetPanes(columns_->Hwnd(), down_->Hwnd());
+    return true;
+}
+
+bool CMainFrame::CreateBars() {
+    HINSTANCE program = fw::ProgramInstance();
+    rebar_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, L"",
+                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
+                                   RBS_BANDBORDERS | RBS_VARHEIGHT | CCS_TOP | CCS_NODIVIDER,
+                               0, 0, 0, 0, Hwnd(), nullptr, program, nullptr);
+    if (!rebar_) return false;
+    const DWORD barStyle = WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST |
+                           TBSTYLE_TRANSPARENT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
+                           CCS_NORESIZE | CCS_NOPARENTALIGN;
+
+    // Main toolbar.
+    toolbar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMainToolbar)), program, nullptr);
+    if (!toolbar_) return false;
+    ::SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    toolbarImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kMainToolbar), 16, 0,
+                                            RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    ::SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
+    std::vector<TBBUTTON> buttons;
+    int image = 0;
+    for (UINT id : kMainButtons) {
+        TBBUTTON b{};
+        if (id == 0) {
+            b.fsStyle = BTNS_SEP;
+        } else {
+            b.iBitmap = image++;
+            b.idCommand = static_cast<int>(id);
+            b.fsState = CommandAvailable(id) ? TBSTATE_ENABLED : 0;
+            b.fsStyle = BTNS_BUTTON;
+            b.iString = -1;
+        }
+        buttons.push_back(b);
+    }
+    ::SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+    ::SendMessageW(toolbar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(16 + 8, 15 + 7));
+    ::SendMessageW(toolbar_, TB_AUTOSIZE, 0, 0);
+
+    // Address toolbar: connect, the address box in place of a separator, go.
+    addressBar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressToolbar)), program, nullptr);
+    if (!addressBar_) return false;
+    ::SendMessageW(addressBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    addressImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kAddressToolbar), 18, 0,
+                                            RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    ::SendMessageW(addressBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(addressImages_));
+    std::wstring connectText = fw::LoadText(65079), goText = fw::LoadText(132);
+    TBBUTTON ab[3] = {};
+    ab[0].iBitmap = 0;
+    ab[0].idCommand = 40002;
+    ab[0].fsState = TBSTATE_ENABLED;
+    ab[0].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+    ab[0].iString = reinterpret_cast<INT_PTR>(connectText.c_str());
+    ab[1].iBitmap = 300;
+    ab[1].idCommand = kAddressBox;
+    ab[1].fsStyle = BTNS_SEP;
+    ab[2].iBitmap = 2;
+    ab[2].idCommand = kCommandGo;
+    ab[2].fsState = TBSTATE_ENABLED;
+    ab[2].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+    ab[2].iString = reinterpret_cast<INT_PTR>(goText.c_str());
+    ::SendMessageW(addressBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+    ::SendMessageW(addressBar_, TB_ADDBUTTONSW, 3, reinterpret_cast<LPARAM>(ab));
+    ::SendMessageW(addressBar_, TB_AUTOSIZE, 0, 0);
+    addressBox_ = ::CreateWindowExW(0, WC_COMBOBOXW, L"",
+                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN |
+                                        CBS_AUTOHSCROLL,
+                                    0, 1, 300, 100, addressBar_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressBox)), program, nullptr);
+    if (!addressBox_) return false;
+    LOGFONTW lf{};
+    lf.lfHeight = 13;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(lf.lfFaceName, L"MS Shell Dlg");
+    addressFont_ = ::CreateFontIndirectW(&lf);
+    ::SendMessageW(addressBox_, WM_SETFONT, reinterpret_cast<WPARAM>(addressFont_), FALSE);
+    reg::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
+                                  static_cast<size_t>(doc_.CurrentSettings().maxStrings));
+    history.Attach(addressBox_);
+    history.Load();
+    if (HWND edit = ::FindWindowExW(addressBox_, nullptr, L"Edit", nullptr))
+        ::SetWindowSubclass(edit, &AddressEditProc, 1, reinterpret_cast<DWORD_PTR>(Hwnd()));
+
+    // Bands: the toolbar, then the address bar on a row of its own.
+    auto addBand = [&](HWND child, bool newRow) {
+        SIZE size{};
+        ::SendMessageW(child, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+        REBARBANDINFOW band{};
+        band.cbSize = sizeof(band);
+        band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_STYLE | RBBIM_SIZE | RBBIM_ID;
+        band.fStyle = RBBS_GRIPPERALWAYS | RBBS_CHILDEDGE | RBBS_FIXEDBMP | (newRow ? RBBS_BREAK : 0);
+        band.hwndChild = child;
+        band.cxMinChild = child == addressBar_ ? 200 : size.cx;
+        band.cyMinChild = size.cy > 22 ? size.cy : 22;
+        band.cx = 10000;
+        band.wID = static_cast<UINT>(::GetDlgCtrlID(child));
+        ::SendMessageW(rebar_, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+    };
+    addBand(toolbar_, false);
+    addBand(addressBar_, true);
+
+    status_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
+                                0, 0, 0, 0, Hwnd(), nullptr, program, nullptr);
+    if (!status_) return false;
+    return true;
+}
+
+void CMainFrame::LayoutAddressBar() {
+    RECT bar;
+    ::GetClientRect(addressBar_, &bar);
+    RECT first{};
+    ::SendMessageW(addressBar_, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    int w = first.right - first.left;
+    int width = bar.right - static_cast<int>(1.7 * w) - 4;
+    if (width < 60) width = 60;
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof(info);
+    info.dwMask = TBIF_SIZE;
+    info.cx = static_cast<WORD>(width + 8);
+    ::SendMessageW(addressBar_, TB_SETBUTTONINFOW, kAddressBox, reinterpret_cast<LPARAM>(&info));
+    ::MoveWindow(addressBox_, first.right + 2, 1, width, 100, TRUE);
+}
+
+void CMainFrame::ShowFirstTime() {
+    bool output = layout_.viewOutput >= 0;
+    rows_->ShowSecond(output);
+    rows_->SetFirst(layout_.leftPaneCy, 200);
+    columns_->SetFirst(layout_.viewTree ? layout_.leftPaneCx : 0, 150);
+    if (output) down_->Select(layout_.viewOutput);
+    ::SetWindowPlacement(Hwnd(), &layout_.placement);
+    ::ShowWindow(Hwnd(), layout_.placement.showCmd);
+    ::ShowWindow(rebar_, SW_SHOW);
+    ::SendMessageW(rebar_, RB_SHOWBAND, 1, layout_.addressBarState > 0);
+    shown_ = true;
+    RECT r;
+    ::GetClientRect(Hwnd(), &r);
+    OnSize(r.right, r.bottom);
+    ::UpdateWindow(Hwnd());
+}
+
+void CMainFrame::OnSize(int width, int height) {
+    // Bars and panes report sizes while they are being created.
+    if (!rebar_ || !status_ || !rows_ || !columns_ || !down_ || ::IsIconic(Hwnd())) return;
+    ::SendMessageW(rebar_, WM_SIZE, 0, 0);
+    ::SendMessageW(status_, WM_SIZE, 0, 0);
+    int parts[4] = {width - 255, width - 170, width - 85, -1};
+    if (parts[0] < 0) parts[0] = 0;
+    ::SendMessageW(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
+    for (int i = 1; i <= 3; ++i) {
+        std::wstring text = fw::LoadText(59136 + i);
+        ::SendMessageW(status_, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    LayoutAddressBar();
+    int top = Height(rebar_), bottom = Height(status_);
+    int areaHeight = height - top - bottom;
+    if (areaHeight < 0) areaHeight = 0;
+    int oldHeight = client_.bottom - client_.top;
+    if (shown_ && rows_->SecondShown() && oldHeight > 0 && areaHeight != oldHeight) {
+        // The top row keeps its share of the height.
+        layout_.leftPaneCy = rows_->FirstSize();
+        int scaled = static_cast<int>(static_cast<long long>(rows_->FirstSize()) * areaHeight / oldHeight);
+        rows_->SetFirst(scaled, 50);
+    }
+    ::MoveWindow(rows_->Hwnd(), 0, top, width, areaHeight, TRUE);
+    rows_->Layout();
+    columns_->Layout();
+    client_ = {0, 0, width, areaHeight};
 }
 
 LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_DROPFILES) {
+    switch (msg) {
+    case WM_INITMENUPOPUP:
+        UpdateMenu(reinterpret_cast<HMENU>(wp));
+        return 0;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->code == TTN_GETDISPINFOW) {
+            // Button tips: the menu text of the command.
+            auto* tip = reinterpret_cast<NMTTDISPINFOW*>(lp);
+            static wchar_t text[128];
+            text[0] = 0;
+            ::GetMenuStringW(::GetMenu(Hwnd()), static_cast<UINT>(hdr->idFrom), text, 128, MF_BYCOMMAND);
+            std::wstring clean;
+            for (const wchar_t* p = text; *p && *p != L'\t'; ++p)
+                if (*p != L'&') clean += *p;
+            wcsncpy(text, clean.c_str(), 127);
+            tip->lpszText = text;
+            return 0;
+        }
+        if (hdr->hwndFrom == rebar_ && (hdr->code == RBN_HEIGHTCHANGE || hdr->code == RBN_CHILDSIZE)) {
+            RECT r;
+            ::GetClientRect(Hwnd(), &r);
+            if (hdr->code == RBN_HEIGHTCHANGE) OnSize(r.right, r.bottom);
+            else if (addressBox_) LayoutAddressBar();
+            return 0;
+        }
+        break;
+    }
+    case WM_DROPFILES: {
         HDROP drop = reinterpret_cast<HDROP>(wp);
         UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
         for (UINT i = 0; i < count; ++i) {
@@ -40,15 +319,59 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             std::wstring file(length + 1, L'\0');
             ::DragQueryFileW(drop, i, file.data(), length + 1);
             file.resize(length);
-            OpenAddress(file);
+            doc_.OpenAddress(file);
         }
         ::DragFinish(drop);
         return 0;
     }
+    case WM_SETFOCUS:
+        if (right_ && right_->Hwnd()) ::SetFocus(right_->Hwnd());
+        return 0;
+    default:
+        break;
+    }
     return fw::Window::HandleMessage(msg, wp, lp);
 }
 
-void CMainFrame::OnCommand(UINT id, UINT /*code*/, HWND /*control*/) {
+bool CMainFrame::CommandAvailable(UINT id) const {
+    for (UINT a : kAvailable)
+        if (a == id) return true;
+    return false;
+}
+
+void CMainFrame::UpdateMenu(HMENU menu) {
+    int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        UINT id = ::GetMenuItemID(menu, i);
+        if (id == 0 || id == static_cast<UINT>(-1)) continue;
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (CommandAvailable(id) ? MF_ENABLED : MF_GRAYED));
+        bool checked = false;
+        if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6)
+            checked = layout_.viewOutput == static_cast<int>(id - kCommandFirstOutputTab);
+        else if (id == kCommandToolbar)
+            checked = ::SendMessageW(rebar_, RB_GETBANDCOUNT, 0, 0) > 0 && ::IsWindowVisible(toolbar_);
+        else if (id == kCommandStatusBar)
+            checked = ::IsWindowVisible(status_) != FALSE;
+        else if (id == kCommandAddressBar)
+            checked = layout_.addressBarState > 0;
+        ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
+    if (control == addressBox_) return;  // notifications of the box itself
+    if (!CommandAvailable(id)) return;
+    for (const PageCommand& p : kPageCommands) {
+        if (p.command == id) {
+            doc_.OpenAddress(p.address);
+            return;
+        }
+    }
+    if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6) {
+        ToggleOutputTab(static_cast<int>(id - kCommandFirstOutputTab));
+        return;
+    }
+    RECT r;
     switch (id) {
     case reg::kConnectCommand:
         Connect();
@@ -56,14 +379,132 @@ void CMainFrame::OnCommand(UINT id, UINT /*code*/, HWND /*control*/) {
     case kCommandExit:
         ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
         break;
+    case kCommandNew:
+    case 32771:
+        // Shows the current address again; the document and its journal stay as they are.
+        doc_.UpdateAllViews(nullptr, kHintAddress);
+        break;
+    case kCommandGo:
+        Go();
+        break;
+    case kCommandUpdate:
+        StartUpdateProgram();
+        break;
+    case kCommandToolbar:
+    case kCommandAddressBar: {
+        UINT band = id == kCommandToolbar ? 0 : 1;
+        HWND child = band == 0 ? toolbar_ : addressBar_;
+        bool show = !::IsWindowVisible(child);
+        ::SendMessageW(rebar_, RB_SHOWBAND, band, show);
+        if (id == kCommandAddressBar) layout_.addressBarState = show ? 1 : 0;
+        ::GetClientRect(Hwnd(), &r);
+        OnSize(r.right, r.bottom);
+        break;
+    }
+    case kCommandStatusBar:
+        ::ShowWindow(status_, ::IsWindowVisible(status_) ? SW_HIDE : SW_SHOW);
+        ::GetClientRect(Hwnd(), &r);
+        OnSize(r.right, r.bottom);
+        break;
+    case kCommandNextPane:
+    case kCommandPreviousPane:
+        MovePaneFocus(id == kCommandNextPane);
+        break;
+    case kCommandNextTab: {
+        int pane = FocusPane();
+        if (pane == kFocusLeft) left_->SelectNext();
+        if (pane == kFocusOutput) down_->SelectNext();
+        break;
+    }
+    case 57664:
+        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(61230));
+        break;
+    case 32829:
+        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(61218));
+        break;
     default:
+        (void)code;
         break;
     }
 }
 
+void CMainFrame::ToggleOutputTab(int tab) {
+    if (layout_.viewOutput != tab) {
+        layout_.viewOutput = tab;
+        rows_->ShowSecond(true);
+        rows_->SetFirst(layout_.leftPaneCy, 50);
+        rows_->Layout();
+        down_->Select(tab);
+    } else {
+        layout_.viewOutput = -1;
+        if (rows_->SecondShown()) layout_.leftPaneCy = rows_->FirstSize();
+        rows_->ShowSecond(false);
+        rows_->Layout();
+    }
+}
+
+int CMainFrame::FocusPane() const {
+    HWND focus = ::GetFocus();
+    if (!focus) return 0;
+    auto within = [focus](HWND pane) { return pane && (focus == pane || ::IsChild(pane, focus)); };
+    if (within(left_->Hwnd())) return kFocusLeft;
+    if (within(right_->Hwnd())) return kFocusRight;
+    if (within(down_->Hwnd())) return kFocusOutput;
+    return 0;
+}
+
+void CMainFrame::MovePaneFocus(bool next) {
+    bool output = rows_->SecondShown();
+    HWND target = nullptr;
+    switch (FocusPane()) {
+    case kFocusLeft:
+        target = next ? right_->Hwnd() : (output ? down_->Hwnd() : right_->Hwnd());
+        break;
+    case kFocusRight:
+        target = next ? (output ? down_->Hwnd() : left_->Hwnd()) : left_->Hwnd();
+        break;
+    case kFocusOutput:
+        target = next ? left_->Hwnd() : right_->Hwnd();
+        break;
+    default:
+        return;
+    }
+    ::SetFocus(target);
+}
+
+void CMainFrame::Go() {
+    int length = ::GetWindowTextLengthW(addressBox_);
+    if (length <= 0) return;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(addressBox_, text.data(), length + 1)));
+    if (text.empty()) return;
+    doc_.OpenAddress(text);
+    PushAddress(text, doc_.CurrentSettings().maxStrings);
+    doc_.UpdateAllViews(nullptr, kHintAddress);
+}
+
+void CMainFrame::StartUpdateProgram() {
+    std::wstring path = doc_.ProgramFolder() + L"update.exe";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    ::GetStartupInfoW(&si);
+    PROCESS_INFORMATION pi{};
+    if (::CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                         nullptr, nullptr, &si, &pi)) {
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+        ::PostMessageW(Hwnd(), WM_COMMAND, kCommandExit, 0);
+        return;
+    }
+    DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        ShowErrorMessage(kMessageError, L"", kTextUpdateMissing);
+    else
+        ShowErrorMessage(kMessageError, L"", error);
+}
+
 void CMainFrame::Connect() {
-    fw::Profile profile;
-    reg::CConnectRegistryDialog dialog(profile.SectionPath(L"names"));
+    reg::CConnectRegistryDialog dialog(doc_.Profile().SectionPath(L"names"));
     if (dialog.DoModal(Hwnd()) != IDOK) return;
     ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     MSG msg;
@@ -73,23 +514,82 @@ void CMainFrame::Connect() {
     }
     HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
     reg::ConnectToMachine(
-        dialog.Choice(), machines_,
+        dialog.Choice(), doc_.Machines(),
         [](LONG code) { ShowErrorMessage(kMessageError, L"", static_cast<DWORD>(code)); },
-        [this](const std::wstring& machine) { OpenAddress(machine); });
-    machines_.Save();
+        [this](const std::wstring& machine) {
+            doc_.OpenAddress(machine);
+            fw::ChangeNotice notice{std::wstring(reg::StripMachinePrefix(machine)), L"", L""};
+            doc_.UpdateAllViews(nullptr, kHintMachineConnected, &notice);
+        });
     ::SetCursor(previous);
 }
 
-void CMainFrame::OnPaint(HDC dc, const PAINTSTRUCT& /*ps*/) {
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
-    ::InflateRect(&client, -8, -8);
-    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::DrawTextW(dc, address_.c_str(), -1, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
-    ::SelectObject(dc, old);
+void CMainFrame::SetTitle(const std::wstring& title) {
+    std::wstring caption = title.empty() ? appTitle_ : title + L" - " + appTitle_;
+    ::SetWindowTextW(Hwnd(), caption.c_str());
 }
 
-void CMainFrame::OnDestroy() { ::PostQuitMessage(0); }
+void CMainFrame::SetStatusText(const std::wstring& text) {
+    if (status_) ::SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void CMainFrame::PushAddress(const std::wstring& address, int maxStrings) {
+    if (!addressBox_ || address.empty()) return;
+    LRESULT found = ::SendMessageW(addressBox_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                   reinterpret_cast<LPARAM>(address.c_str()));
+    if (found != CB_ERR) ::SendMessageW(addressBox_, CB_DELETESTRING, found, 0);
+    LRESULT count = ::SendMessageW(addressBox_, CB_GETCOUNT, 0, 0);
+    if (maxStrings > 0 && count >= maxStrings) ::SendMessageW(addressBox_, CB_DELETESTRING, count - 1, 0);
+    ::SendMessageW(addressBox_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    ::SendMessageW(addressBox_, CB_SETCURSEL, 0, 0);
+}
+
+bool CMainFrame::AskImport(const std::wstring& file) {
+    std::wstring text = L"You are going to execute the following registry script file:\n" + file +
+                        L"\nTo import choose \"Yes\", to cancel choose \"Cancel\"";
+    return ::MessageBoxW(Hwnd(), text.c_str(), appTitle_.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CMainFrame::ShowImportResult(DWORD code) {
+    ::MessageBoxW(Hwnd(), fw::SystemMessage(code).c_str(), appTitle_.c_str(), MB_OK);
+}
+
+void CMainFrame::SaveLayout() {
+    const fw::Profile& profile = doc_.Profile();
+    auto put = [&](const wchar_t* name, int value) {
+        profile.WriteInt(kSection, name, static_cast<UINT>(value));
+    };
+    WINDOWPLACEMENT p{};
+    p.length = sizeof(p);
+    ::GetWindowPlacement(Hwnd(), &p);
+    put(L"x", p.rcNormalPosition.left);
+    put(L"y", p.rcNormalPosition.top);
+    put(L"cx", p.rcNormalPosition.right - p.rcNormalPosition.left);
+    put(L"cy", p.rcNormalPosition.bottom - p.rcNormalPosition.top);
+    put(L"flags", static_cast<int>(p.flags));
+    put(L"pt_min_x", p.ptMinPosition.x);
+    put(L"pt_min_y", p.ptMinPosition.y);
+    put(L"pt_max_x", p.ptMaxPosition.x);
+    put(L"pt_max_y", p.ptMaxPosition.y);
+    put(L"showCmd", static_cast<int>(p.showCmd));
+    put(L"view tree", layout_.viewTree);
+    put(L"cxCur0", layout_.leftPaneCx);
+    put(L"view output", layout_.viewOutput);
+    if (layout_.viewTree != 0) put(L"left pane cx", columns_->FirstSize());
+    if (rows_->SecondShown()) put(L"left pane cy", rows_->FirstSize());
+    put(L"addressbarstate", layout_.addressBarState);
+}
+
+void CMainFrame::OnDestroy() {
+    if (doc_.NormalRun()) SaveLayout();
+    reg::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
+                                  static_cast<size_t>(doc_.CurrentSettings().maxStrings));
+    history.Attach(addressBox_);
+    history.Save();
+    if (toolbarImages_) ::ImageList_Destroy(toolbarImages_);
+    if (addressImages_) ::ImageList_Destroy(addressImages_);
+    if (addressFont_) ::DeleteObject(addressFont_);
+    ::PostQuitMessage(0);
+}
 
 }  // namespace app

@@ -1,11 +1,18 @@
-// The main window. For now it holds the menu, the accelerators and the current address; the
-// panes come with the document and its views.
+// The main window: menu, main toolbar and address bar in a rebar, the status bar, and the
+// left, right and output panes in splitters. It keeps its placement and pane sizes in the
+// settings and turns what is typed into the address bar into an address to open.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <set>
 #include <string>
 
+#include "app/document.h"
+#include "app/panes.h"
+#include "framework/splitter.h"
 #include "framework/window.h"
-#include "registry/locations.h"
 
 namespace app {
 
@@ -14,28 +21,87 @@ enum : UINT {
     kTextAppTitle = 57344,
     kMainMenu = 128,
     kAccelerators = 128,
+    kMainToolbar = 128,
+    kAddressToolbar = 359,
+    kAddressBox = 192,
+    kCommandNew = 57600,
     kCommandExit = 57665,
+    kCommandGo = 32852,
+    kCommandUpdate = 32828,
+    kCommandToolbar = 59392,
+    kCommandStatusBar = 59393,
+    kCommandAddressBar = 32856,
+    kCommandFirstOutputTab = 32773,
+    kCommandNextPane = 57680,
+    kCommandPreviousPane = 57681,
+    kTextUpdateMissing = 61693,
 };
 
-class CMainFrame : public fw::Window {
-public:
-    explicit CMainFrame(reg::RemoteMachineList& machines) : machines_(machines) {}
+// The window's settings in the section "settings".
+struct FrameSettings {
+    WINDOWPLACEMENT placement{};
+    int viewTree = 1, cxCur0 = 250, leftPaneCx = 250, leftPaneCy = 300, viewOutput = -1,
+        addressBarState = 1;
+};
+FrameSettings ReadFrameSettings(const fw::Profile& profile);
 
-    bool CreateFrame(const std::wstring& title);
-    void OpenAddress(const std::wstring& address);
-    const std::wstring& CurrentAddress() const { return address_; }
+class CMainFrame : public fw::Window, public DocumentFrame {
+public:
+    explicit CMainFrame(CTarvexDoc& doc) : doc_(doc) {}
+
+    bool CreateFrame(const std::wstring& appTitle);
+    // The first showing: pane sizes, then the stored placement with its show command.
+    void ShowFirstTime();
+
+    // DocumentFrame
+    void SetTitle(const std::wstring& title) override;
+    void SetStatusText(const std::wstring& text) override;
+    void PushAddress(const std::wstring& address, int maxStrings) override;
+    bool AskImport(const std::wstring& file) override;
+    void ShowImportResult(DWORD code) override;
+
+    // For tests and the other panes.
+    CRightView& Right() { return *right_; }
+    CLeftView& Left() { return *left_; }
+    CDownView& Output() { return *down_; }
+    HWND AddressBox() const { return addressBox_; }
+    HWND StatusBar() const { return status_; }
+    const FrameSettings& Layout() const { return layout_; }
+    bool CommandAvailable(UINT id) const;
+    // The pane that holds the keyboard focus: 193, 194, 195, or 0.
+    int FocusPane() const;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    bool OnCreate() override;
     void OnCommand(UINT id, UINT code, HWND control) override;
-    void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
+    void OnSize(int width, int height) override;
     void OnDestroy() override;
 
 private:
+    bool CreateBars();
+    void LayoutAddressBar();
+    void ToggleOutputTab(int tab);
+    void Go();
+    void MovePaneFocus(bool next);
+    void StartUpdateProgram();
     void Connect();
-    reg::RemoteMachineList& machines_;
-    std::wstring title_;
-    std::wstring address_;
+    void UpdateMenu(HMENU menu);
+    void SaveLayout();
+
+    CTarvexDoc& doc_;
+    std::wstring appTitle_;
+    FrameSettings layout_;
+    HWND rebar_ = nullptr, toolbar_ = nullptr, addressBar_ = nullptr, addressBox_ = nullptr,
+         status_ = nullptr;
+    HFONT addressFont_ = nullptr;
+    HIMAGELIST toolbarImages_ = nullptr, addressImages_ = nullptr;
+    std::unique_ptr<fw::Splitter> rows_, columns_;
+    std::unique_ptr<CLeftView> left_;
+    std::unique_ptr<CRightView> right_;
+    std::unique_ptr<CDownView> down_;
+    RECT client_{};
+    bool shown_ = false;
 };
 
 }  // namespace app

@@ -10,7 +10,7 @@
 
 namespace app {
 
-CTarvexApp::CTarvexApp() : machines_(profile_.Path()) {}
+CTarvexApp::CTarvexApp() = default;
 
 CTarvexApp::~CTarvexApp() { ExitRoutine(); }
 
@@ -42,51 +42,42 @@ bool CTarvexApp::InitInstance() {
     }
     fw::SetResourceModule(language_);
 
-    // 8. The document and its window.
-    CreateDocument(commandLine.address);
-    documentCreated_ = true;
-    frame_ = std::make_unique<CMainFrame>(machines_);
+    // 8. The document, its window, and the address or the new-document duties.
+    doc_ = std::make_unique<CTarvexDoc>(profile_, programFolder_);
+    doc_->Create();
+    frame_ = std::make_unique<CMainFrame>(*doc_);
     if (!frame_->CreateFrame(title)) return false;
+    doc_->SetFrame(frame_.get());
     SetMainWindow(frame_->Hwnd());
     SetAccelerators(::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(kAccelerators)));
     SetAddressOpener([this](const std::wstring& address) {
-        if (frame_) frame_->OpenAddress(address);
+        if (doc_) doc_->OpenAddress(address);
     });
-    if (!commandLine.address.empty()) frame_->OpenAddress(commandLine.address);
+    if (!commandLine.address.empty()) {
+        // The address is opened as the document opens; a script file ends the start here.
+        if (!doc_->OpenAddress(commandLine.address) && !doc_->NormalRun() &&
+            commandLine.address.size() > 1 && commandLine.address[1] == L':')
+            return false;
+    } else {
+        doc_->NewDocumentDuties();
+    }
 
     // 9. Show.
-    ::ShowWindow(frame_->Hwnd(), SW_SHOWNORMAL);
-    ::UpdateWindow(frame_->Hwnd());
+    frame_->ShowFirstTime();
+    doc_->UpdateAllViews(nullptr, kHintFirstUpdate);
     ::DragAcceptFiles(frame_->Hwnd(), TRUE);
     return true;
 }
 
-void CTarvexApp::CreateDocument(const std::wstring& address) {
-    SwapUpdateProgram(programFolder_);
-    backupsFolder_ = EnsureBackupsFolder(programFolder_);
-    SwitchPrivileges(kDocumentPrivileges, 4, true);
-    ReadSettings(profile_, settings_);
-    // The value list's columns follow the settings; shown columns take their index.
-    reg::BuildValueColumns(settings_.columns);
-    machines_.Load();
-    ReadStartSettings(profile_, address, settings_);
-}
-
-void CTarvexApp::SaveDocument() {
-    SaveDocumentSettings(profile_, settings_, JournalFile(),
-                         frame_ ? frame_->CurrentAddress() : std::wstring());
-    machines_.Save();
-}
-
-void CTarvexApp::DestroyDocument() {
-    SaveDocument();
-    for (const std::wstring& name : machines_.Names()) reg::DisconnectRemoteMachine(name, 0);
-    SwitchPrivileges(kDocumentPrivileges, 4, false);
+void CTarvexApp::CloseDocument() {
+    if (!doc_) return;
+    doc_->Save();
+    frame_.reset();
+    doc_.reset();
 }
 
 int CTarvexApp::ExitInstance(int loopResult) {
-    if (documentCreated_) DestroyDocument();
-    frame_.reset();
+    CloseDocument();
     ExitRoutine();
     return loopResult;
 }
@@ -97,6 +88,8 @@ void CTarvexApp::ExitRoutine() {
     SetAddressOpener(nullptr);
     // Workers end before anything they use goes away: each is stopped and waited for.
     fw::StopAllWorkers();
+    frame_.reset();
+    doc_.reset();
     SwitchPrivileges(kExitPrivileges, 6, false);
     if (language_) {
         fw::SetResourceModule(nullptr);

@@ -1,15 +1,15 @@
 // The application object of tarvex: start-up order and the exit routine.
 #pragma once
 #include <windows.h>
+
 #include <memory>
 #include <string>
 
+#include "app/document.h"
 #include "app/main_frame.h"
-#include "app/settings.h"
 #include "app/startup.h"
 #include "framework/app.h"
 #include "framework/profile.h"
-#include "registry/locations.h"
 
 namespace app {
 
@@ -28,25 +28,17 @@ public:
     void ExitRoutine();
 
     HMODULE LanguageLibrary() const { return language_; }
-    const std::wstring& BackupsFolder() const { return backupsFolder_; }
-    std::wstring JournalFile() const { return backupsFolder_ + L"\\uv_index"; }
-    Settings& CurrentSettings() { return settings_; }
+    CTarvexDoc* Document() { return doc_.get(); }
 
 private:
-    void CreateDocument(const std::wstring& address);
-    // The document's save: settings and the remote machine list.
-    void SaveDocument();
-    void DestroyDocument();
+    void CloseDocument();
 
     fw::Profile profile_;
     HMODULE language_ = nullptr;
     std::wstring programFolder_;
-    std::wstring backupsFolder_;
-    reg::RemoteMachineList machines_;
-    Settings settings_;
+    std::unique_ptr<CTarvexDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     bool exited_ = false;
-    bool documentCreated_ = false;
     bool oleStarted_ = false;
 };
 

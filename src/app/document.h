@@ -1,0 +1,116 @@
+// The one document: the current address and page, the settings, the remote machines, facts
+// about the machine and the user, and the save that runs before every navigation.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "app/address.h"
+#include "app/settings.h"
+#include "framework/document.h"
+#include "framework/profile.h"
+#include "registry/locations.h"
+
+namespace app {
+
+// View hints.
+enum : int {
+    // The first update after an address was opened: the right pane builds the page it names.
+    kHintFirstUpdate = -1,
+    kHintAddress = 0,
+    kHintKeyAdded = 1,
+    kHintKeyRemoved = 2,
+    kHintKeyRenamed = 16,
+    kHintKeyDeleted = 17,
+    kHintKeyCreated = 18,
+    kHintValueDeleted = 20,
+    kHintValueRenamed = 21,
+    kHintValueWritten = 22,
+    kHintValueEdited = 23,
+    kHintUndoNewest = 32,
+    kHintBookmarkAdded = 33,
+    kHintBackupMade = 48,
+    kHintBackupRemoved = 49,
+    kHintProblemRemoved = 65,
+    kHintProblemsEmptied = 66,
+    kHintMachineConnected = 80,
+    kHintSettings = 96,
+};
+
+// What the frame shows for the document (title, status bar, address bar).
+class DocumentFrame {
+public:
+    virtual ~DocumentFrame() = default;
+    virtual void SetTitle(const std::wstring& title) = 0;
+    virtual void SetStatusText(const std::wstring& text) = 0;
+    virtual void PushAddress(const std::wstring& address, int maxStrings) = 0;
+    // Asks whether to import a registry script given as an address.
+    virtual bool AskImport(const std::wstring& file) = 0;
+    virtual void ShowImportResult(DWORD code) = 0;
+};
+
+class CTarvexDoc : public fw::Document {
+public:
+    CTarvexDoc(fw::Profile profile, std::wstring programFolder);
+    ~CTarvexDoc() override;
+
+    // Creation: settings, remote machines, names, privileges, fixed texts, folders.
+    void Create();
+    // The duties of a start without an address.
+    void NewDocumentDuties();
+    void SetFrame(DocumentFrame* frame) { frame_ = frame; }
+
+    // The one way to navigate. True when the address was opened (the views then update).
+    bool OpenAddress(const std::wstring& address);
+    void Save();
+
+    // The open step: false to stop. The address step: takes the address in.
+    bool OpenStep(const std::wstring& address);
+    void AddressStep(const std::wstring& address);
+
+    const std::wstring& CurrentAddress() const { return current_; }
+    const PageAddress& Page() const { return page_; }
+    const std::wstring& Title() const { return title_; }
+    Settings& CurrentSettings() { return settings_; }
+    reg::RemoteMachineList& Machines() { return machines_; }
+    const std::wstring& ComputerName() const { return computer_; }
+    const std::wstring& UserName() const { return user_; }
+    const std::wstring& AccountText() const { return account_; }
+    const OSVERSIONINFOW& Version() const { return version_; }
+    bool Windows9x() const { return version_.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS; }
+    const std::wstring& FixedText(unsigned id) const;
+    const std::wstring& JournalFile() const { return journalFile_; }
+    const std::wstring& ProgramFolder() const { return programFolder_; }
+    bool NormalRun() const { return normalRun_; }
+    const fw::Profile& Profile() const { return profile_; }
+
+    // Reading the journal; the change journal sets these when it is built. The journal is
+    // read before the document first saves, whatever way the program started.
+    std::function<DWORD()> loadJournal;
+    std::function<void()> saveJournal;
+    // Importing a registry script named on the command line or dropped on the window.
+    std::function<DWORD(const std::wstring& file)> importScript;
+
+private:
+    void EnsureJournalRead();
+
+    fw::Profile profile_;
+    std::wstring programFolder_;  // ends with a backslash
+    DocumentFrame* frame_ = nullptr;
+    std::wstring current_;
+    PageAddress page_;
+    std::wstring title_;
+    Settings settings_;
+    reg::RemoteMachineList machines_;
+    std::wstring computer_, user_, account_;
+    OSVERSIONINFOW version_{};
+    std::wstring fixedTexts_[7];
+    LANGID language_ = 0;
+    std::wstring journalFile_;
+    bool normalRun_ = false;
+    bool journalRead_ = false;
+    bool created_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,428 @@
+#include "app/panes.h"
+
+#include <commctrl.h>
+
+#include "framework/app.h"
+#include "registry/value_text.h"
+
+namespace app {
+namespace {
+
+HFONT TabFont(const Settings& s) {
+    LOGFONTW lf{};
+    HDC dc = ::GetDC(nullptr);
+    lf.lfHeight = -::MulDiv(s.tabFont.size, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, dc);
+    lf.lfWeight = s.tabFont.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = s.tabFont.italic;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(lf.lfFaceName, s.tabFont.name.c_str(), LF_FACESIZE - 1);
+    return ::CreateFontIndirectW(&lf);
+}
+
+HWND MakeTree(HWND parent) {
+    return ::CreateWindowExW(0, WC_TREEVIEWW, L"",
+                             WS_CHILD | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
+                                 TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                             0, 0, 10, 10, parent, nullptr, fw::ProgramInstance(), nullptr);
+}
+
+HTREEITEM AddItem(HWND tree, HTREEITEM parent, const std::wstring& text, LPARAM data) {
+    TVINSERTSTRUCTW ins{};
+    ins.hParent = parent;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+    ins.item.pszText = const_cast<wchar_t*>(text.c_str());
+    ins.item.lParam = data;
+    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+}
+
+// Items of the tools tree: the command each one runs, with its text.
+struct ToolItem {
+    UINT command;
+    UINT text;
+};
+const ToolItem kTools[] = {
+    {32822, 61290}, {40023, 61345}, {32823, 61347}, {40033, 61350}, {32825, 61349},
+    {32821, 61348}, {32824, 61351}, {32826, 65070}, {32831, 65071},
+};
+
+}  // namespace
+
+bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vector<UINT>& captions,
+                         const std::vector<UINT>& images, const std::vector<int>& tabImages,
+                         bool bottom, const Settings& settings) {
+    RegisterClass(className, nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
+    if (!Create(0, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
+                nullptr))
+        return false;
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE;
+    // Tabs sit at the bottom only with the program's own look as well.
+    if (bottom && settings.useTheme) style |= TCS_BOTTOM;
+    tabs_ = ::CreateWindowExW(0, WC_TABCONTROLW, L"", style, 0, 0, 10, 10, Hwnd(),
+                              reinterpret_cast<HMENU>(101), fw::ProgramInstance(), nullptr);
+    if (!tabs_) return false;
+    images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0);
+    for (UINT id : images) {
+        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
+                                                     IMAGE_ICON, 16, 16, 0));
+        ::ImageList_AddIcon(images_, icon);
+        if (icon) ::DestroyIcon(icon);
+    }
+    ::SendMessageW(tabs_, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+    font_ = TabFont(settings);
+    ::SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    for (size_t i = 0; i < captions.size(); ++i) {
+        std::wstring text = fw::LoadText(captions[i]);
+        TCITEMW item{};
+        item.mask = TCIF_TEXT | TCIF_IMAGE;
+        item.pszText = text.data();
+        item.iImage = tabImages[i];
+        ::SendMessageW(tabs_, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+    return true;
+}
+
+void TabPane::LayoutPages() {
+    RECT r;
+    ::GetClientRect(Hwnd(), &r);
+    ::MoveWindow(tabs_, 0, 0, r.right, r.bottom, TRUE);
+    RECT area = r;
+    ::SendMessageW(tabs_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    int selected = Selected();
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        ::MoveWindow(pages_[i], area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+        ::SetWindowPos(pages_[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::ShowWindow(pages_[i], static_cast<int>(i) == selected ? SW_SHOW : SW_HIDE);
+    }
+}
+
+void TabPane::OnSize(int, int) { LayoutPages(); }
+
+int TabPane::Selected() const { return static_cast<int>(::SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)); }
+
+void TabPane::Select(int index) {
+    ::SendMessageW(tabs_, TCM_SETCURSEL, index, 0);
+    LayoutPages();
+}
+
+void TabPane::SelectNext() {
+    int count = static_cast<int>(::SendMessageW(tabs_, TCM_GETITEMCOUNT, 0, 0));
+    if (count == 0) return;
+    int next = (Selected() + 1) % count;
+    Select(next);
+    OnTabChanged(next);
+    if (HWND page = PageWindow(next)) ::SetFocus(page);
+}
+
+LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NOTIFY) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->hwndFrom == tabs_ && hdr->code == TCN_SELCHANGE) {
+            LayoutPages();
+            OnTabChanged(Selected());
+            return 0;
+        }
+    }
+    if (msg == WM_SETFOCUS) {
+        if (HWND page = PageWindow(Selected())) ::SetFocus(page);
+        else ::SetFocus(tabs_);
+        return 0;
+    }
+    if (msg == WM_COMMAND && LOWORD(wp) == kCommandNextTab) {
+        SelectNext();
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        if (images_) ::ImageList_Destroy(images_);
+        if (font_) ::DeleteObject(font_);
+        images_ = nullptr;
+        font_ = nullptr;
+    }
+    return fw::Window::HandleMessage(msg, wp, lp);
+}
+
+bool CLeftView::CreateView(HWND parent) {
+    const Settings& s = doc_.CurrentSettings();
+    if (!CreatePane(parent, L"UVTarvexLeftPane", {61204, 61205, 61206}, {130, 131, 132}, {2, 0, 1},
+                    s.downLeftTabs != 0, s))
+        return false;
+    HWND tools = MakeTree(Hwnd());
+    for (const ToolItem& t : kTools) AddItem(tools, TVI_ROOT, fw::LoadText(t.text), t.command);
+    AddPage(tools);
+
+    // The key tree: the local machine and its roots.
+    HWND keys = MakeTree(Hwnd());
+    HTREEITEM machine = AddItem(keys, TVI_ROOT, doc_.ComputerName(), -1);
+    reg::MachineRoots roots = reg::MachineRootList(L"", doc_.ComputerName(), doc_.Version());
+    for (size_t i = 0; i < roots.names.size(); ++i) AddItem(keys, machine, roots.names[i], static_cast<LPARAM>(i));
+    ::SendMessageW(keys, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(machine));
+    AddPage(keys);
+
+    AddPage(MakeTree(Hwnd()));
+    FillHelpContents();
+    Select(1);
+    return true;
+}
+
+void CLeftView::FillHelpContents() {
+    HWND help = PageWindow(2);
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW((doc_.ProgramFolder() + L"doc\\*.htm*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        AddItem(help, TVI_ROOT, fd.cFileName, 0);
+    } while (::FindNextFileW(find, &fd));
+    ::FindClose(find);
+}
+
+LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NOTIFY) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->code == NM_DBLCLK || hdr->code == NM_RETURN) {
+            HWND tree = hdr->hwndFrom;
+            auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            if (!selected) return 0;
+            wchar_t text[MAX_PATH] = {};
+            TVITEMW item{};
+            item.mask = TVIF_PARAM | TVIF_TEXT;
+            item.hItem = selected;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            if (tree == PageWindow(0)) {
+                ::PostMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_COMMAND, item.lParam, 0);
+            } else if (tree == PageWindow(1)) {
+                std::wstring address = item.lParam < 0 ? std::wstring() : std::wstring(text);
+                doc_.OpenAddress(address);
+                doc_.UpdateAllViews(nullptr, kHintAddress);
+            } else if (tree == PageWindow(2)) {
+                doc_.OpenAddress(std::wstring(L"\\\\.\\Help:") + text);
+            }
+            return 0;
+        }
+    }
+    return TabPane::HandleMessage(msg, wp, lp);
+}
+
+bool CDownView::CreateView(HWND parent) {
+    const Settings& s = doc_.CurrentSettings();
+    if (!CreatePane(parent, L"UVTarvexOutputPane", {61286, 61287, 61288, 61289, 61290, 61291},
+                    {156, 157, 158, 159, 161, 160, 162}, {0, 1, 2, 4, 5, 6},
+                    s.downOutputTabs != 0, s))
+        return false;
+    // The lists of the output tabs; each fills with its own kind of results.
+    for (int i = 0; i < 6; ++i) {
+        HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                                      WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
+                                      0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr);
+        AddPage(list);
+    }
+    doc_.AddView(this);
+    return true;
+}
+
+void CDownView::OnTabChanged(int index) {
+    if (tabChosen) tabChosen(index);
+}
+
+void CDownView::OnUpdate(fw::View*, int, const fw::ChangeNotice*) {}
+
+bool CaptionPage::CreatePage(HWND parent, const std::wstring& caption) {
+    caption_ = caption;
+    RegisterClass(L"UVTarvexPage", nullptr, nullptr, ::GetSysColorBrush(COLOR_WINDOW));
+    RECT r;
+    ::GetClientRect(parent, &r);
+    return Create(0, L"UVTarvexPage", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0,
+                  r.right, r.bottom, parent, nullptr);
+}
+
+void CaptionPage::OnPaint(HDC dc, const PAINTSTRUCT&) {
+    RECT r;
+    ::GetClientRect(Hwnd(), &r);
+    r.left += 12;
+    r.top += 10;
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    lf.lfWeight = FW_BOLD;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    HFONT font = ::CreateFontIndirectW(&lf);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::DrawTextW(dc, caption_.c_str(), -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+}
+
+bool CRightView::CreateView(HWND parent) {
+    RegisterClass(L"UVTarvexRightPane", nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
+    if (!Create(0, L"UVTarvexRightPane", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10,
+                10, parent, nullptr))
+        return false;
+    list_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
+                                  LVS_SINGLESEL,
+                              0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr);
+    ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
+                   LVS_EX_FULLROWSELECT | (doc_.CurrentSettings().gridLists ? LVS_EX_GRIDLINES : 0));
+    doc_.AddView(this);
+    return list_ != nullptr;
+}
+
+void CRightView::OnSize(int width, int height) {
+    ::MoveWindow(list_, 0, 0, width, height, TRUE);
+    if (page_) ::MoveWindow(page_->Hwnd(), 0, 0, width, height, TRUE);
+}
+
+void CRightView::ClosePage() {
+    if (!page_) return;
+    page_.reset();
+    pageKind_ = kNoPage;
+    ::ShowWindow(list_, SW_SHOW);
+}
+
+void CRightView::ShowPage() {
+    pageKind_ = doc_.Page().kind;
+    page_ = std::make_unique<CaptionPage>();
+    page_->CreatePage(Hwnd(), doc_.Title());
+    ::ShowWindow(list_, SW_HIDE);
+}
+
+void CRightView::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
+    if (hint == kHintFirstUpdate) {
+        ClosePage();
+        if (doc_.Page().kind != kNoPage) {
+            ShowPage();
+            return;
+        }
+        FillList();
+        return;
+    }
+    if (hint == kHintAddress) {
+        ClosePage();
+        FillList();
+    }
+}
+
+LRESULT CRightView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case kMessageClosePage:
+        ClosePage();
+        FillList();
+        return 0;
+    case WM_SETFOCUS:
+        ::SetFocus(page_ ? page_->Hwnd() : list_);
+        return 0;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->hwndFrom == list_ && (hdr->code == NM_DBLCLK || hdr->code == NM_RETURN)) {
+            int row = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+            if (row < 0) return 0;
+            LVITEMW item{};
+            item.mask = LVIF_PARAM;
+            item.iItem = row;
+            ::SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            wchar_t name[512] = {};
+            LVITEMW text{};
+            text.pszText = name;
+            text.cchTextMax = 512;
+            ::SendMessageW(list_, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&text));
+            // Item data: 1 for the ".." row, 2 for keys, 0 for values.
+            if (item.lParam == 1) {
+                doc_.OpenAddress(L"../");
+                doc_.UpdateAllViews(nullptr, kHintAddress);
+            } else if (item.lParam == 2) {
+                const std::wstring& here = doc_.CurrentAddress();
+                bool localMachine = here.empty() || _wcsicmp(here.c_str(), doc_.ComputerName().c_str()) == 0;
+                doc_.OpenAddress(localMachine ? std::wstring(name) : here + L"\\" + name);
+                doc_.UpdateAllViews(nullptr, kHintAddress);
+            }
+            return 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return fw::Window::HandleMessage(msg, wp, lp);
+}
+
+void CRightView::FillList() {
+    ::SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
+    while (::SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {}
+    Settings& s = doc_.CurrentSettings();
+    std::vector<reg::ColumnSpec> columns = reg::BuildValueColumns(s.columns);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        std::wstring header = fw::LoadText(columns[i].header);
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.cx = columns[i].width;
+        col.pszText = header.data();
+        ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+    }
+    auto addRow = [&](const std::vector<std::wstring>& texts, LPARAM data) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = static_cast<int>(::SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0));
+        item.pszText = const_cast<wchar_t*>(texts[0].c_str());
+        item.lParam = data;
+        int row = static_cast<int>(::SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        for (size_t c = 1; c < texts.size(); ++c) {
+            LVITEMW sub{};
+            sub.iSubItem = static_cast<int>(c);
+            sub.pszText = const_cast<wchar_t*>(texts[c].c_str());
+            ::SendMessageW(list_, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&sub));
+        }
+    };
+    auto rowFor = [&](const std::wstring& name, const std::wstring& type) {
+        std::vector<std::wstring> texts(columns.size());
+        texts[0] = name;
+        for (size_t c = 1; c < columns.size(); ++c)
+            if (columns[c].column == reg::ValueColumn::Type) texts[c] = type;
+        return texts;
+    };
+
+    const std::wstring& address = doc_.CurrentAddress();
+    reg::MachineRoots roots = reg::MachineRootList(address, doc_.ComputerName(), doc_.Version());
+    if (roots.kind != reg::MachineKind::None) {
+        for (const std::wstring& root : roots.names)
+            addRow(rowFor(root, roots.kind == reg::MachineKind::Local ? L"Entry Point" : L""), 2);
+    } else {
+        reg::KeyInfo key;
+        reg::ReadKeyInfo(address, s.columns.owner >= 0 ? reg::kInfoOwner : 0, key);
+        if (s.showKeys) addRow(rowFor(L"..", doc_.FixedText(65067)), 1);
+        if (key.key) {
+            if (s.showKeys) {
+                std::vector<wchar_t> name(16384);
+                for (DWORD i = 0;; ++i) {
+                    DWORD length = static_cast<DWORD>(name.size());
+                    if (::RegEnumKeyExW(key.key.get(), i, name.data(), &length, nullptr, nullptr,
+                                        nullptr, nullptr) != ERROR_SUCCESS)
+                        break;
+                    addRow(rowFor(std::wstring(name.data(), length), doc_.FixedText(61319)), 2);
+                }
+            }
+            bool defaultSeen = false;
+            std::vector<wchar_t> name(16384);
+            for (DWORD i = 0;; ++i) {
+                DWORD length = static_cast<DWORD>(name.size());
+                if (::RegEnumValueW(key.key.get(), i, name.data(), &length, nullptr, nullptr,
+                                    nullptr, nullptr) != ERROR_SUCCESS)
+                    break;
+                reg::ValueData value;
+                std::wstring valueName(name.data(), length);
+                if (reg::ReadValue(key.key.get(), valueName, key.longestData, value) != ERROR_SUCCESS)
+                    continue;
+                if (valueName.empty()) defaultSeen = true;
+                addRow(reg::ValueRowTexts(columns, key, value, doc_.Windows9x()), 0);
+            }
+            if (!defaultSeen) addRow(reg::UnsetDefaultRowTexts(columns), 0);
+        }
+    }
+    ::SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_, nullptr, TRUE);
+}
+
+}  // namespace app

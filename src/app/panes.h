@@ -1,0 +1,118 @@
+// The three panes of the main window: the left pane (tools, key tree, help contents), the
+// right pane (the value list or a tool page) and the output pane (six tabs).
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/document.h"
+#include "framework/document.h"
+#include "framework/window.h"
+
+namespace app {
+
+enum : UINT {
+    kMessageClosePage = WM_USER + 500,  // 1524: a page asks the right pane to close it
+    kFocusLeft = 193,
+    kFocusRight = 194,
+    kFocusOutput = 195,
+    kCommandNextTab = 32858,
+};
+
+// A tab control whose tabs each show one child window filling its display area.
+class TabPane : public fw::Window {
+public:
+    bool CreatePane(HWND parent, const wchar_t* className, const std::vector<UINT>& captions,
+                    const std::vector<UINT>& images, const std::vector<int>& tabImages,
+                    bool bottom, const Settings& settings);
+    void AddPage(HWND page) { pages_.push_back(page); }
+    void Select(int index);
+    int Selected() const;
+    void SelectNext();
+    HWND Tabs() const { return tabs_; }
+    HWND PageWindow(int index) const { return index >= 0 && index < (int)pages_.size() ? pages_[index] : nullptr; }
+    void LayoutPages();
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnSize(int, int) override;
+    virtual void OnTabChanged(int /*index*/) {}
+
+private:
+    HWND tabs_ = nullptr;
+    HIMAGELIST images_ = nullptr;
+    HFONT font_ = nullptr;
+    std::vector<HWND> pages_;
+};
+
+class CLeftView : public TabPane {
+public:
+    explicit CLeftView(CTarvexDoc& doc) : doc_(doc) {}
+    bool CreateView(HWND parent);
+    void FillHelpContents();
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    CTarvexDoc& doc_;
+};
+
+class CDownView : public TabPane, public fw::View {
+public:
+    explicit CDownView(CTarvexDoc& doc) : doc_(doc) {}
+    ~CDownView() override { doc_.RemoveView(this); }
+    bool CreateView(HWND parent);
+    void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
+    // Set by the frame: told when the user picks a tab.
+    std::function<void(int)> tabChosen;
+
+protected:
+    void OnTabChanged(int index) override;
+
+private:
+    CTarvexDoc& doc_;
+};
+
+// An empty page with its caption, for the pages that are not built yet.
+class CaptionPage : public fw::Window {
+public:
+    bool CreatePage(HWND parent, const std::wstring& caption);
+
+protected:
+    void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
+
+private:
+    std::wstring caption_;
+};
+
+class CRightView : public fw::Window, public fw::View {
+public:
+    explicit CRightView(CTarvexDoc& doc) : doc_(doc) {}
+    ~CRightView() override { doc_.RemoveView(this); }
+    bool CreateView(HWND parent);
+    void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
+
+    HWND List() const { return list_; }
+    int PageKind() const { return pageKind_; }
+    HWND PageWindow() const { return page_ ? page_->Hwnd() : nullptr; }
+    void ClosePage();
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnSize(int width, int height) override;
+
+private:
+    void ShowPage();
+    void FillList();
+
+    CTarvexDoc& doc_;
+    HWND list_ = nullptr;
+    std::unique_ptr<CaptionPage> page_;
+    int pageKind_ = kNoPage;
+};
+
+}  // namespace app
