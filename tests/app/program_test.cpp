@@ -79,7 +79,7 @@ TEST(TarvexProgram, OpensTheAddressOfItsCommandLine) {
     ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L"HKEY_CURRENT_USER\\Software"));
     HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(test::WindowText(frame), L"HKEY_CURRENT_USER\\Software - UVTarvex");
+    EXPECT_EQ(test::WindowText(frame), L"Software - UVTarvex");
     ::PostMessageW(frame, WM_COMMAND, app::kCommandExit, 0);
     EXPECT_EQ(tarvex.WaitForExit(20000), 0u);
 }
@@ -99,6 +99,57 @@ TEST(TarvexProgram, WithoutLanguageLibraryShowsTheFixedTextAndExits) {
     EXPECT_EQ(tarvex.WaitForExit(20000), 1u);
     // It ended before the document: no folder was prepared.
     EXPECT_FALSE(test::FolderExists(folder / L"backups"));
+}
+
+TEST(TarvexProgram, ScriptFileArgumentAsksAndLeavesTheWindowSettings) {
+    ProgramKeys keys;
+    test::TempFolder folder;
+    Install(folder, true);
+    const wchar_t* section = L"Software\\Ulvar\\UVTarvex\\settings";
+    DWORD x = 123;
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, section, L"x", REG_DWORD, &x, 4);
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, section, L"view output");
+    test::WriteTextFile(folder / L"keys.rxp", "");
+    test::ChildProcess tarvex;
+    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L"\"" + (folder / L"keys.rxp") + L"\""));
+    HWND box = tarvex.WaitForWindow(L"#32770", 20000);
+    ASSERT_NE(box, nullptr);
+    std::wstring question = test::WindowText(::GetDlgItem(box, 0xFFFF));
+    EXPECT_EQ(question.rfind(L"You are going to execute the following registry script file:\n" +
+                                 (folder / L"keys.rxp"), 0), 0u);
+    ::PostMessageW(box, WM_COMMAND, IDNO, 0);
+    EXPECT_EQ(tarvex.WaitForExit(20000), 1u);  // the start ends after the question
+    DWORD after = 0;
+    ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, section, L"x", after));
+    EXPECT_EQ(after, 123u);
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, section, L"view output"));
+}
+
+TEST(TarvexProgram, PlacementSurvivesARestart) {
+    ProgramKeys keys;
+    test::TempFolder folder;
+    Install(folder, true);
+    {
+        test::ChildProcess tarvex;
+        ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L""));
+        HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+        ASSERT_NE(frame, nullptr);
+        ::SetWindowPos(frame, nullptr, 60, 40, 800, 600, SWP_NOZORDER);
+        ::PostMessageW(frame, WM_CLOSE, 0, 0);
+        ASSERT_EQ(tarvex.WaitForExit(20000), 0u);
+    }
+    test::ChildProcess tarvex;
+    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L""));
+    HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+    ASSERT_NE(frame, nullptr);
+    RECT r{};
+    ::GetWindowRect(frame, &r);
+    EXPECT_EQ(r.left, 60);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 600);
+    ::PostMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(tarvex.WaitForExit(20000), 0u);
 }
 
 TEST(TarvexProgram, SettingsSurviveARestart) {

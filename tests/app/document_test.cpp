@@ -1,0 +1,164 @@
+#include "app/document.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/app.h"
+#include "test_support.h"
+
+namespace {
+
+struct FakeFrame : app::DocumentFrame {
+    std::wstring title, status;
+    std::vector<std::wstring> pushed, asked;
+    bool answer = false;
+    std::vector<DWORD> results;
+    void SetTitle(const std::wstring& t) override { title = t; }
+    void SetStatusText(const std::wstring& t) override { status = t; }
+    void PushAddress(const std::wstring& a, int) override { pushed.push_back(a); }
+    bool AskImport(const std::wstring& f) override {
+        asked.push_back(f);
+        return answer;
+    }
+    void ShowImportResult(DWORD code) override { results.push_back(code); }
+};
+
+struct HintLog : fw::View {
+    std::vector<int> hints;
+    void OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) override { hints.push_back(hint); }
+};
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseLanguageLibrary();
+        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc->Create();
+        doc->SetFrame(&frame);
+        doc->AddView(&log);
+    }
+    void TearDown() override { doc->RemoveView(&log); }
+
+    test::ScratchKey profile{L"profile"};
+    test::TempFolder folder;
+    FakeFrame frame;
+    HintLog log;
+    std::unique_ptr<app::CTarvexDoc> doc;
+};
+
+TEST_F(DocumentTest, CreationPreparesTheInstallation) {
+    EXPECT_TRUE(test::FolderExists(folder / L"backups"));
+    EXPECT_EQ(doc->JournalFile(), folder / L"backups\\uv_index");
+    EXPECT_FALSE(doc->ComputerName().empty());
+    EXPECT_EQ(doc->AccountText(), doc->ComputerName() + L"\\" + doc->UserName());
+    EXPECT_EQ(doc->FixedText(61277), fw::LoadText(61277));
+    EXPECT_EQ(doc->FixedText(65067), fw::LoadText(65067));
+    EXPECT_EQ(doc->Page().kind, app::kNoPage);
+}
+
+TEST_F(DocumentTest, OpenStepAndAddressStep) {
+    // A registry path: taken in by the open step, which then stops (the caller sends hint 0).
+    EXPECT_FALSE(doc->OpenAddress(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes"));
+    EXPECT_EQ(doc->CurrentAddress(), L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes");
+    EXPECT_EQ(frame.title, L"Classes");
+    EXPECT_EQ(frame.status, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes");
+    EXPECT_TRUE(frame.pushed.empty());  // "show path" is off by default
+    EXPECT_TRUE(log.hints.empty());
+
+    EXPECT_FALSE(doc->OpenAddress(L"../"));
+    EXPECT_EQ(doc->CurrentAddress(), L"HKEY_LOCAL_MACHINE\\SOFTWARE");
+    EXPECT_FALSE(doc->OpenAddress(L"../"));
+    EXPECT_EQ(doc->CurrentAddress(), L"HKEY_LOCAL_MACHINE");
+    EXPECT_FALSE(doc->OpenAddress(L"../"));
+    EXPECT_EQ(doc->CurrentAddress(), L"");  // the local machine
+
+    // A page address goes on: the page is taken in and the views build it.
+    EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Edit:HKEY_CURRENT_USER\\Software\\\\.\\[Path]2"));
+    EXPECT_EQ(doc->Page().kind, app::kPageEdit);
+    EXPECT_EQ(doc->Page().valueName, L"Path");
+    EXPECT_EQ(frame.title, L"Path");
+    EXPECT_EQ(doc->CurrentAddress(), L"");  // a page leaves the current address
+    EXPECT_EQ(log.hints, (std::vector<int>{app::kHintFirstUpdate}));
+
+    EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Edit:HKEY_CURRENT_USER\\Software\\\\.\\[]1"));
+    EXPECT_EQ(frame.title, fw::LoadText(61277));
+    EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\rest:3"));
+    EXPECT_EQ(doc->Page().kind, app::kPageRestore);
+    EXPECT_EQ(doc->Page().number, 3u);
+    EXPECT_EQ(frame.title, fw::LoadText(65053));
+
+    // An unknown tag changes nothing; the views show the value list again.
+    EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Zzzz:1"));
+    EXPECT_EQ(doc->Page().kind, app::kNoPage);
+    EXPECT_EQ(frame.title, fw::LoadText(65053));
+
+    // Opening the current address again does nothing.
+    doc->OpenAddress(L"HKEY_USERS");
+    log.hints.clear();
+    frame.title.clear();
+    EXPECT_FALSE(doc->OpenAddress(L"HKEY_USERS"));
+    EXPECT_TRUE(frame.title.empty());
+    EXPECT_TRUE(log.hints.empty());
+
+    // A machine address.
+    EXPECT_TRUE(doc->OpenAddress(doc->ComputerName()));
+    EXPECT_EQ(doc->CurrentAddress(), doc->ComputerName());
+}
+
+TEST_F(DocumentTest, ShowPathPutsAddressesInTheBar) {
+    doc->CurrentSettings().showPath = 1;
+    doc->OpenAddress(L"HKEY_CURRENT_USER");
+    doc->OpenAddress(L"\\\\.\\Find:");
+    EXPECT_EQ(frame.pushed, (std::vector<std::wstring>{L"HKEY_CURRENT_USER"}));
+}
+
+TEST_F(DocumentTest, ScriptFileAsksBeforeImporting) {
+    std::vector<std::wstring> imported;
+    doc->importScript = [&](const std::wstring& f) {
+        imported.push_back(f);
+        return static_cast<DWORD>(ERROR_SUCCESS);
+    };
+    doc->NewDocumentDuties();
+    EXPECT_TRUE(doc->NormalRun());
+    EXPECT_FALSE(doc->OpenAddress(L"C:\\data\\keys.rxp"));
+    EXPECT_EQ(frame.asked, (std::vector<std::wstring>{L"C:\\data\\keys.rxp"}));
+    EXPECT_TRUE(imported.empty());  // answered no
+    EXPECT_TRUE(doc->NormalRun());
+    frame.answer = true;
+    EXPECT_FALSE(doc->OpenAddress(L"C:\\data\\keys.rxp"));
+    EXPECT_EQ(imported, (std::vector<std::wstring>{L"C:\\data\\keys.rxp"}));
+    EXPECT_EQ(frame.results, (std::vector<DWORD>{ERROR_SUCCESS}));
+    EXPECT_FALSE(doc->NormalRun());
+    EXPECT_EQ(doc->CurrentAddress(), L"");
+}
+
+TEST_F(DocumentTest, JournalIsReadBeforeTheFirstSave) {
+    std::vector<std::string> calls;
+    doc->loadJournal = [&] {
+        calls.push_back("load");
+        return static_cast<DWORD>(ERROR_SUCCESS);
+    };
+    doc->saveJournal = [&] { calls.push_back("save"); };
+    // A start with an address: no new-document duties, yet the stored journal is read first.
+    doc->OpenAddress(L"HKEY_CURRENT_USER");
+    doc->OpenAddress(L"HKEY_USERS");
+    doc->NewDocumentDuties();
+    EXPECT_EQ(calls, (std::vector<std::string>{"load", "save", "save"}));
+}
+
+TEST_F(DocumentTest, RememberedKeyOpensAtStart) {
+    fw::Profile p(profile.Subkey());
+    p.WriteInt(L"settings", L"remember last key", 1);
+    p.WriteString(L"settings", L"last open key", L"HKEY_CURRENT_USER\\Software");
+    app::CTarvexDoc again(fw::Profile(profile.Subkey()), folder.Path());
+    again.Create();
+    again.NewDocumentDuties();
+    EXPECT_EQ(again.CurrentAddress(), L"HKEY_CURRENT_USER\\Software");
+
+    p.WriteString(L"settings", L"last open key", L"\\\\.\\Rins:");
+    app::CTarvexDoc third(fw::Profile(profile.Subkey()), folder.Path());
+    third.Create();
+    third.NewDocumentDuties();
+    EXPECT_EQ(third.CurrentAddress(), L"");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The main window, created in this process over a scratch profile, driven by its commands.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "app/main_frame.h"
+#include "framework/app.h"
+#include "test_support.h"
+
+namespace {
+
+RECT ScreenRect(HWND h) {
+    RECT r{};
+    ::GetWindowRect(h, &r);
+    return r;
+}
+
+std::wstring ListText(HWND list, int row, int column) {
+    wchar_t text[512] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 512;
+    ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+int Rows(HWND list) { return static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+int FindRow(HWND list, const std::wstring& name) {
+    for (int i = 0; i < Rows(list); ++i)
+        if (ListText(list, i, 0) == name) return i;
+    return -1;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::UseLanguageLibrary(); }
+
+    void Open() {
+        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc->Create();
+        frame = std::make_unique<app::CMainFrame>(*doc);
+        ASSERT_TRUE(frame->CreateFrame(L"UVTarvex"));
+        doc->SetFrame(frame.get());
+        doc->NewDocumentDuties();
+        frame->ShowFirstTime();
+        doc->UpdateAllViews(nullptr, app::kHintFirstUpdate);
+    }
+    void Close() {
+        ::DestroyWindow(frame->Hwnd());
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}  // the quit message
+        doc->Save();
+        frame.reset();
+        doc.reset();
+    }
+    int Setting(const wchar_t* name, int def) {
+        return static_cast<int>(fw::Profile(profile.Subkey()).GetInt(L"settings", name, static_cast<UINT>(def)));
+    }
+    HWND PaneWindow(const wchar_t* cls) { return ::FindWindowExW(nullptr, nullptr, cls, nullptr); }
+    void Command(UINT id) { ::SendMessageW(frame->Hwnd(), WM_COMMAND, id, 0); }
+
+    test::ScratchKey profile{L"profile"};
+    test::TempFolder folder;
+    std::unique_ptr<app::CTarvexDoc> doc;
+    std::unique_ptr<app::CMainFrame> frame;
+};
+
+TEST_F(MainWindowTest, FreshProfileLayout) {
+    Open();
+    RECT r = ScreenRect(frame->Hwnd());
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right - r.left, 750);
+    EXPECT_EQ(r.bottom - r.top, 520);
+    RECT left = ScreenRect(frame->Left().Hwnd());
+    EXPECT_EQ(left.right - left.left, 250);
+    EXPECT_FALSE(::IsWindowVisible(frame->Output().Hwnd()));
+    EXPECT_TRUE(::IsWindowVisible(frame->AddressBox()));
+    EXPECT_EQ(frame->Left().Selected(), 1);  // the key tree
+    EXPECT_EQ(test::WindowText(frame->Hwnd()), L"UVTarvex");
+    // The value list shows the local machine's roots.
+    HWND list = frame->Right().List();
+    EXPECT_GE(FindRow(list, L"HKEY_CURRENT_USER"), 0);
+    // Status panes 1 to 3 are 85 pixels wide.
+    int parts[4] = {};
+    ASSERT_EQ(::SendMessageW(frame->StatusBar(), SB_GETPARTS, 4, reinterpret_cast<LPARAM>(parts)), 4);
+    EXPECT_EQ(parts[2] - parts[1], 85);
+    // Commands of parts not built yet are disabled; the others work.
+    EXPECT_FALSE(frame->CommandAvailable(32781));
+    EXPECT_TRUE(frame->CommandAvailable(40002));
+    Close();
+    EXPECT_EQ(Setting(L"x", 0), 30);
+    EXPECT_EQ(Setting(L"cx", 0), 750);
+    EXPECT_EQ(Setting(L"left pane cx", 0), 250);
+    EXPECT_EQ(Setting(L"view output", 99), -1);
+}
+
+TEST_F(MainWindowTest, OutputTabsFromTheSettingsAndTheirCommands) {
+    fw::Profile(profile.Subkey()).WriteInt(L"settings", L"view output", 2);
+    Open();
+    EXPECT_TRUE(::IsWindowVisible(frame->Output().Hwnd()));
+    EXPECT_EQ(frame->Output().Selected(), 2);  // the undo journal
+    RECT top = ScreenRect(frame->Left().Hwnd());
+    EXPECT_EQ(top.bottom - top.top, 300);
+
+    // The View menu shows the check mark of the shown tab.
+    HMENU view = ::GetSubMenu(::GetMenu(frame->Hwnd()), 2);
+    ::SendMessageW(frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 2);
+    EXPECT_EQ(::GetMenuState(view, 32775, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(::GetMenuState(view, 32773, MF_BYCOMMAND) & MF_CHECKED, 0u);
+
+    Command(32773);  // another tab: shown at once
+    EXPECT_EQ(frame->Output().Selected(), 0);
+    EXPECT_TRUE(::IsWindowVisible(frame->Output().Hwnd()));
+    Command(32773);  // the shown tab again: the pane goes away
+    EXPECT_FALSE(::IsWindowVisible(frame->Output().Hwnd()));
+    Close();
+    EXPECT_EQ(Setting(L"view output", 99), -1);
+}
+
+TEST_F(MainWindowTest, GoOpensTheTypedKey) {
+    test::ScratchKey keys(L"browse");
+    HKEY sub = nullptr;
+    ::RegCreateKeyExW(keys.Handle(), L"child key", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr);
+    DWORD n = 10;
+    ::RegSetValueExW(keys.Handle(), L"number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    ::RegCloseKey(sub);
+    Open();
+    ::SetWindowTextW(frame->AddressBox(), keys.Path().c_str());
+    Command(app::kCommandGo);
+    EXPECT_EQ(doc->CurrentAddress(), keys.Path());
+    EXPECT_EQ(test::WindowText(frame->Hwnd()), L"browse - UVTarvex");
+    wchar_t first[512] = {};
+    ::SendMessageW(frame->AddressBox(), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_EQ(std::wstring(first), keys.Path());
+
+    HWND list = frame->Right().List();
+    EXPECT_EQ(ListText(list, 0, 0), L"..");
+    EXPECT_GE(FindRow(list, L"child key"), 0);
+    int row = FindRow(list, L"number");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(ListText(list, row, 1), L"REG_DWORD");
+    EXPECT_EQ(ListText(list, row, 5), L"0x0000000a (10)");
+    EXPECT_GE(FindRow(list, fw::LoadText(61277)), 0);  // the unset default value
+
+    // Ctrl+N shows the current address again; nothing is read or added twice.
+    DWORD m = 11;
+    ::RegSetValueExW(keys.Handle(), L"added", 0, REG_DWORD, reinterpret_cast<BYTE*>(&m), 4);
+    Command(app::kCommandNew);
+    EXPECT_GE(FindRow(list, L"added"), 0);
+    EXPECT_EQ(doc->CurrentAddress(), keys.Path());
+
+    // A tool page shows in place of the list; hint 0 and the close request bring it back.
+    Command(32822);
+    EXPECT_EQ(frame->Right().PageKind(), app::kPageInspector);
+    EXPECT_FALSE(::IsWindowVisible(list));
+    EXPECT_EQ(test::WindowText(frame->Hwnd()), fw::LoadText(61290) + L" - UVTarvex");
+    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    EXPECT_EQ(frame->Right().PageKind(), app::kNoPage);
+    EXPECT_TRUE(::IsWindowVisible(list));
+    Command(32831);
+    EXPECT_EQ(frame->Right().PageKind(), app::kPageBugReport);
+    ::SendMessageW(frame->Right().Hwnd(), app::kMessageClosePage, 0, 0);
+    EXPECT_EQ(frame->Right().PageKind(), app::kNoPage);
+    Close();
+    // The address list is kept for the next start.
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, profile.Subkey() + L"\\addressbar", L"row0"));
+}
+
+TEST_F(MainWindowTest, PanesTakeTheFocusInTurn) {
+    fw::Profile(profile.Subkey()).WriteInt(L"settings", L"view tree", 0);
+    Open();
+    EXPECT_FALSE(::IsWindowVisible(frame->Left().Hwnd()));  // collapsed
+    ::SetFocus(frame->Right().List());
+    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    Command(app::kCommandNextPane);  // no output pane: round to the left
+    EXPECT_EQ(frame->FocusPane(), app::kFocusLeft);
+    Command(app::kCommandPreviousPane);
+    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    Command(32777);  // show the inspector output
+    Command(app::kCommandNextPane);
+    EXPECT_EQ(frame->FocusPane(), app::kFocusOutput);
+    Command(app::kCommandNextTab);
+    EXPECT_EQ(frame->Output().Selected(), 5);
+    Command(app::kCommandNextTab);
+    EXPECT_EQ(frame->Output().Selected(), 0);  // wraps
+    Close();
+    EXPECT_EQ(Setting(L"left pane cx", 12345), 12345);  // not written with the tree collapsed
+}
+
+}  // namespace
