@@ -25,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 wine_start desktop
 
-wine "$root/build/dist/tarvex.exe" ${TARVEX_ARGS:-} >/dev/null 2>&1 &
+wine "$root/build/dist/tarvex.exe" ${TARVEX_ARGS:+"$TARVEX_ARGS"} >/dev/null 2>&1 &
 tarvex_pid=$!
 wine "$root/build/tools/ui_driver.exe" wait UVTarvexFrame 30000 </dev/null
 # Further steps, separated by "--".
