@@ -1,0 +1,369 @@
+#include "registry/key_ops.h"
+
+#include <cwctype>
+
+#include "journal/journal.h"
+#include "registry/locations.h"
+#include "registry/value_text.h"
+
+namespace reg {
+namespace {
+
+constexpr size_t kNameChars = 16384;
+
+std::wstring LastPart(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring ParentPart(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
+    return true;
+}
+
+bool ValueExists(HKEY key, const std::wstring& name) {
+    return ::RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+LONG Write(HKEY key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data) {
+    return ::RegSetValueExW(key, name.c_str(), 0, type, data.empty() ? nullptr : data.data(),
+                            static_cast<DWORD>(data.size()));
+}
+
+// A sibling name for a temporary copy that does not exist yet.
+std::wstring FreeSiblingName(HKEY parent, const std::wstring& base) {
+    for (int n = 0; n < 10000; ++n) {
+        std::wstring name = n == 0 ? base : base + std::to_wstring(n);
+        HKEY probe = nullptr;
+        LONG rc = ::RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ, &probe);
+        if (rc == ERROR_FILE_NOT_FOUND) return name;
+        if (probe) ::RegCloseKey(probe);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool IsSameOrBelow(const std::wstring& path, const std::wstring& ancestor) {
+    if (path.size() < ancestor.size()) return false;
+    if (!EqualNoCase(path.substr(0, ancestor.size()), ancestor)) return false;
+    return path.size() == ancestor.size() || path[ancestor.size()] == L'\\';
+}
+
+bool TreeFullyOpenable(HKEY key, REGSAM access) {
+    DWORD count = 0;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::vector<wchar_t> name(kNameChars);
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return false;
+        HKEY sub = nullptr;
+        if (::RegOpenKeyExW(key, name.data(), 0, access, &sub) != ERROR_SUCCESS) return false;
+        bool ok = TreeFullyOpenable(sub, access);
+        ::RegCloseKey(sub);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+LONG CopyValues(HKEY source, HKEY destination) {
+    std::vector<wchar_t> name(kNameChars);
+    for (DWORD i = 0;; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        LONG rc = ::RegEnumValueW(source, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS) return rc;
+        ValueData value;
+        std::wstring valueName(name.data(), length);
+        rc = ReadValue(source, valueName, 0, value);
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = Write(destination, valueName, value.type, value.data);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+}
+
+LONG CopyKeyTree(HKEY source, HKEY destParent, const std::wstring& name) {
+    wchar_t keyClass[257] = {};
+    DWORD classLength = 257;
+    ::RegQueryInfoKeyW(source, keyClass, &classLength, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr);
+    HKEY dest = nullptr;
+    LONG rc = ::RegCreateKeyExW(destParent, name.c_str(), 0, classLength ? keyClass : nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &dest, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = CopyValues(source, dest);
+    std::vector<wchar_t> child(kNameChars);
+    for (DWORD i = 0; rc == ERROR_SUCCESS; ++i) {
+        DWORD length = static_cast<DWORD>(child.size());
+        LONG e = ::RegEnumKeyExW(source, i, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (e == ERROR_NO_MORE_ITEMS) break;
+        if (e != ERROR_SUCCESS) {
+            rc = e;
+            break;
+        }
+        std::wstring childName(child.data(), length);
+        HKEY sub = nullptr;
+        rc = ::RegOpenKeyExW(source, childName.c_str(), 0, KEY_READ, &sub);
+        if (rc != ERROR_SUCCESS) break;
+        rc = CopyKeyTree(sub, dest, childName);
+        ::RegCloseKey(sub);
+    }
+    ::RegCloseKey(dest);
+    return rc;
+}
+
+LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey) {
+    Key ownedParent;
+    std::wstring name = subkey;
+    if (!parent) {
+        size_t slash = subkey.find_last_of(L'\\');
+        if (slash == std::wstring::npos) return ERROR_INVALID_PARAMETER;
+        LONG rc = OpenKeyByPath(subkey.substr(0, slash), KEY_WRITE | KEY_READ, ownedParent);
+        if (rc != ERROR_SUCCESS) return rc;
+        parent = ownedParent.get();
+        name = subkey.substr(slash + 1);
+    }
+    HKEY key = nullptr;
+    LONG rc = ::RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::vector<wchar_t> child(kNameChars);
+    for (;;) {
+        DWORD length = static_cast<DWORD>(child.size());
+        rc = ::RegEnumKeyExW(key, 0, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc == ERROR_SUCCESS) rc = DeleteKeyTree(key, std::wstring(child.data(), length));
+        if (rc != ERROR_SUCCESS) {
+            ::RegCloseKey(key);
+            return rc;
+        }
+    }
+    ::RegCloseKey(key);
+    return ::RegDeleteKeyW(parent, name.c_str());
+}
+
+LONG CreateKey(journal::Journal* journal, const std::wstring& path) {
+    if (LastPart(path).empty() || path.find(L'\\') == std::wstring::npos) return ERROR_INVALID_PARAMETER;
+    Key existing;
+    if (OpenKeyByPath(path, KEY_ALL_ACCESS, existing) == ERROR_SUCCESS) return ERROR_SUCCESS;
+    Key created;
+    LONG rc = CreateKeyByPath(path, 0, KEY_ALL_ACCESS, created);
+    if (rc == ERROR_SUCCESS && journal)
+        journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, path, path,
+                              L"", L"", L"");
+    return rc;
+}
+
+LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std::wstring& oldPath,
+               bool record) {
+    const std::wstring newParentPath = ParentPart(newPath), newName = LastPart(newPath);
+    if (newParentPath.empty() || newName.empty() || ParentPart(oldPath).empty())
+        return ERROR_INVALID_PARAMETER;
+    bool caseOnly = EqualNoCase(newPath, oldPath);
+    // A key cannot move into its own subtree.
+    if (!caseOnly && IsSameOrBelow(newPath, oldPath)) return ERROR_INVALID_PARAMETER;
+    Key old;
+    LONG rc = OpenKeyByPath(oldPath, KEY_ALL_ACCESS, old);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!TreeFullyOpenable(old.get(), KEY_ALL_ACCESS)) return ERROR_ACCESS_DENIED;
+    Key newParent;
+    rc = OpenKeyByPath(newParentPath, KEY_ALL_ACCESS, newParent);
+    if (rc != ERROR_SUCCESS) return rc;
+
+    if (caseOnly) {
+        if (newPath == oldPath) return ERROR_SUCCESS;
+        // Through a temporary sibling: copy, delete the old spelling, copy back, delete the copy.
+        std::wstring temp = FreeSiblingName(newParent.get(), L"tempkey");
+        if (temp.empty()) return ERROR_ALREADY_EXISTS;
+        rc = CopyKeyTree(old.get(), newParent.get(), temp);
+        if (rc != ERROR_SUCCESS) {
+            DeleteKeyTree(newParent.get(), temp);
+            return rc;
+        }
+        old.reset();
+        rc = DeleteKeyTree(newParent.get(), LastPart(oldPath));
+        if (rc != ERROR_SUCCESS) {
+            DeleteKeyTree(newParent.get(), temp);
+            return rc;
+        }
+        HKEY tempKey = nullptr;
+        rc = ::RegOpenKeyExW(newParent.get(), temp.c_str(), 0, KEY_READ, &tempKey);
+        if (rc == ERROR_SUCCESS) {
+            rc = CopyKeyTree(tempKey, newParent.get(), newName);
+            ::RegCloseKey(tempKey);
+        }
+        // The copy under the temporary name is only removed once the data is safe again.
+        if (rc != ERROR_SUCCESS) return rc;
+        DeleteKeyTree(newParent.get(), temp);
+    } else {
+        HKEY probe = nullptr;
+        if (::RegOpenKeyExW(newParent.get(), newName.c_str(), 0, KEY_READ, &probe) == ERROR_SUCCESS) {
+            ::RegCloseKey(probe);
+            return ERROR_ALREADY_EXISTS;
+        }
+        rc = CopyKeyTree(old.get(), newParent.get(), newName);
+        if (rc != ERROR_SUCCESS) {
+            DeleteKeyTree(newParent.get(), newName);  // the partial copy; the old key stays
+            return rc;
+        }
+        old.reset();
+        rc = DeleteKeyTree(nullptr, oldPath);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    if (record && journal)
+        journal->RecordAction(journal::kKindRename, journal::kObjectKey, journal::kKeyType, oldPath,
+                              newPath, L"", L"", L"");
+    return ERROR_SUCCESS;
+}
+
+LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record) {
+    if (path.find(L'\\') == std::wstring::npos) return ERROR_INVALID_PARAMETER;  // a root
+    Key key;
+    LONG rc = OpenKeyByPath(path, KEY_ALL_ACCESS, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!TreeFullyOpenable(key.get(), KEY_ALL_ACCESS)) return ERROR_ACCESS_DENIED;
+    key.reset();
+    std::wstring snapshot;
+    if (record && journal) {
+        snapshot = journal::NewSnapshotName(journal->Folder());
+        DWORD w = journal::WriteSnapshot(path, snapshot, nullptr, true, false);
+        if (w != ERROR_SUCCESS) {
+            ::DeleteFileW(snapshot.c_str());
+            return static_cast<LONG>(w);
+        }
+    }
+    rc = DeleteKeyTree(nullptr, path);
+    if (rc != ERROR_SUCCESS) {
+        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
+        return rc;
+    }
+    if (record && journal)
+        journal->RecordAction(journal::kKindDelete, journal::kObjectKey, journal::kKeyType, path, path,
+                              L"", L"", snapshot);
+    return ERROR_SUCCESS;
+}
+
+LONG CreateValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+                 DWORD type, const std::vector<BYTE>& data) {
+    Key key;
+    LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (ValueExists(key.get(), name)) return ERROR_ALREADY_EXISTS;
+    rc = Write(key.get(), name, type, data);
+    if (rc == ERROR_SUCCESS && journal)
+        journal->RecordAction(journal::kKindCreate, journal::kObjectValue, type, path, path, name, name, L"");
+    return rc;
+}
+
+LONG SetValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+              DWORD type, const std::vector<BYTE>& data) {
+    Key key;
+    LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!ValueExists(key.get(), name)) {
+        key.reset();
+        return CreateValue(journal, path, name, type, data);
+    }
+    std::wstring snapshot;
+    if (journal) {
+        snapshot = journal::NewSnapshotName(journal->Folder());
+        DWORD w = journal::WriteSnapshot(path, snapshot, &name, false, false);
+        if (w != ERROR_SUCCESS) {
+            ::DeleteFileW(snapshot.c_str());
+            return static_cast<LONG>(w);
+        }
+    }
+    rc = Write(key.get(), name, type, data);
+    if (rc != ERROR_SUCCESS) {
+        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
+        return rc;
+    }
+    if (journal)
+        journal->RecordAction(journal::kKindChange, journal::kObjectValue, type, path, path, name, name, snapshot);
+    return ERROR_SUCCESS;
+}
+
+LONG RenameValue(journal::Journal* journal, const std::wstring& path, const std::wstring& oldName,
+                 const std::wstring& newName, bool record) {
+    Key key;
+    LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    ValueData value;
+    rc = ReadValue(key.get(), oldName, 0, value);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (oldName == newName) return ERROR_SUCCESS;
+    // Another value of the new name would be overwritten and lost.
+    if (!EqualNoCase(oldName, newName) && ValueExists(key.get(), newName)) return ERROR_ALREADY_EXISTS;
+    if (EqualNoCase(oldName, newName)) {
+        rc = ::RegDeleteValueW(key.get(), oldName.c_str());
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = Write(key.get(), newName, value.type, value.data);
+        if (rc != ERROR_SUCCESS) {
+            Write(key.get(), oldName, value.type, value.data);
+            return rc;
+        }
+    } else {
+        rc = Write(key.get(), newName, value.type, value.data);
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = ::RegDeleteValueW(key.get(), oldName.c_str());
+        if (rc != ERROR_SUCCESS) {
+            ::RegDeleteValueW(key.get(), newName.c_str());
+            return rc;
+        }
+    }
+    if (record && journal)
+        journal->RecordAction(journal::kKindRename, journal::kObjectValue, value.type, path, path,
+                              oldName, newName, L"");
+    return ERROR_SUCCESS;
+}
+
+LONG DeleteValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+                 DWORD type, bool record) {
+    Key key;
+    LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::wstring snapshot;
+    if (record && journal) {
+        snapshot = journal::NewSnapshotName(journal->Folder());
+        DWORD w = journal::WriteSnapshot(path, snapshot, &name, false, false);
+        if (w != ERROR_SUCCESS) {
+            ::DeleteFileW(snapshot.c_str());
+            return static_cast<LONG>(w);
+        }
+    }
+    rc = ::RegDeleteValueW(key.get(), name.c_str());
+    if (rc != ERROR_SUCCESS) {
+        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
+        return rc;
+    }
+    if (record && journal)
+        journal->RecordAction(journal::kKindDelete, journal::kObjectValue, type, path, path, name, name, snapshot);
+    return ERROR_SUCCESS;
+}
+
+LONG FlushKey(const std::wstring& path) {
+    Key key;
+    LONG rc = OpenKeyByPath(path, KEY_WRITE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    return ::RegFlushKey(key.get());
+}
+
+std::wstring NewKeyName(const std::vector<std::wstring>& names) {
+    for (unsigned n = 1;; ++n) {
+        std::wstring candidate = L"New Key N#" + std::to_wstring(n);
+        bool taken = false;
+        for (const std::wstring& existing : names) taken = taken || existing == candidate;
+        if (!taken) return candidate;
+    }
+}
+
+}  // namespace reg

@@ -1,0 +1,46 @@
+// Key and value operations. Each change that loses data first writes a snapshot, and each
+// change that succeeds is recorded in the journal (when one is given and recording is asked),
+// so it can be undone. Results are Windows codes; the caller shows failures.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace journal {
+class Journal;
+}
+
+namespace reg {
+
+LONG CreateKey(journal::Journal* journal, const std::wstring& path);
+// Renames or moves a key with its subtree, also between parents and machines.
+LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std::wstring& oldPath,
+               bool record);
+LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record);
+
+LONG CreateValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+                 DWORD type, const std::vector<BYTE>& data);
+LONG SetValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+              DWORD type, const std::vector<BYTE>& data);
+LONG RenameValue(journal::Journal* journal, const std::wstring& path, const std::wstring& oldName,
+                 const std::wstring& newName, bool record);
+LONG DeleteValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+                 DWORD type, bool record);
+
+// Copies `source` with everything below it to destParent\name. 0 only for a complete copy.
+LONG CopyKeyTree(HKEY source, HKEY destParent, const std::wstring& name);
+// Deletes parent\subkey with everything below it; with no parent, `subkey` is a full path.
+LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey);
+// Copies every value; the first read or write error is the result.
+LONG CopyValues(HKEY source, HKEY destination);
+bool TreeFullyOpenable(HKEY key, REGSAM access);
+LONG FlushKey(const std::wstring& path);
+
+// "New Key N#n" with the smallest n not among the names (exact comparison).
+std::wstring NewKeyName(const std::vector<std::wstring>& names);
+
+// True when `path` is `ancestor` itself or lies below it (without regard to case).
+bool IsSameOrBelow(const std::wstring& path, const std::wstring& ancestor);
+
+}  // namespace reg

@@ -1,0 +1,160 @@
+#include <windows.h>
+
+#include "journal/archive.h"
+
+#include <gtest/gtest.h>
+
+#include "journal/snapshot_lines.h"
+
+namespace {
+
+using Bytes = std::string;
+
+Bytes Hex(std::initializer_list<int> bytes) {
+    Bytes b;
+    for (int x : bytes) b += static_cast<char>(x);
+    return b;
+}
+
+TEST(Archive, TextLengthForms) {
+    {
+        journal::ArchiveWriter w;
+        w.Text(L"ab");
+        EXPECT_EQ(w.Bytes(), Hex({0xFF, 0xFE, 0xFF, 0x02, 'a', 0, 'b', 0}));
+    }
+    {
+        journal::ArchiveWriter w;
+        w.Text(std::wstring(300, L'x'));
+        Bytes head = Hex({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01});  // 0xFF, then the 16-bit length 300
+        EXPECT_EQ(w.Bytes().substr(0, 6), head);
+        EXPECT_EQ(w.Bytes().size(), 6u + 600u);
+    }
+    {
+        journal::ArchiveWriter w;
+        w.Text(std::wstring(70000, L'y'));
+        EXPECT_EQ(w.Bytes().substr(0, 10), Hex({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}));
+    }
+    for (size_t length : {0u, 254u, 255u, 0xFFFDu, 0xFFFEu, 0xFFFFu, 70000u}) {
+        journal::ArchiveWriter w;
+        std::wstring text(length, L'\u00e9');
+        w.Text(text);
+        journal::ArchiveReader r(w.Bytes());
+        std::wstring back;
+        ASSERT_TRUE(r.Text(back)) << length;
+        EXPECT_EQ(back, text) << length;
+        EXPECT_EQ(r.Position(), w.Bytes().size());
+    }
+}
+
+TEST(Archive, ReaderTakesOlderForms) {
+    // 8-bit text without the marker, and a plain 32-bit time.
+    journal::ArchiveReader r(Hex({0x03, 'a', 0xE9, 'c', 0x10, 0x00, 0x00, 0x00}));
+    std::wstring text;
+    ASSERT_TRUE(r.Text(text));
+    EXPECT_EQ(text, L"a\u00e9c");
+    int64_t time = 0;
+    ASSERT_TRUE(r.Time(time));
+    EXPECT_EQ(time, 16);
+    journal::ArchiveReader negative(Hex({0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_TRUE(negative.Time(time));
+    EXPECT_EQ(time, -1);  // sign-extended
+    journal::ArchiveWriter w;
+    w.Time(0x123456789LL);
+    EXPECT_EQ(w.Bytes(), Hex({0x0A, 0x00, 0x00, 0x80, 0x89, 0x67, 0x45, 0x23, 0x01, 0, 0, 0}));
+    // A length beyond the data is refused, not allocated.
+    journal::ArchiveReader lying(Hex({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}));
+    EXPECT_FALSE(lying.Text(text));
+}
+
+journal::CLogAction Action(int n) {
+    journal::CLogAction a;
+    a.time = 1700000000 + n;
+    a.kind = journal::kKindDelete;
+    a.object = journal::kObjectValue;
+    a.valueType = REG_EXPAND_SZ;
+    a.snapshotFile = L"C:\\t\\backups\\2026121415000000000" + std::to_wstring(n);
+    a.user = L"root";
+    a.valueName = a.secondValueName = L"Path";
+    a.keyPath = a.secondKeyPath = L"HKEY_CURRENT_USER\\Environment";
+    return a;
+}
+
+TEST(Archive, JournalRoundTripAndDamage) {
+    journal::JournalLists lists;
+    lists.actions = {Action(1), Action(2)};
+    lists.bookmarks = {{L"Folder\\Run", L"HKEY_LOCAL_MACHINE\\Software\\Run", L"start-up"}};
+    lists.backups = {{1700000100, L"root", L"C:\\t\\backups\\x.rbk", L"Registry restore point"}};
+    std::string bytes = journal::EncodeJournal(lists);
+    EXPECT_EQ(bytes.substr(0, 4), Hex({2, 0, 0, 0}));
+    // The action's fields in their order: key path first.
+    journal::ArchiveWriter keyPath;
+    keyPath.Text(L"HKEY_CURRENT_USER\\Environment");
+    EXPECT_EQ(bytes.substr(4, keyPath.Bytes().size()), keyPath.Bytes());
+
+    journal::JournalLists back;
+    ASSERT_TRUE(journal::DecodeJournal(bytes, back));
+    EXPECT_EQ(back.actions, lists.actions);
+    EXPECT_EQ(back.bookmarks, lists.bookmarks);
+    EXPECT_EQ(back.backups, lists.backups);
+
+    // Bytes after the lists (from an older, longer journal) are not read.
+    journal::JournalLists tail;
+    EXPECT_TRUE(journal::DecodeJournal(bytes + "leftover", tail));
+    EXPECT_EQ(tail.actions.size(), 2u);
+
+    // Cut inside the second action: the first stays, the read says it did not reach the end.
+    journal::JournalLists cut;
+    journal::ArchiveWriter one;
+    one.U32(2);
+    one.Action(Action(1));
+    EXPECT_FALSE(journal::DecodeJournal(bytes.substr(0, one.Bytes().size() + 10), cut));
+    ASSERT_EQ(cut.actions.size(), 1u);
+    EXPECT_EQ(cut.actions[0], Action(1));
+    journal::JournalLists none;
+    EXPECT_FALSE(journal::DecodeJournal(Hex({5, 0}), none));
+    EXPECT_TRUE(none.actions.empty());
+}
+
+TEST(SnapshotLines, ValueAndKeyLines) {
+    const uint8_t data[] = {0x25, 0x00, 0xAB};
+    EXPECT_EQ(journal::ValueLine(L"Path", 2, data, 3), L"Path=2:2500ab\r\n");
+    EXPECT_EQ(journal::KeyLine(L"sub\\deeper"), L"[sub\\deeper]\r\n");
+
+    struct Case {
+        const wchar_t* line;
+        journal::SnapshotLine::Kind kind;
+        const wchar_t* name;
+        uint32_t type;
+        std::vector<uint8_t> data;
+    };
+    using K = journal::SnapshotLine::Kind;
+    const Case cases[] = {
+        {L"Path=2:2500ab", K::Value, L"Path", 2, {0x25, 0x00, 0xab}},
+        {L"=1:", K::Value, L"", 1, {}},
+        {L"a=b:c=4:0a000000", K::Value, L"a=b:c", 4, {10, 0, 0, 0}},
+        {L"x=10:ff", K::Value, L"x", 10, {0xff}},
+        {L"q=11:0100000000000000", K::Value, L"q", 11, {1, 0, 0, 0, 0, 0, 0, 0}},
+        {L"custom=131072:", K::Value, L"custom", 131072, {}},
+        {L"[name]=3:00", K::Value, L"[name]", 3, {0}},
+        {L"[HKEY_CURRENT_USER\\a=1:b]", K::Key, L"HKEY_CURRENT_USER\\a=1:b", 0, {}},
+        {L"[sub]", K::Key, L"sub", 0, {}},
+        {L"", K::Blank, L"", 0, {}},
+        {L"x=1:abc", K::Bad, L"", 0, {}},   // odd hex
+        {L"x=1:zz", K::Bad, L"", 0, {}},    // not hex
+        {L"x=:00", K::Bad, L"", 0, {}},     // no type
+        {L"x1:00", K::Bad, L"", 0, {}},     // no "="
+        {L"just text", K::Bad, L"", 0, {}},
+    };
+    for (const Case& c : cases) {
+        journal::SnapshotLine parsed = journal::ParseSnapshotLine(c.line);
+        EXPECT_EQ(parsed.kind, c.kind) << c.line;
+        if (parsed.kind == K::Value || parsed.kind == K::Key) EXPECT_EQ(parsed.name, c.name) << c.line;
+        if (parsed.kind == K::Value) {
+            EXPECT_EQ(parsed.type, c.type) << c.line;
+            EXPECT_EQ(parsed.data, c.data) << c.line;
+        }
+    }
+    EXPECT_EQ(journal::SplitLines(L"a\r\nb\nc"), (std::vector<std::wstring>{L"a", L"b", L"c"}));
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// The journal over real files and the real registry: snapshots, recording, undo, forget.
+#include "journal/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "journal/snapshot_lines.h"
+#include "registry/key_ops.h"
+#include "registry/locations.h"
+#include "registry/value_text.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes Wide(const std::wstring& text) {
+    Bytes b(text.size() * 2);
+    std::memcpy(b.data(), text.data(), b.size());
+    return b;
+}
+
+bool Read(HKEY root, const std::wstring& sub, const std::wstring& name, DWORD& type, Bytes& data) {
+    // RegQueryValueExW, not RegGetValueW: the latter cannot ask for custom types.
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD size = 0;
+    LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+    if (rc == ERROR_SUCCESS) {
+        data.resize(size);
+        rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &size);
+    }
+    ::RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+}
+
+bool KeyExists(const std::wstring& sub) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(k);
+    return true;
+}
+
+void Set(const std::wstring& sub, const std::wstring& name, DWORD type, const Bytes& data) {
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), type,
+                      data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal.SetFolder(folder.Path());
+        journal.SetUser(L"tester");
+    }
+    test::ScratchKey scratch{L"journal"};
+    test::TempFolder folder;
+    journal::Journal journal;
+};
+
+TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
+    const Bytes path = Wide(std::wstring(L"%SystemRoot%\\bin;C:\\x\0", 22));
+    Set(scratch.Subkey(), L"Path", REG_EXPAND_SZ, path);
+    ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"Path", REG_EXPAND_SZ, true), ERROR_SUCCESS);
+    DWORD type = 0;
+    Bytes data;
+    EXPECT_FALSE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
+
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    const journal::CLogAction a = journal.Actions()[0];
+    EXPECT_EQ(a.kind, 2u);
+    EXPECT_EQ(a.object, 2u);
+    EXPECT_EQ(a.valueType, 2u);
+    EXPECT_EQ(a.user, L"tester");
+    EXPECT_EQ(a.keyPath, scratch.Path());
+    // The snapshot's only line: name, type 2 and the data as hex, UTF-16 with CRLF.
+    std::string file = test::ReadTextFile(a.snapshotFile);
+    EXPECT_EQ(file, journal::ToUtf16Bytes(journal::ValueLine(L"Path", 2, path.data(), path.size())));
+
+    journal::UndoNotice notice;
+    ASSERT_TRUE(journal.UndoAction(0, &notice));
+    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(data, path);
+    EXPECT_FALSE(test::FileExists(a.snapshotFile));
+    EXPECT_TRUE(journal.Actions().empty());
+    EXPECT_EQ(notice.hint, 22);
+    EXPECT_EQ(notice.name, L"Path");
+}
+
+TEST_F(JournalTest, DeletedSubtreeComesBackWhole) {
+    const std::wstring top = scratch.Subkey() + L"\\top";
+    Set(top, L"", REG_SZ, Wide(std::wstring(L"default\0", 8)));
+    Set(top + L"\\one", L"n", REG_DWORD, {1, 0, 0, 0});
+    Set(top + L"\\one\\two", L"odd=name:x", REG_BINARY, {0, 1, 2});
+    Set(top + L"\\one\\two", L"custom", 0x20000, {9});
+    Set(top + L"\\other", L"empty", REG_MULTI_SZ, {});
+    ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\top", true), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(top));
+    // Something else deletes a key of the subtree in between: the undo makes it again.
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    DWORD type = 0;
+    Bytes data;
+    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"odd=name:x", type, data));
+    EXPECT_EQ(data, (Bytes{0, 1, 2}));
+    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
+    EXPECT_EQ(type, 0x20000u);
+    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\other", L"empty", type, data));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_TRUE(data.empty());
+    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top, L"", type, data));
+    EXPECT_EQ(data, Wide(std::wstring(L"default\0", 8)));
+
+    ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\top", true), ERROR_SUCCESS);
+    Set(top + L"\\one", L"n", REG_DWORD, {7, 0, 0, 0});  // someone made part of it again
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
+}
+
+TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
+    const std::wstring base = scratch.Path();
+    ASSERT_EQ(reg::CreateKey(&journal, base + L"\\made"), ERROR_SUCCESS);
+    ASSERT_EQ(reg::CreateValue(&journal, base + L"\\made", L"v", REG_SZ, Wide(std::wstring(L"1\0", 2))), ERROR_SUCCESS);
+    EXPECT_EQ(reg::CreateValue(&journal, base + L"\\made", L"v", REG_SZ, {}), ERROR_ALREADY_EXISTS);
+    ASSERT_EQ(reg::SetValue(&journal, base + L"\\made", L"v", REG_SZ, Wide(std::wstring(L"2\0", 2))), ERROR_SUCCESS);
+    ASSERT_EQ(reg::RenameValue(&journal, base + L"\\made", L"v", L"w", true), ERROR_SUCCESS);
+    ASSERT_EQ(reg::RenameKey(&journal, base + L"\\renamed", base + L"\\made", true), ERROR_SUCCESS);
+    ASSERT_EQ(journal.Actions().size(), 5u);
+    const uint32_t kinds[5][2] = {{4, 1}, {4, 2}, {3, 2}, {1, 2}, {1, 1}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(journal.Actions()[i].kind, kinds[i][0]) << i;
+        EXPECT_EQ(journal.Actions()[i].object, kinds[i][1]) << i;
+    }
+    EXPECT_EQ(journal.Actions()[4].keyPath, base + L"\\made");
+    EXPECT_EQ(journal.Actions()[4].secondKeyPath, base + L"\\renamed");
+    EXPECT_FALSE(journal.Actions()[2].snapshotFile.empty());
+
+    // Undo from the newest: each step puts back what was before.
+    journal::UndoNotice n;
+    ASSERT_TRUE(journal.UndoAction(4, &n));
+    EXPECT_EQ(n.hint, 16);
+    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\made"));
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\renamed"));
+    ASSERT_TRUE(journal.UndoAction(3, &n));
+    EXPECT_EQ(n.hint, 21);
+    DWORD type = 0;
+    Bytes data;
+    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    EXPECT_EQ(data, Wide(std::wstring(L"2\0", 2)));
+    ASSERT_TRUE(journal.UndoAction(2, &n));
+    EXPECT_EQ(n.hint, 23);
+    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    EXPECT_EQ(data, Wide(std::wstring(L"1\0", 2)));
+    ASSERT_TRUE(journal.UndoAction(1, &n));
+    EXPECT_EQ(n.hint, 20);
+    EXPECT_FALSE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    ASSERT_TRUE(journal.UndoAction(0, &n));
+    EXPECT_EQ(n.hint, 17);
+    EXPECT_EQ(n.name, L"made");
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\made"));
+    EXPECT_TRUE(journal.Actions().empty());
+    EXPECT_FALSE(journal.UndoAction(0, &n));
+}
+
+TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
+    Set(scratch.Subkey(), L"a", REG_DWORD, {1, 0, 0, 0});
+    ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"a", REG_DWORD, true), ERROR_SUCCESS);
+    const std::wstring snapshot = journal.Actions()[0].snapshotFile;
+    // A damaged line before a good one: the good one is still restored, the failure reported.
+    std::wstring text = L"broken line\r\n" + journal::ValueLine(L"a", 4, std::vector<uint8_t>{1, 0, 0, 0}.data(), 4);
+    test::WriteTextFile(snapshot, journal::ToUtf16Bytes(text));
+    EXPECT_FALSE(journal.UndoAction(0, nullptr));
+    EXPECT_EQ(journal.Actions().size(), 1u);
+    EXPECT_TRUE(test::FileExists(snapshot));
+    DWORD type = 0;
+    Bytes data;
+    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"a", type, data));
+
+    reg::Key key;
+    reg::OpenKeyByPath(scratch.Path(), KEY_ALL_ACCESS, key);
+    test::WriteTextFile(folder / L"empty", "");
+    EXPECT_EQ(journal::RestoreSnapshot(key.get(), folder / L"empty"), 1u);
+
+    EXPECT_TRUE(journal.ForgetAction(0));
+    EXPECT_FALSE(test::FileExists(snapshot));
+    EXPECT_TRUE(journal.Actions().empty());
+}
+
+TEST_F(JournalTest, SnapshotNamesAreNeverReused) {
+    std::set<std::wstring> names;
+    for (int i = 0; i < 50; ++i) {
+        std::wstring name = journal::NewSnapshotName(folder.Path());
+        EXPECT_TRUE(test::FileExists(name));
+        EXPECT_TRUE(names.insert(name).second);
+        EXPECT_EQ(name.size() - folder.Path().size() - 1, 20u);  // 17 time digits and 3 of a counter
+    }
+    EXPECT_EQ(journal::WriteSnapshot(scratch.Path(), folder / L"x", new std::wstring(L"v"), true, false),
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(JournalTest, JournalFileIsReplacedWholeAndDamageIsKept) {
+    const std::wstring file = folder / L"uv_index";
+    journal::JournalLists empty;
+    std::wstring copy;
+    ASSERT_EQ(journal::LoadJournal(file, empty, &copy), 0u);  // created when missing
+    EXPECT_TRUE(test::FileExists(file));
+    EXPECT_TRUE(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(copy.empty());
+
+    journal::JournalLists lists;
+    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\a", L"HKEY_CURRENT_USER\\a", L"", L"", L"");
+    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\b", L"HKEY_CURRENT_USER\\b", L"", L"", L"");
+    lists.actions = journal.Actions();
+    ASSERT_EQ(journal::SaveJournal(file, lists), 0u);
+    EXPECT_FALSE(test::FileExists(file + L".new"));
+    EXPECT_TRUE(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    journal::JournalLists back;
+    ASSERT_EQ(journal::LoadJournal(file, back, &copy), 0u);
+    EXPECT_EQ(back.actions, lists.actions);
+    EXPECT_TRUE(copy.empty());
+
+    // Damaged: cut in the middle of the second record.
+    std::string bytes = test::ReadTextFile(file);
+    std::string damaged = bytes.substr(0, bytes.size() - 30);
+    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    test::WriteTextFile(file, damaged);
+    journal::JournalLists partial;
+    ASSERT_EQ(journal::LoadJournal(file, partial, &copy), 0u);
+    EXPECT_EQ(partial.actions.size(), 1u);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(test::ReadTextFile(copy), damaged);
+    // The next save writes what was read, whole.
+    ASSERT_EQ(journal::SaveJournal(file, partial), 0u);
+    journal::JournalLists again;
+    std::wstring secondCopy;
+    ASSERT_EQ(journal::LoadJournal(file, again, &secondCopy), 0u);
+    EXPECT_EQ(again.actions.size(), 1u);
+    EXPECT_TRUE(secondCopy.empty());
+}
+
+TEST_F(JournalTest, RenamesAndTheirLimits) {
+    const std::wstring base = scratch.Path();
+    ASSERT_EQ(reg::CreateKey(&journal, base + L"\\abc"), ERROR_SUCCESS);
+    Set(scratch.Subkey() + L"\\abc\\kid", L"k", REG_SZ, Wide(std::wstring(L"kept\0", 5)));
+    ASSERT_EQ(reg::CreateKey(&journal, base + L"\\sibling"), ERROR_SUCCESS);
+    // Onto an existing sibling: refused, nothing changes.
+    EXPECT_EQ(reg::RenameKey(&journal, base + L"\\sibling", base + L"\\abc", true), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\abc\\kid"));
+    // Into its own subtree: refused.
+    EXPECT_EQ(reg::RenameKey(&journal, base + L"\\abc\\kid\\abc", base + L"\\abc", true), ERROR_INVALID_PARAMETER);
+    // Only the case changes: through a temporary key, ending spelled ABC, with the subtree.
+    Set(scratch.Subkey(), L"unrelated", REG_DWORD, {1, 0, 0, 0});
+    ASSERT_EQ(reg::CreateKey(&journal, base + L"\\tempkey"), ERROR_SUCCESS);  // the name is taken
+    ASSERT_EQ(reg::RenameKey(&journal, base + L"\\ABC", base + L"\\abc", true), ERROR_SUCCESS);
+    reg::Key key;
+    ASSERT_EQ(reg::OpenKeyByPath(base, KEY_READ, key), ERROR_SUCCESS);
+    std::vector<std::wstring> names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (::RegEnumKeyExW(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr)) break;
+        names.emplace_back(name, length);
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), L"ABC"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), L"abc"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), L"tempkey"), names.end());  // untouched
+    EXPECT_EQ(names.size(), 3u);
+    DWORD type = 0;
+    Bytes data;
+    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\ABC\\kid", L"k", type, data));
+    // A move to another parent.
+    ASSERT_EQ(reg::RenameKey(&journal, base + L"\\sibling\\moved", base + L"\\ABC", true), ERROR_SUCCESS);
+    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\sibling\\moved\\kid", L"k", type, data));
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\ABC"));
+    // A value rename onto another value is refused rather than losing it.
+    Set(scratch.Subkey(), L"two", REG_DWORD, {2, 0, 0, 0});
+    EXPECT_EQ(reg::RenameValue(&journal, base, L"unrelated", L"two", true), ERROR_ALREADY_EXISTS);
+    // Roots are never deleted.
+    EXPECT_EQ(reg::DeleteKey(&journal, L"HKEY_CURRENT_USER", true), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(reg::CreateKey(&journal, base + L"\\"), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(reg::FlushKey(base), ERROR_SUCCESS);
+}
+
+TEST(NewKeyName, SmallestFreeNumber) {
+    EXPECT_EQ(reg::NewKeyName({}), L"New Key N#1");
+    EXPECT_EQ(reg::NewKeyName({L"New Key N#1", L"New Key N#2"}), L"New Key N#3");
+    EXPECT_EQ(reg::NewKeyName({L"new key n#1"}), L"New Key N#1");
+    EXPECT_EQ(reg::NewKeyName({L"New Key N#2"}), L"New Key N#1");
+}
+
+}  // namespace
