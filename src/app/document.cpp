@@ -3,9 +3,14 @@
 #include "app/message.h"
 #include "app/startup.h"
 #include "framework/app.h"
+#include "registry/key_ops.h"
 
 namespace app {
 namespace {
+
+constexpr unsigned kTextJournalDamaged = 61902;
+constexpr unsigned kTextUndoQuestion = 61903;
+const unsigned kKindTexts[5][2] = {{1, 61297}, {2, 61298}, {3, 61296}, {4, 61299}, {255, 61401}};
 
 const unsigned kFixedTextIds[7] = {61277, 61278, 61279, 61281, 65066, 61319, 65067};
 constexpr size_t kFixedTextChars = 64;
@@ -44,7 +49,22 @@ void CTarvexDoc::Create() {
 
     std::wstring folder = programFolder_.substr(0, programFolder_.size() - 1);
     SwapUpdateProgram(folder);
-    journalFile_ = EnsureBackupsFolder(folder) + L"\\uv_index";
+    const std::wstring backups = EnsureBackupsFolder(folder);
+    journalFile_ = backups + L"\\uv_index";
+    journal_.SetFolder(backups);
+    journal_.SetUser(user_);
+    loadJournal = [this]() -> DWORD {
+        std::wstring damagedCopy;
+        DWORD rc = journal::LoadJournal(journalFile_, journal_.Lists(), &damagedCopy);
+        if (rc == ERROR_SUCCESS && !damagedCopy.empty()) {
+            std::wstring text = fw::LoadText(kTextJournalDamaged);
+            size_t at = text.find(L"%s");
+            if (at != std::wstring::npos) text.replace(at, 2, damagedCopy);
+            ShowErrorMessage(kMessageWarning, text, 0);
+        }
+        return rc;
+    };
+    saveJournal = [this] { journal::SaveJournal(journalFile_, journal_.Lists()); };
     ReadStartSettings(profile_, current_, settings_);
     created_ = true;
 }
@@ -141,6 +161,38 @@ void CTarvexDoc::AddressStep(const std::wstring& address) {
         title_ = caption;
         if (frame_) frame_->SetTitle(title_);
     }
+}
+
+bool CTarvexDoc::UndoNewest() {
+    auto& actions = journal_.Actions();
+    if (actions.empty()) return false;
+    const journal::CLogAction& a = actions.back();
+    std::wstring kind;
+    for (const auto& k : kKindTexts)
+        if (k[0] == a.kind) kind = fw::LoadText(k[1]);
+    std::wstring item = fw::LoadText(a.object == journal::kObjectKey ? 61319 : 61276);
+    std::wstring what = a.object == journal::kObjectKey ? a.keyPath : a.keyPath + L"\\" + a.valueName;
+    std::wstring text = fw::LoadText(kTextUndoQuestion);
+    for (const std::wstring& part : {kind, item, what}) {
+        size_t at = text.find(L"%s");
+        if (at != std::wstring::npos) text.replace(at, 2, part);
+    }
+    if (ShowErrorMessage(kMessageQuestion, text, 0) != IDOK) return false;
+    journal::UndoNotice notice;
+    if (!journal_.UndoAction(actions.size() - 1, &notice)) {
+        ShowErrorMessage(kMessageError, L"", ERROR_CAN_NOT_COMPLETE);
+        return false;
+    }
+    fw::ChangeNotice change{notice.path, notice.name, notice.extra};
+    UpdateAllViews(nullptr, notice.hint, &change);
+    UpdateAllViews(nullptr, kHintAddress);
+    return true;
+}
+
+void CTarvexDoc::FlushCurrentKey() {
+    if (current_.empty()) return;
+    LONG rc = reg::FlushKey(current_);
+    if (rc != ERROR_SUCCESS) ShowErrorMessage(kMessageError, L"", static_cast<DWORD>(rc));
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "framework/document.h"
 #include "framework/profile.h"
+#include "journal/journal.h"
 #include "registry/locations.h"
 
 namespace app {
@@ -85,10 +86,18 @@ public:
     bool NormalRun() const { return normalRun_; }
     const fw::Profile& Profile() const { return profile_; }
 
-    // Reading the journal; the change journal sets these when it is built. The journal is
-    // read before the document first saves, whatever way the program started.
+    // The change journal. It is read before the document first saves, whatever way the
+    // program started, so a stored journal is never overwritten with empty lists.
+    journal::Journal& Journal() { return journal_; }
+    // Reading and writing the journal file; set to the journal file by Create().
     std::function<DWORD()> loadJournal;
     std::function<void()> saveJournal;
+    // The newest action undone after a question; false when there is none or it failed.
+    bool UndoNewest();
+    // Flushes the current key to disk.
+    void FlushCurrentKey();
+    // Clipboard state of key and value copies.
+    bool cutFlag = false;
     // Importing a registry script named on the command line or dropped on the window.
     std::function<DWORD(const std::wstring& file)> importScript;
 
@@ -108,6 +117,7 @@ private:
     std::wstring fixedTexts_[7];
     LANGID language_ = 0;
     std::wstring journalFile_;
+    journal::Journal journal_;
     bool normalRun_ = false;
     bool journalRead_ = false;
     bool created_ = false;

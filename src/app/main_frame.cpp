@@ -22,7 +22,7 @@ const UINT kMainButtons[] = {32772, 0,     57635, 57634, 57637, 0,     32773, 32
 const UINT kAvailable[] = {40002, 57665, 57600, 32852, 32828, 59392, 59393, 32856, 32773,
                            32774, 32775, 32776, 32777, 32778, 57680, 57681, 32858, 40023,
                            32822, 32823, 40033, 32825, 32821, 32824, 32826, 32831, 57664,
-                           32829, 32771};
+                           32829, 32771, 57643, 57603};
 
 // Tool page commands and the addresses they open.
 struct PageCommand {
@@ -386,6 +386,12 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
         break;
     case kCommandGo:
         Go();
+        break;
+    case 57643:
+        doc_.UndoNewest();
+        break;
+    case 57603:
+        doc_.FlushCurrentKey();
         break;
     case kCommandUpdate:
         StartUpdateProgram();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/message.h"
 #include "framework/app.h"
+#include "journal/journal.h"
+#include "registry/key_ops.h"
 #include "test_support.h"
 
 namespace {
@@ -143,6 +146,56 @@ TEST_F(DocumentTest, JournalIsReadBeforeTheFirstSave) {
     doc->OpenAddress(L"HKEY_USERS");
     doc->NewDocumentDuties();
     EXPECT_EQ(calls, (std::vector<std::string>{"load", "save", "save"}));
+}
+
+TEST(DocumentJournal, StoredJournalSurvivesAStartWithAnAddress) {
+    test::UseLanguageLibrary();
+    test::ScratchKey profile(L"profile");
+    test::TempFolder folder;
+    ::CreateDirectoryW((folder / L"backups").c_str(), nullptr);
+    journal::JournalLists stored;
+    stored.actions.resize(1);
+    stored.actions[0].kind = journal::kKindCreate;
+    stored.actions[0].keyPath = L"HKEY_CURRENT_USER\\x";
+    ASSERT_EQ(journal::SaveJournal(folder / L"backups\\uv_index", stored), 0u);
+
+    app::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    doc.Create();
+    doc.OpenAddress(L"HKEY_CURRENT_USER");  // saves before anything else
+    journal::JournalLists after;
+    ASSERT_EQ(journal::LoadJournal(folder / L"backups\\uv_index", after, nullptr), 0u);
+    EXPECT_EQ(after.actions, stored.actions);
+    EXPECT_EQ(doc.Journal().Actions().size(), 1u);
+}
+
+TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
+    test::UseLanguageLibrary();
+    test::ScratchKey profile(L"profile");
+    test::ScratchKey keys(L"undo");
+    test::TempFolder folder;
+    app::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    doc.Create();
+    doc.NewDocumentDuties();
+    HintLog log;
+    doc.AddView(&log);
+    DWORD n = 5;
+    ::RegSetValueExW(keys.Handle(), L"five", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    ASSERT_EQ(reg::DeleteValue(&doc.Journal(), keys.Path(), L"five", REG_DWORD, true), ERROR_SUCCESS);
+    std::wstring asked;
+    {
+        test::ModalWatcher answer([&](HWND dlg) {
+            asked = test::WindowText(::GetDlgItem(dlg, app::kMessageText));
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        EXPECT_TRUE(doc.UndoNewest());
+    }
+    EXPECT_NE(asked.find(keys.Path() + L"\\five"), std::wstring::npos);
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"five"));
+    EXPECT_TRUE(doc.Journal().Actions().empty());
+    EXPECT_EQ(log.hints, (std::vector<int>{app::kHintValueWritten, app::kHintAddress}));
+    EXPECT_FALSE(doc.UndoNewest());  // nothing left
+    doc.RemoveView(&log);
 }
 
 TEST_F(DocumentTest, RememberedKeyOpensAtStart) {
