@@ -67,3 +67,19 @@ icon out_spare -fill '#dfe8f5' -stroke '#33557f' -draw 'rectangle 1,1 14,14'
 icon out_registration -fill '#e0e0e0' -stroke '#505050' -draw 'rectangle 2,1 13,14' -fill '#2050a0' -stroke none -draw 'rectangle 4,4 11,5' -draw 'rectangle 4,8 11,9'
 icon out_inspector -fill '#f5c400' -stroke '#7a6000' -draw 'polygon 8,1 15,14 1,14' -fill black -stroke none -draw 'rectangle 7,5 8,10' -draw 'rectangle 7,12 8,13'
 icon out_backup -fill '#808890' -stroke '#303840' -draw 'rectangle 1,2 14,14' -fill white -draw 'rectangle 4,2 11,7'
+
+# Replace question icons (32 x 32): one per value type (140 + type), a key (341), the arrow (358).
+big() {
+    local name=$1; shift
+    convert -size 32x32 xc:none "$@" "$tmp/$name.png"
+    convert "$tmp/$name.png" "icons/$name.ico"
+}
+labels=(00 ab % 01 '#' '#' ln ml rs rs rs '?')
+for t in $(seq 0 11); do
+    label=${labels[$t]}
+    colour='#2050a0'; [ "$t" = 1 ] || [ "$t" = 2 ] || [ "$t" = 6 ] || [ "$t" = 7 ] && colour='#a04020'
+    big "type$t" -fill white -stroke '#505050' -draw 'rectangle 3,3 28,28' \
+        -fill "$colour" -stroke none -font "$font" -pointsize 12 -draw "text 6,21 '$label'"
+done
+big key -fill '#f0d070' -stroke '#806010' -draw 'rectangle 2,8 29,27' -draw 'rectangle 2,5 12,8'
+big replace -fill '#2a8a2a' -stroke '#145a14' -draw 'polygon 4,12 18,12 18,5 29,16 18,27 18,20 4,20'

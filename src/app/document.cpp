@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "framework/app.h"
 #include "registry/key_ops.h"
+#include "registry/replace_dialog.h"
 
 namespace app {
 namespace {
@@ -186,6 +187,69 @@ bool CTarvexDoc::UndoNewest() {
     fw::ChangeNotice change{notice.path, notice.name, notice.extra};
     UpdateAllViews(nullptr, notice.hint, &change);
     UpdateAllViews(nullptr, kHintAddress);
+    return true;
+}
+
+bool CTarvexDoc::PutItems(HWND owner, const std::wstring& source,
+                          const std::vector<std::wstring>& items, bool cut) {
+    return reg::PutOnClipboard(owner, {source, items}, cut, clipboard_);
+}
+
+namespace {
+void ShowPasteResult(LONG rc) {
+    if (rc == reg::kPasteOntoItself) ShowErrorMessage(kMessageWarning, L"", 61302);
+    else if (rc != ERROR_SUCCESS && rc != ERROR_CANCELLED) ShowErrorMessage(kMessageError, L"", static_cast<DWORD>(rc));
+}
+std::wstring LastPartOf(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+std::wstring ParentOf(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+}  // namespace
+
+bool CTarvexDoc::PasteFromClipboard(HWND owner, const std::wstring& destination) {
+    reg::ClipboardItems items;
+    bool ours = false;
+    if (!reg::ReadClipboard(owner, clipboard_, items, ours)) return false;
+    // A cut counts only for the text tarvex itself put there.
+    bool move = clipboard_.cut && ours;
+    reg::Paste paste(&journal_, [&](const reg::ReplaceQuestion& q) {
+        reg::CReplaceMsgDlg question(q, Windows9x());
+        return static_cast<int>(question.DoModal(owner));
+    });
+    LONG rc = paste.PasteItems(items, destination, move);
+    clipboard_.cut = false;
+    reg::EmptyClipboardText(owner);
+    ShowPasteResult(rc);
+    for (const std::wstring& item : items.items) {
+        bool key = !item.empty() && item[0] == L'\\';
+        std::wstring name = key ? item.substr(1) : item;
+        if (move) {
+            fw::ChangeNotice from{items.source, name, L""};
+            UpdateAllViews(nullptr, key ? kHintKeyDeleted : kHintValueDeleted, &from);
+        }
+        fw::ChangeNotice to{destination, name, L""};
+        UpdateAllViews(nullptr, key ? kHintKeyCreated : kHintValueWritten, &to);
+    }
+    return rc == ERROR_SUCCESS;
+}
+
+bool CTarvexDoc::MoveKeyByDrag(const std::wstring& source, const std::wstring& destinationParent) {
+    HWND owner = fw::App::Current() ? fw::App::Current()->MainWindow() : nullptr;
+    reg::Paste paste(&journal_, [&](const reg::ReplaceQuestion& q) {
+        reg::CReplaceMsgDlg question(q, Windows9x());
+        return static_cast<int>(question.DoModal(owner));
+    });
+    LONG rc = paste.PasteKey(source, destinationParent, false, true);
+    ShowPasteResult(rc);
+    if (rc != ERROR_SUCCESS) return false;
+    fw::ChangeNotice from{ParentOf(source), LastPartOf(source), L""};
+    UpdateAllViews(nullptr, kHintKeyDeleted, &from);
+    fw::ChangeNotice to{destinationParent, LastPartOf(source), L""};
+    UpdateAllViews(nullptr, kHintKeyCreated, &to);
     return true;
 }
 

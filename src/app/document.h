@@ -11,6 +11,7 @@
 #include "framework/document.h"
 #include "framework/profile.h"
 #include "journal/journal.h"
+#include "registry/clipboard.h"
 #include "registry/locations.h"
 
 namespace app {
@@ -96,8 +97,11 @@ public:
     bool UndoNewest();
     // Flushes the current key to disk.
     void FlushCurrentKey();
-    // Clipboard state of key and value copies.
-    bool cutFlag = false;
+    // Keys and values on the clipboard: copy or cut, paste, and a key dragged onto another.
+    bool PutItems(HWND owner, const std::wstring& source, const std::vector<std::wstring>& items, bool cut);
+    bool PasteFromClipboard(HWND owner, const std::wstring& destination);
+    bool MoveKeyByDrag(const std::wstring& source, const std::wstring& destinationParent);
+    const reg::ClipboardState& Clipboard() const { return clipboard_; }
     // Importing a registry script named on the command line or dropped on the window.
     std::function<DWORD(const std::wstring& file)> importScript;
 
@@ -118,6 +122,7 @@ private:
     LANGID language_ = 0;
     std::wstring journalFile_;
     journal::Journal journal_;
+    reg::ClipboardState clipboard_;
     bool normalRun_ = false;
     bool journalRead_ = false;
     bool created_ = false;

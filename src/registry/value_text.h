@@ -36,6 +36,7 @@ enum : UINT {
     kTextLabelData = 61309,
     kTextLabelParent = 61310,
     kTextValueCannotRead = 61311,
+    kTextKeyWord = 61319,
 };
 
 // List images: the type number for 0 to 10, 11 for custom types, 12 a key, 13 an error.

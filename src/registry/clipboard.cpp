@@ -1,0 +1,301 @@
+#include "registry/clipboard.h"
+
+#include <cstring>
+#include <cwctype>
+
+#include "journal/archive.h"
+#include "journal/journal.h"
+#include "registry/key_ops.h"
+#include "registry/locations.h"
+#include "registry/value_text.h"
+
+namespace reg {
+namespace {
+
+bool StartsNoCase(const std::wstring& text, const std::wstring& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::towupper(text[i]) != std::towupper(prefix[i])) return false;
+    return true;
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && StartsNoCase(a, b);
+}
+
+// "localhost\..." and "127.0.0.1\..." name this machine.
+std::wstring LocalForm(const std::wstring& path) {
+    size_t slash = path.find(L'\\');
+    if (slash == std::wstring::npos) return path;
+    std::wstring machine = path.substr(0, slash);
+    if (EqualNoCase(machine, L"localhost") || machine == L"127.0.0.1") return path.substr(slash + 1);
+    return path;
+}
+
+bool NamesRegistryPath(const std::wstring& path) {
+    return StartsNoCase(path, L"HKEY_") || path.find(L'\\') != std::wstring::npos;
+}
+
+std::wstring LastPart(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring ParentPart(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+UINT CutFormat() {
+    static UINT format = ::RegisterClipboardFormatW(L"UVTarvex Cut Mark");
+    return format;
+}
+
+HGLOBAL GlobalOf(const void* data, size_t bytes) {
+    HGLOBAL g = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!g) return nullptr;
+    void* p = ::GlobalLock(g);
+    std::memcpy(p, data, bytes);
+    ::GlobalUnlock(g);
+    return g;
+}
+
+bool OpenClipboardRetrying(HWND owner) {
+    for (int i = 0; i < 20; ++i) {
+        if (::OpenClipboard(owner)) return true;
+        ::Sleep(10);  // another program holds it for a moment
+    }
+    return false;
+}
+
+FILETIME LastWrite(HKEY key) {
+    FILETIME t{};
+    ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, &t);
+    return t;
+}
+
+}  // namespace
+
+std::wstring ClipboardText(const ClipboardItems& items) {
+    std::wstring text = items.source + L"\r\n";
+    for (const std::wstring& item : items.items) text += item + L"\r\n";
+    return text;
+}
+
+bool ParseClipboardText(const std::wstring& text, ClipboardItems& items) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) {
+            if (start < text.size()) lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (lines.empty()) return false;
+    std::wstring source = LocalForm(lines[0]);
+    if (!NamesRegistryPath(source)) return false;
+    items.source = source;
+    items.items.assign(lines.begin() + 1, lines.end());
+    return true;
+}
+
+bool PutOnClipboard(HWND owner, const ClipboardItems& items, bool cut, ClipboardState& state) {
+    std::wstring text = ClipboardText(items);
+    int n = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    if (n > 0) ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi.data(), n, nullptr, nullptr);
+    static unsigned counter = 0;
+    std::wstring token = std::to_wstring(::GetCurrentProcessId()) + L":" + std::to_wstring(++counter) +
+                         L":" + std::to_wstring(::GetTickCount());
+    if (!OpenClipboardRetrying(owner)) return false;
+    ::EmptyClipboard();
+    // Names the 8-bit text cannot carry travel unchanged in the Unicode text.
+    ::SetClipboardData(CF_TEXT, GlobalOf(ansi.data(), ansi.size()));
+    ::SetClipboardData(CF_UNICODETEXT, GlobalOf(text.c_str(), (text.size() + 1) * sizeof(wchar_t)));
+    ::SetClipboardData(CutFormat(), GlobalOf(token.c_str(), (token.size() + 1) * sizeof(wchar_t)));
+    ::CloseClipboard();
+    state.cut = cut && !items.source.empty();
+    state.token = token;
+    return true;
+}
+
+bool ReadClipboard(HWND owner, const ClipboardState& state, ClipboardItems& items, bool& ours) {
+    ours = false;
+    if (!OpenClipboardRetrying(owner)) return false;
+    std::wstring text;
+    if (HANDLE h = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* p = static_cast<const wchar_t*>(::GlobalLock(h))) {
+            text.assign(p, wcsnlen(p, ::GlobalSize(h) / sizeof(wchar_t)));
+            ::GlobalUnlock(h);
+        }
+    } else if (HANDLE a = ::GetClipboardData(CF_TEXT)) {
+        if (auto* p = static_cast<const char*>(::GlobalLock(a))) {
+            std::string ansi(p, strnlen(p, ::GlobalSize(a)));
+            ::GlobalUnlock(a);
+            int n = ::MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+            text.assign(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+            if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, text.data(), n);
+            text.resize(wcslen(text.c_str()));
+        }
+    }
+    if (HANDLE m = ::GetClipboardData(CutFormat())) {
+        if (auto* p = static_cast<const wchar_t*>(::GlobalLock(m))) {
+            ours = !state.token.empty() && state.token == std::wstring(p, wcsnlen(p, ::GlobalSize(m) / sizeof(wchar_t)));
+            ::GlobalUnlock(m);
+        }
+    }
+    ::CloseClipboard();
+    return !text.empty() && ParseClipboardText(text, items);
+}
+
+void EmptyClipboardText(HWND owner) {
+    if (!OpenClipboardRetrying(owner)) return;
+    ::EmptyClipboard();
+    static const char empty[1] = {0};
+    static const wchar_t wideEmpty[1] = {0};
+    ::SetClipboardData(CF_TEXT, GlobalOf(empty, 1));
+    ::SetClipboardData(CF_UNICODETEXT, GlobalOf(wideEmpty, sizeof(wideEmpty)));
+    ::CloseClipboard();
+}
+
+int Paste::Ask(const ReplaceQuestion& q, bool key) {
+    bool& yes = key ? yesKeys_ : yesValues_;
+    bool& no = key ? noKeys_ : noValues_;
+    if (no) return kAnswerNo;
+    if (yes) return kAnswerYes;
+    int answer = ask_ ? ask_(q) : kAnswerNo;
+    if (answer == kAnswerYesToAll) yes = true;
+    if (answer == kAnswerNoToAll) no = true;
+    return answer;
+}
+
+LONG Paste::PasteItems(const ClipboardItems& items, const std::wstring& destination, bool move) {
+    std::wstring dest = LocalForm(destination);
+    if (!NamesRegistryPath(dest)) return ERROR_INVALID_PARAMETER;
+    if (EqualNoCase(dest, items.source)) return kPasteOntoItself;
+    LONG last = ERROR_SUCCESS;
+    bool several = items.items.size() > 1;
+    for (const std::wstring& item : items.items) {
+        if (!item.empty() && item[0] == L'\\') {
+            if (noKeys_) continue;
+            last = PasteKey(items.source + item, dest, several, move);
+        } else {
+            if (noValues_) continue;
+            last = PasteValue(dest, items.source, item, several, move);
+        }
+    }
+    return last;
+}
+
+LONG Paste::PasteKey(const std::wstring& sourceKey, const std::wstring& destinationParent,
+                     bool several, bool move) {
+    const std::wstring name = LastPart(sourceKey);
+    const std::wstring target = destinationParent + L"\\" + name;
+    // A key moved into its own subtree would delete what it was copied into.
+    if (move && IsSameOrBelow(destinationParent, sourceKey)) return ERROR_INVALID_PARAMETER;
+    Key parent;
+    LONG rc = OpenKeyByPath(destinationParent, KEY_ALL_ACCESS, parent);
+    if (rc != ERROR_SUCCESS) return rc;
+    Key source;
+    rc = OpenKeyByPath(sourceKey, KEY_READ, source);
+    if (rc != ERROR_SUCCESS) return rc;
+
+    HKEY existing = nullptr;
+    if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+        ReplaceQuestion q;
+        q.mode = several ? 0 : 1;
+        q.name = name;
+        q.newTime = LastWrite(source.get());
+        q.oldTime = LastWrite(existing);
+        ::RegCloseKey(existing);
+        if (EqualNoCase(ParentPart(sourceKey), destinationParent)) return kPasteOntoItself;
+        int answer = Ask(q, true);
+        if (answer != kAnswerYes && answer != kAnswerYesToAll) return ERROR_CANCELLED;
+        // The replaced key is journaled like any deletion, so the replace can be undone.
+        rc = DeleteKey(journal_, target, journal_ != nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+
+    if (!IsSameOrBelow(destinationParent, sourceKey)) {
+        rc = CopyKeyTree(source.get(), parent.get(), name);
+    } else {
+        // Into its own subtree: copy once through a temporary key beside the source.
+        Key sourceParent;
+        rc = OpenKeyByPath(ParentPart(sourceKey), KEY_ALL_ACCESS, sourceParent);
+        if (rc != ERROR_SUCCESS) return rc;
+        std::wstring temp;
+        for (int n = 0; n < 10000 && temp.empty(); ++n) {
+            std::wstring candidate = n ? L"tempkey" + std::to_wstring(n) : L"tempkey";
+            HKEY probe = nullptr;
+            if (::RegOpenKeyExW(sourceParent.get(), candidate.c_str(), 0, KEY_READ, &probe) == ERROR_FILE_NOT_FOUND)
+                temp = candidate;
+            if (probe) ::RegCloseKey(probe);
+        }
+        if (temp.empty()) return ERROR_ALREADY_EXISTS;
+        rc = CopyKeyTree(source.get(), sourceParent.get(), temp);
+        if (rc == ERROR_SUCCESS) {
+            HKEY tempKey = nullptr;
+            rc = ::RegOpenKeyExW(sourceParent.get(), temp.c_str(), 0, KEY_READ, &tempKey);
+            if (rc == ERROR_SUCCESS) {
+                rc = CopyKeyTree(tempKey, parent.get(), name);
+                ::RegCloseKey(tempKey);
+            }
+        }
+        DeleteKeyTree(sourceParent.get(), temp);
+    }
+    if (rc != ERROR_SUCCESS) {
+        DeleteKeyTree(parent.get(), name);  // a partial copy; the source stays whole
+        return rc;
+    }
+    if (journal_)
+        journal_->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, target, target,
+                               L"", L"", L"");
+    source.reset();
+    if (move) rc = DeleteKey(journal_, sourceKey, journal_ != nullptr);
+    return rc;
+}
+
+LONG Paste::PasteValue(const std::wstring& destination, const std::wstring& source,
+                       const std::wstring& name, bool several, bool move) {
+    if (EqualNoCase(destination, source)) return kPasteOntoItself;
+    Key from;
+    LONG rc = OpenKeyByPath(source, KEY_READ, from);
+    if (rc != ERROR_SUCCESS) return rc;
+    ValueData value;
+    rc = ReadValue(from.get(), name, 0, value);
+    if (rc != ERROR_SUCCESS) return rc;
+    Key to;
+    rc = OpenKeyByPath(destination, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, to);
+    if (rc != ERROR_SUCCESS) return rc;
+    ValueData existing;
+    if (ReadValue(to.get(), name, 0, existing) == ERROR_SUCCESS) {
+        ReplaceQuestion q;
+        q.mode = several ? 2 : 3;
+        q.name = name;
+        q.newType = value.type;
+        q.newSize = static_cast<DWORD>(value.data.size());
+        q.oldType = existing.type;
+        q.oldSize = static_cast<DWORD>(existing.data.size());
+        q.newTime = LastWrite(from.get());
+        q.oldTime = LastWrite(to.get());
+        int answer = Ask(q, false);
+        if (answer != kAnswerYes && answer != kAnswerYesToAll) return ERROR_CANCELLED;
+        rc = DeleteValue(journal_, destination, name, existing.type, journal_ != nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    rc = ::RegSetValueExW(to.get(), name.c_str(), 0, value.type,
+                          value.data.empty() ? nullptr : value.data.data(),
+                          static_cast<DWORD>(value.data.size()));
+    if (rc != ERROR_SUCCESS) return rc;
+    if (journal_)
+        journal_->RecordAction(journal::kKindCreate, journal::kObjectValue, value.type, destination,
+                               destination, name, name, L"");
+    if (move) rc = DeleteValue(journal_, source, name, value.type, journal_ != nullptr);
+    return rc;
+}
+
+}  // namespace reg

@@ -1,0 +1,28 @@
+// The replace question of a paste (dialog 357).
+#pragma once
+#include <windows.h>
+
+#include "framework/dialog.h"
+#include "registry/clipboard.h"
+
+namespace reg {
+
+class CReplaceMsgDlg : public fw::Dialog {
+public:
+    CReplaceMsgDlg(const ReplaceQuestion& question, bool windows9x)
+        : fw::Dialog(357), q_(question), windows9x_(windows9x) {}
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+
+private:
+    std::wstring Fill(std::wstring text, bool pasted) const;
+    ReplaceQuestion q_;
+    bool windows9x_;
+};
+
+// Date and time as the question shows them: the user's long date picture and time.
+std::wstring ReplaceTimeText(const FILETIME& time, bool windows9x);
+
+}  // namespace reg

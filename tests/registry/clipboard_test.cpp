@@ -1,0 +1,189 @@
+// Copy, cut and paste of keys and values through the real clipboard and registry.
+#include "registry/clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "journal/journal.h"
+#include "registry/key_ops.h"
+#include "registry/replace_dialog.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+void Set(const std::wstring& sub, const std::wstring& name, const Bytes& data, DWORD type = REG_BINARY) {
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), type,
+                      data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
+}
+
+bool Has(const std::wstring& sub, const std::wstring& name = L"\x01") {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    bool ok = name == L"\x01" || ::RegQueryValueExW(k, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    ::RegCloseKey(k);
+    return ok;
+}
+
+class ClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal.SetFolder(folder.Path());
+        owner = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override { ::DestroyWindow(owner); }
+    std::vector<std::pair<uint32_t, uint32_t>> Kinds() {
+        std::vector<std::pair<uint32_t, uint32_t>> k;
+        for (const auto& a : journal.Actions()) k.emplace_back(a.kind, a.object);
+        return k;
+    }
+    test::ScratchKey scratch{L"paste"};
+    test::TempFolder folder;
+    journal::Journal journal;
+    HWND owner = nullptr;
+};
+
+TEST_F(ClipboardTest, TextFormAndLocalNames) {
+    reg::ClipboardItems items{L"HKEY_CURRENT_USER\\Software", {L"\\Sub", L"value", L""}};
+    EXPECT_EQ(reg::ClipboardText(items), L"HKEY_CURRENT_USER\\Software\r\n\\Sub\r\nvalue\r\n\r\n");
+    reg::ClipboardItems parsed;
+    ASSERT_TRUE(reg::ParseClipboardText(L"localhost\\HKEY_LOCAL_MACHINE\\SOFTWARE\r\nx\r\n", parsed));
+    EXPECT_EQ(parsed.source, L"HKEY_LOCAL_MACHINE\\SOFTWARE");
+    EXPECT_EQ(parsed.items, (std::vector<std::wstring>{L"x"}));
+    ASSERT_TRUE(reg::ParseClipboardText(L"127.0.0.1\\HKEY_USERS\r\n\\k", parsed));
+    EXPECT_EQ(parsed.source, L"HKEY_USERS");
+    EXPECT_FALSE(reg::ParseClipboardText(L"just some words", parsed));
+    EXPECT_FALSE(reg::ParseClipboardText(L"", parsed));
+}
+
+TEST_F(ClipboardTest, NamesSurviveAndCutBelongsToOurText) {
+    reg::ClipboardState state;
+    reg::ClipboardItems items{scratch.Path(), {L"\\\u03a9 key", L"\u00e9t\u00e9"}};
+    ASSERT_TRUE(reg::PutOnClipboard(owner, items, true, state));
+    EXPECT_TRUE(state.cut);
+    reg::ClipboardItems back;
+    bool ours = false;
+    ASSERT_TRUE(reg::ReadClipboard(owner, state, back, ours));
+    EXPECT_TRUE(ours);
+    EXPECT_EQ(back.items, items.items);  // the Unicode text is preferred
+
+    // Another program replaces the text: the cut no longer applies to it.
+    ASSERT_TRUE(::OpenClipboard(owner));
+    ::EmptyClipboard();
+    std::wstring other = scratch.Path() + L"\r\nv\r\n";
+    HGLOBAL g = ::GlobalAlloc(GMEM_MOVEABLE, (other.size() + 1) * 2);
+    std::memcpy(::GlobalLock(g), other.c_str(), (other.size() + 1) * 2);
+    ::GlobalUnlock(g);
+    ::SetClipboardData(CF_UNICODETEXT, g);
+    ::CloseClipboard();
+    ASSERT_TRUE(reg::ReadClipboard(owner, state, back, ours));
+    EXPECT_FALSE(ours);
+}
+
+TEST_F(ClipboardTest, CutKeyMovesAfterTheCopyWithBothRecords) {
+    const std::wstring from = scratch.Subkey() + L"\\from", to = scratch.Subkey() + L"\\to";
+    Set(from + L"\\moved\\deep", L"d", {1, 2});
+    Set(to, L"x", {0});
+    reg::Paste paste(&journal, nullptr);
+    ASSERT_EQ(paste.PasteItems({scratch.Path() + L"\\from", {L"\\moved"}}, scratch.Path() + L"\\to", true),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(Has(to + L"\\moved\\deep", L"d"));
+    EXPECT_FALSE(Has(from + L"\\moved"));
+    EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{{4, 1}, {2, 1}}));
+    // Undo both: the source comes back from its snapshot, the copy goes.
+    ASSERT_TRUE(journal.UndoAction(1, nullptr));
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_TRUE(Has(from + L"\\moved\\deep", L"d"));
+    EXPECT_FALSE(Has(to + L"\\moved"));
+}
+
+TEST_F(ClipboardTest, IntoItsOwnSubtree) {
+    const std::wstring a = scratch.Subkey() + L"\\a";
+    Set(a + L"\\b", L"v", {1});
+    reg::Paste copy(&journal, nullptr);
+    // A copy is made once, not copied into itself again and again.
+    ASSERT_EQ(copy.PasteKey(scratch.Path() + L"\\a", scratch.Path() + L"\\a\\b", false, false), ERROR_SUCCESS);
+    EXPECT_TRUE(Has(a + L"\\b\\a\\b", L"v"));
+    EXPECT_FALSE(Has(a + L"\\b\\a\\b\\a"));
+    EXPECT_FALSE(Has(scratch.Subkey() + L"\\tempkey"));
+    // A move into its own subtree is refused and changes nothing.
+    reg::Paste move(&journal, nullptr);
+    EXPECT_EQ(move.PasteKey(scratch.Path() + L"\\a", scratch.Path() + L"\\a\\b", false, true),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(Has(a + L"\\b", L"v"));
+    // Onto itself.
+    EXPECT_EQ(move.PasteItems({scratch.Path(), {L"x"}}, scratch.Path(), false), reg::kPasteOntoItself);
+}
+
+TEST_F(ClipboardTest, ReplacingAsksAndCanBeUndone) {
+    const std::wstring src = scratch.Subkey() + L"\\src", dst = scratch.Subkey() + L"\\dst";
+    Set(src, L"v", {2});
+    Set(src, L"w", {3});
+    Set(src + L"\\k", L"new", {9});
+    Set(dst, L"v", {1});
+    Set(dst, L"w", {1});
+    Set(dst + L"\\k", L"old", {8});
+    std::vector<reg::ReplaceQuestion> asked;
+    reg::Paste paste(&journal, [&](const reg::ReplaceQuestion& q) {
+        asked.push_back(q);
+        return q.mode < 2 ? reg::kAnswerYes : reg::kAnswerYesToAll;
+    });
+    ASSERT_EQ(paste.PasteItems({scratch.Path() + L"\\src", {L"v", L"w", L"\\k"}}, scratch.Path() + L"\\dst", false),
+              ERROR_SUCCESS);
+    ASSERT_EQ(asked.size(), 2u);  // yes to all values asks once for both
+    EXPECT_EQ(asked[0].mode, 2);
+    EXPECT_EQ(asked[0].newSize, 1u);
+    EXPECT_EQ(asked[1].mode, 0);
+    EXPECT_TRUE(Has(dst + L"\\k", L"new"));
+    EXPECT_FALSE(Has(dst + L"\\k", L"old"));
+    // delete value (snapshot), create value, twice; delete key (snapshot), create key.
+    EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{{2, 2}, {4, 2}, {2, 2}, {4, 2}, {2, 1}, {4, 1}}));
+    EXPECT_FALSE(journal.Actions()[4].snapshotFile.empty());
+    for (size_t i = journal.Actions().size(); i-- > 0;) ASSERT_TRUE(journal.UndoAction(i, nullptr)) << i;
+    EXPECT_TRUE(Has(dst + L"\\k", L"old"));
+    EXPECT_FALSE(Has(dst + L"\\k", L"new"));
+
+    reg::Paste refuse(&journal, [](const reg::ReplaceQuestion&) { return reg::kAnswerNoToAll; });
+    EXPECT_EQ(refuse.PasteItems({scratch.Path() + L"\\src", {L"v", L"w"}}, scratch.Path() + L"\\dst", false),
+              ERROR_CANCELLED);  // the second is not asked and not pasted
+    EXPECT_TRUE(journal.Actions().empty());
+}
+
+TEST_F(ClipboardTest, ReplaceQuestionWindow) {
+    test::UseLanguageLibrary();
+    reg::ReplaceQuestion q;
+    q.mode = 3;
+    q.name = L"Path";
+    q.newType = REG_EXPAND_SZ;
+    q.newSize = 44;
+    q.oldType = REG_SZ;
+    q.oldSize = 10;
+    reg::CReplaceMsgDlg dialog(q, false);
+    ASSERT_TRUE(dialog.CreateModeless(nullptr));
+    HWND dlg = dialog.Hwnd();
+    EXPECT_EQ(test::WindowText(dlg), L"Confirm value Replace");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1000)), L"This key already holds a value named \"Path\".");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1002)), L"10 bytes");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1003)), L"Type: REG_SZ");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1006)), L"44 bytes");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1007)), L"Type: REG_EXPAND_SZ");
+    ::ShowWindow(dlg, SW_SHOW);
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dlg, reg::kAnswerYesToAll)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dlg, reg::kAnswerNoToAll)));
+    ::SendMessageW(dlg, WM_COMMAND, reg::kAnswerNo, 0);
+    EXPECT_EQ(dialog.Result(), reg::kAnswerNo);
+
+    q.mode = 0;
+    q.name = L"Run";
+    reg::CReplaceMsgDlg keyDialog(q, false);
+    ASSERT_TRUE(keyDialog.CreateModeless(nullptr));
+    ::ShowWindow(keyDialog.Hwnd(), SW_SHOW);
+    EXPECT_EQ(test::WindowText(keyDialog.Hwnd()), L"Confirm key Replace");
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(keyDialog.Hwnd(), 1002)));  // no size for a key
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(keyDialog.Hwnd(), reg::kAnswerYesToAll)));
+    ::SendMessageW(keyDialog.Hwnd(), WM_COMMAND, reg::kAnswerYesToAll, 0);
+}
+
+}  // namespace
