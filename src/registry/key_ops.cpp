@@ -68,9 +68,9 @@ bool TreeFullyOpenable(HKEY key, REGSAM access) {
         if (::RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return false;
         HKEY sub = nullptr;
-        if (::RegOpenKeyExW(key, name.data(), 0, access, &sub) != ERROR_SUCCESS) return false;
+        if (Calls().OpenKeyEx(key, name.data(), 0, access, &sub) != ERROR_SUCCESS) return false;
         bool ok = TreeFullyOpenable(sub, access);
-        ::RegCloseKey(sub);
+        Calls().CloseKey(sub);
         if (!ok) return false;
     }
     return true;

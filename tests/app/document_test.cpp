@@ -198,6 +198,74 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     doc.RemoveView(&log);
 }
 
+TEST(DocumentJournal, ChangesUndoAcrossARestart) {
+    test::UseLanguageLibrary();
+    test::ScratchKey profile(L"profile");
+    test::ScratchKey keys(L"restart");
+    test::TempFolder folder;
+    DWORD n = 42;
+    ::RegSetValueExW(keys.Handle(), L"answer", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    {
+        app::CTarvexDoc first(fw::Profile(profile.Subkey()), folder.Path());
+        first.Create();
+        first.NewDocumentDuties();
+        ASSERT_EQ(reg::DeleteValue(&first.Journal(), keys.Path(), L"answer", REG_DWORD, true), ERROR_SUCCESS);
+        ASSERT_EQ(reg::CreateKey(&first.Journal(), keys.Path() + L"\\made"), ERROR_SUCCESS);
+        first.Save();
+    }
+    app::CTarvexDoc second(fw::Profile(profile.Subkey()), folder.Path());
+    second.Create();
+    second.NewDocumentDuties();
+    ASSERT_EQ(second.Journal().Actions().size(), 2u);
+    test::ModalWatcher yes([](HWND dlg) {
+        ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+        return false;  // keep answering
+    });
+    EXPECT_TRUE(second.UndoNewest());
+    EXPECT_TRUE(second.UndoNewest());
+    DWORD back = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, keys.Subkey(), L"answer", back));
+    EXPECT_EQ(back, 42u);
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\made", L""));
+    HKEY made = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (keys.Subkey() + L"\\made").c_str(), 0, KEY_READ, &made), ERROR_SUCCESS);
+    second.Save();
+    journal::JournalLists stored;
+    journal::LoadJournal(second.JournalFile(), stored, nullptr);
+    EXPECT_TRUE(stored.actions.empty());
+}
+
+TEST_F(DocumentTest, CutPasteAndDragMoveKeysWithHints) {
+    test::ScratchKey keys(L"moves");
+    HKEY k = nullptr;
+    ::RegCreateKeyExW(keys.Handle(), L"a\\item", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    DWORD n = 1;
+    ::RegSetValueExW(k, L"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    ::RegCloseKey(k);
+    ::RegCreateKeyExW(keys.Handle(), L"b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    ::RegCloseKey(k);
+    HWND owner = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+
+    ASSERT_TRUE(doc->PutItems(owner, keys.Path() + L"\\a", {L"\\item"}, true));
+    log.hints.clear();
+    ASSERT_TRUE(doc->PasteFromClipboard(owner, keys.Path() + L"\\b"));
+    EXPECT_EQ(log.hints, (std::vector<int>{app::kHintKeyDeleted, app::kHintKeyCreated}));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\b\\item", L"v"));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\a\\item", L"v"));
+    EXPECT_FALSE(doc->Clipboard().cut);
+    // The clipboard was emptied: a second paste finds nothing.
+    EXPECT_FALSE(doc->PasteFromClipboard(owner, keys.Path() + L"\\a"));
+
+    log.hints.clear();
+    ASSERT_TRUE(doc->MoveKeyByDrag(keys.Path() + L"\\b\\item", keys.Path() + L"\\a"));
+    EXPECT_EQ(log.hints, (std::vector<int>{app::kHintKeyDeleted, app::kHintKeyCreated}));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\a\\item", L"v"));
+    // create + delete for the paste, and again for the drag
+    ASSERT_EQ(doc->Journal().Actions().size(), 4u);
+    EXPECT_EQ(doc->Journal().Actions()[3].kind, journal::kKindDelete);
+    ::DestroyWindow(owner);
+}
+
 TEST_F(DocumentTest, RememberedKeyOpensAtStart) {
     fw::Profile p(profile.Subkey());
     p.WriteInt(L"settings", L"remember last key", 1);

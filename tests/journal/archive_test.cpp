@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "journal/snapshot_lines.h"
 
 namespace {
@@ -113,6 +115,36 @@ TEST(Archive, JournalRoundTripAndDamage) {
     journal::JournalLists none;
     EXPECT_FALSE(journal::DecodeJournal(Hex({5, 0}), none));
     EXPECT_TRUE(none.actions.empty());
+}
+
+// Expected bytes written out by hand: a short text is 0xFF, 0xFFFE, its length, its UTF-16 units.
+Bytes T(const char* ascii) {
+    Bytes b = Hex({0xFF, 0xFE, 0xFF, static_cast<int>(std::strlen(ascii))});
+    for (const char* p = ascii; *p; ++p) b += Hex({*p, 0});
+    return b;
+}
+
+TEST(Archive, WholeJournalAgainstHandWrittenBytes) {
+    journal::JournalLists lists;
+    journal::CLogAction a;
+    a.time = 0x0102030405LL;
+    a.kind = 3;
+    a.object = 2;
+    a.valueType = 4;
+    a.snapshotFile = L"s";
+    a.user = L"u";
+    a.valueName = a.secondValueName = L"v";
+    a.keyPath = a.secondKeyPath = L"HKEY_USERS\\k";
+    lists.actions = {a};
+    lists.bookmarks = {{L"t", L"p", L"d"}};
+    lists.backups = {{7, L"u", L"f", L"r"}};
+    Bytes expected = Hex({1, 0, 0, 0}) + T("HKEY_USERS\\k") + T("HKEY_USERS\\k") + T("v") + T("v") +
+                     T("u") + Hex({4, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}) +
+                     Hex({0x0A, 0, 0, 0x80, 0x05, 0x04, 0x03, 0x02, 0x01, 0, 0, 0}) + T("s") +
+                     Hex({1, 0, 0, 0}) + T("t") + T("p") + T("d") +
+                     Hex({1, 0, 0, 0}) + T("u") + T("f") + T("r") +
+                     Hex({0x0A, 0, 0, 0x80, 7, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(journal::EncodeJournal(lists), expected);
 }
 
 TEST(SnapshotLines, ValueAndKeyLines) {

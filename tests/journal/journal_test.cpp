@@ -291,3 +291,92 @@ TEST(NewKeyName, SmallestFreeNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JournalTest, EveryTypeDeletedAndUndoneByteForByte) {
+    struct Case {
+        DWORD type;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {REG_NONE, {1, 2}}, {REG_SZ, Wide(std::wstring(L"text\0", 5))},
+        {REG_EXPAND_SZ, Wide(std::wstring(L"%TEMP%\0", 7))}, {REG_BINARY, {0, 255, 16}},
+        {REG_DWORD, {0xff, 0xff, 0xff, 0xff}}, {REG_DWORD_BIG_ENDIAN, {0, 0, 0, 10}},
+        {REG_LINK, Wide(L"\\Registry\\x")}, {REG_MULTI_SZ, Wide(std::wstring(L"x\0y\0\0", 5))},
+        {REG_RESOURCE_LIST, {1}}, {REG_FULL_RESOURCE_DESCRIPTOR, {2}},
+        {REG_RESOURCE_REQUIREMENTS_LIST, {3}}, {REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {0x20000, {7, 7}}, {REG_SZ, {}}, {REG_BINARY, Bytes(70000, 0x5a)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::wstring name = L"value " + std::to_wstring(c.type) + L" " + std::to_wstring(c.data.size());
+        Set(scratch.Subkey(), name, c.type, c.data);
+        ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), name, c.type, true), ERROR_SUCCESS);
+        ASSERT_TRUE(journal.UndoAction(journal.Actions().size() - 1, nullptr));
+        DWORD type = 0;
+        Bytes data;
+        ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(data, c.data);
+    }
+    EXPECT_TRUE(journal.Actions().empty());
+}
+
+TEST_F(JournalTest, AccessDeniedBelowAKeyChangesNothing) {
+    Set(scratch.Subkey() + L"\\guarded\\locked", L"v", REG_DWORD, {1, 0, 0, 0});
+    struct Denied {
+        static LONG WINAPI Open(HKEY parent, LPCWSTR sub, DWORD options, REGSAM access, PHKEY out) {
+            if (sub && std::wstring(sub) == L"locked" && (access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+            return ::RegOpenKeyExW(parent, sub, options, access, out);
+        }
+    };
+    reg::Api api;
+    api.OpenKeyEx = &Denied::Open;
+    reg::ScopedApi seam(api);
+    EXPECT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\guarded", true), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(reg::RenameKey(&journal, scratch.Path() + L"\\moved", scratch.Path() + L"\\guarded", true),
+              ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\guarded\\locked"));
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\moved"));
+    EXPECT_TRUE(journal.Actions().empty());
+    // No snapshot was left behind either.
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW((folder / L"2*").c_str(), &fd);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+    if (find != INVALID_HANDLE_VALUE) ::FindClose(find);
+}
+
+TEST_F(JournalTest, FailedSaveLeavesTheOldJournalWhole) {
+    const std::wstring file = folder / L"uv_index";
+    journal::JournalLists lists;
+    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\kept", L"HKEY_CURRENT_USER\\kept", L"", L"", L"");
+    lists.actions = journal.Actions();
+    ASSERT_EQ(journal::SaveJournal(file, lists), 0u);
+    const std::string before = test::ReadTextFile(file);
+    // The new file cannot be made (its name is taken by a folder): the save fails cleanly.
+    ASSERT_TRUE(::CreateDirectoryW((file + L".new").c_str(), nullptr));
+    lists.actions.clear();
+    EXPECT_NE(journal::SaveJournal(file, lists), 0u);
+    EXPECT_EQ(test::ReadTextFile(file), before);
+    ::RemoveDirectoryW((file + L".new").c_str());
+}
+
+TEST_F(JournalTest, GroupRecordsUndoTheirMembers) {
+    const std::wstring base = scratch.Path();
+    journal::Journal members;
+    members.SetFolder(folder.Path());
+    ASSERT_EQ(reg::CreateKey(&members, base + L"\\g1"), ERROR_SUCCESS);
+    ASSERT_EQ(reg::CreateKey(&members, base + L"\\g2"), ERROR_SUCCESS);
+    const std::wstring groupFile = folder / L"group";
+    test::WriteTextFile(groupFile, journal::EncodeActions(members.Actions()));
+    journal.RecordAction(journal::kKindGroup, 0, 0, L"", L"", L"", L"2 changes", groupFile);
+    journal::UndoNotice notice;
+    ASSERT_TRUE(journal.UndoAction(0, &notice));
+    EXPECT_EQ(notice.hint, 65);
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
+    EXPECT_FALSE(test::FileExists(groupFile));
+}
+
+}  // namespace
