@@ -83,3 +83,4 @@ for t in $(seq 0 11); do
 done
 big key -fill '#f0d070' -stroke '#806010' -draw 'rectangle 2,8 29,27' -draw 'rectangle 2,5 12,8'
 big replace -fill '#2a8a2a' -stroke '#145a14' -draw 'polygon 4,12 18,12 18,5 29,16 18,27 18,20 4,20'
+big error -fill '#d02020' -stroke '#801010' -draw 'circle 16,16 16,3' -stroke white -strokewidth 4 -draw 'line 10,10 22,22' -draw 'line 22,10 10,22'

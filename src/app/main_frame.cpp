@@ -344,8 +344,16 @@ void CMainFrame::UpdateMenu(HMENU menu) {
     for (int i = 0; i < count; ++i) {
         UINT id = ::GetMenuItemID(menu, i);
         if (id == 0 || id == static_cast<UINT>(-1)) continue;
-        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (CommandAvailable(id) ? MF_ENABLED : MF_GRAYED));
-        bool checked = false;
+        bool listEnabled = false, checked = false;
+        if (right_ && right_->PageKind() == kNoPage && right_->Values().CommandState(id, listEnabled, checked)) {
+            ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
+            ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+            continue;
+        }
+        bool enabled = CommandAvailable(id);
+        if (id == 57603) enabled = !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
+        if (id == 57643) enabled = !doc_.Journal().Actions().empty();
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
         if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6)
             checked = layout_.viewOutput == static_cast<int>(id - kCommandFirstOutputTab);
         else if (id == kCommandToolbar)
@@ -360,6 +368,8 @@ void CMainFrame::UpdateMenu(HMENU menu) {
 
 void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     if (control == addressBox_) return;  // notifications of the box itself
+    // The value list's own commands, while it is shown.
+    if (right_ && right_->PageKind() == kNoPage && id != 32771 && right_->Values().OnCommand(id)) return;
     if (!CommandAvailable(id)) return;
     for (const PageCommand& p : kPageCommands) {
         if (p.command == id) {

@@ -260,18 +260,12 @@ bool CRightView::CreateView(HWND parent) {
     if (!Create(0, L"UVTarvexRightPane", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10,
                 10, parent, nullptr))
         return false;
-    list_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
-                                  LVS_SINGLESEL,
-                              0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr);
-    ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
-                   LVS_EX_FULLROWSELECT | (doc_.CurrentSettings().gridLists ? LVS_EX_GRIDLINES : 0));
     doc_.AddView(this);
-    return list_ != nullptr;
+    return list_.Create(Hwnd());
 }
 
 void CRightView::OnSize(int width, int height) {
-    ::MoveWindow(list_, 0, 0, width, height, TRUE);
+    ::MoveWindow(list_.Hwnd(), 0, 0, width, height, TRUE);
     if (page_) ::MoveWindow(page_->Hwnd(), 0, 0, width, height, TRUE);
 }
 
@@ -279,150 +273,51 @@ void CRightView::ClosePage() {
     if (!page_) return;
     page_.reset();
     pageKind_ = kNoPage;
-    ::ShowWindow(list_, SW_SHOW);
+    ::ShowWindow(list_.Hwnd(), SW_SHOW);
 }
 
 void CRightView::ShowPage() {
     pageKind_ = doc_.Page().kind;
     page_ = std::make_unique<CaptionPage>();
     page_->CreatePage(Hwnd(), doc_.Title());
-    ::ShowWindow(list_, SW_HIDE);
+    ::ShowWindow(list_.Hwnd(), SW_HIDE);
 }
 
 void CRightView::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
+    // The value list follows the hints itself; this pane only switches between it and a page.
     if (hint == kHintFirstUpdate) {
         ClosePage();
-        if (doc_.Page().kind != kNoPage) {
-            ShowPage();
-            return;
-        }
-        FillList();
+        if (doc_.Page().kind != kNoPage) ShowPage();
         return;
     }
-    if (hint == kHintAddress) {
-        ClosePage();
-        FillList();
-    }
+    if (hint == kHintAddress) ClosePage();
 }
 
 LRESULT CRightView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case kMessageClosePage:
         ClosePage();
-        FillList();
+        list_.Refresh();
         return 0;
     case WM_SETFOCUS:
-        ::SetFocus(page_ ? page_->Hwnd() : list_);
+        ::SetFocus(page_ ? page_->Hwnd() : list_.Hwnd());
         return 0;
-    case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lp);
-        if (hdr->hwndFrom == list_ && (hdr->code == NM_DBLCLK || hdr->code == NM_RETURN)) {
-            int row = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
-            if (row < 0) return 0;
-            LVITEMW item{};
-            item.mask = LVIF_PARAM;
-            item.iItem = row;
-            ::SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-            wchar_t name[512] = {};
-            LVITEMW text{};
-            text.pszText = name;
-            text.cchTextMax = 512;
-            ::SendMessageW(list_, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&text));
-            // Item data: 1 for the ".." row, 2 for keys, 0 for values.
-            if (item.lParam == 1) {
-                doc_.OpenAddress(L"../");
-                doc_.UpdateAllViews(nullptr, kHintAddress);
-            } else if (item.lParam == 2) {
-                const std::wstring& here = doc_.CurrentAddress();
-                bool localMachine = here.empty() || _wcsicmp(here.c_str(), doc_.ComputerName().c_str()) == 0;
-                doc_.OpenAddress(localMachine ? std::wstring(name) : here + L"\\" + name);
-                doc_.UpdateAllViews(nullptr, kHintAddress);
-            }
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wp) == list_.Hwnd()) {
+            POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+            list_.ShowContextMenuAt(pt);
             return 0;
         }
+        break;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        if (list_.OnNotify(reinterpret_cast<NMHDR*>(lp), result)) return result;
         break;
     }
     default:
         break;
     }
     return fw::Window::HandleMessage(msg, wp, lp);
-}
-
-void CRightView::FillList() {
-    ::SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-    ::SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
-    while (::SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {}
-    Settings& s = doc_.CurrentSettings();
-    std::vector<reg::ColumnSpec> columns = reg::BuildValueColumns(s.columns);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        std::wstring header = fw::LoadText(columns[i].header);
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.cx = columns[i].width;
-        col.pszText = header.data();
-        ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
-    }
-    auto addRow = [&](const std::vector<std::wstring>& texts, LPARAM data) {
-        LVITEMW item{};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(::SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0));
-        item.pszText = const_cast<wchar_t*>(texts[0].c_str());
-        item.lParam = data;
-        int row = static_cast<int>(::SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-        for (size_t c = 1; c < texts.size(); ++c) {
-            LVITEMW sub{};
-            sub.iSubItem = static_cast<int>(c);
-            sub.pszText = const_cast<wchar_t*>(texts[c].c_str());
-            ::SendMessageW(list_, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&sub));
-        }
-    };
-    auto rowFor = [&](const std::wstring& name, const std::wstring& type) {
-        std::vector<std::wstring> texts(columns.size());
-        texts[0] = name;
-        for (size_t c = 1; c < columns.size(); ++c)
-            if (columns[c].column == reg::ValueColumn::Type) texts[c] = type;
-        return texts;
-    };
-
-    const std::wstring& address = doc_.CurrentAddress();
-    reg::MachineRoots roots = reg::MachineRootList(address, doc_.ComputerName(), doc_.Version());
-    if (roots.kind != reg::MachineKind::None) {
-        for (const std::wstring& root : roots.names)
-            addRow(rowFor(root, roots.kind == reg::MachineKind::Local ? L"Entry Point" : L""), 2);
-    } else {
-        reg::KeyInfo key;
-        reg::ReadKeyInfo(address, s.columns.owner >= 0 ? reg::kInfoOwner : 0, key);
-        if (s.showKeys) addRow(rowFor(L"..", doc_.FixedText(65067)), 1);
-        if (key.key) {
-            if (s.showKeys) {
-                std::vector<wchar_t> name(16384);
-                for (DWORD i = 0;; ++i) {
-                    DWORD length = static_cast<DWORD>(name.size());
-                    if (::RegEnumKeyExW(key.key.get(), i, name.data(), &length, nullptr, nullptr,
-                                        nullptr, nullptr) != ERROR_SUCCESS)
-                        break;
-                    addRow(rowFor(std::wstring(name.data(), length), doc_.FixedText(61319)), 2);
-                }
-            }
-            bool defaultSeen = false;
-            std::vector<wchar_t> name(16384);
-            for (DWORD i = 0;; ++i) {
-                DWORD length = static_cast<DWORD>(name.size());
-                if (::RegEnumValueW(key.key.get(), i, name.data(), &length, nullptr, nullptr,
-                                    nullptr, nullptr) != ERROR_SUCCESS)
-                    break;
-                reg::ValueData value;
-                std::wstring valueName(name.data(), length);
-                if (reg::ReadValue(key.key.get(), valueName, key.longestData, value) != ERROR_SUCCESS)
-                    continue;
-                if (valueName.empty()) defaultSeen = true;
-                addRow(reg::ValueRowTexts(columns, key, value, doc_.Windows9x()), 0);
-            }
-            if (!defaultSeen) addRow(reg::UnsetDefaultRowTexts(columns), 0);
-        }
-    }
-    ::SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(list_, nullptr, TRUE);
 }
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include "app/document.h"
 #include "framework/document.h"
 #include "framework/window.h"
+#include "registry/value_list.h"
 
 namespace app {
 
@@ -91,12 +92,13 @@ private:
 
 class CRightView : public fw::Window, public fw::View {
 public:
-    explicit CRightView(CTarvexDoc& doc) : doc_(doc) {}
+    explicit CRightView(CTarvexDoc& doc) : doc_(doc), list_(doc) {}
     ~CRightView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
 
-    HWND List() const { return list_; }
+    HWND List() const { return list_.Hwnd(); }
+    reg::CRegList& Values() { return list_; }
     int PageKind() const { return pageKind_; }
     HWND PageWindow() const { return page_ ? page_->Hwnd() : nullptr; }
     void ClosePage();
@@ -107,10 +109,9 @@ protected:
 
 private:
     void ShowPage();
-    void FillList();
 
     CTarvexDoc& doc_;
-    HWND list_ = nullptr;
+    reg::CRegList list_;
     std::unique_ptr<CaptionPage> page_;
     int pageKind_ = kNoPage;
 };

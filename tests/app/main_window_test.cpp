@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, GoOpensTheTypedKey) {
     EXPECT_EQ(std::wstring(first), keys.Path());
 
     HWND list = frame->Right().List();
-    EXPECT_EQ(ListText(list, 0, 0), L"..");
+    EXPECT_EQ(ListText(list, 0, 0), L"../");
     EXPECT_GE(FindRow(list, L"child key"), 0);
     int row = FindRow(list, L"number");
     ASSERT_GE(row, 0);

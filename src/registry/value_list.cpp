@@ -1,0 +1,798 @@
+#include "registry/value_list.h"
+
+#include <cwctype>
+
+#include "app/message.h"
+#include "framework/app.h"
+#include "registry/clipboard.h"
+#include "registry/key_ops.h"
+#include "registry/locations.h"
+
+namespace reg {
+namespace {
+
+constexpr UINT kTextNameTaken = 61301;
+constexpr UINT kTextPasteOntoItself = 61302;
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
+    return true;
+}
+
+std::wstring LastPart(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+HIMAGELIST MakeImages(int size) {
+    HIMAGELIST images = ::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 20, 10);
+    auto add = [&](UINT id) {
+        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
+                                                     IMAGE_ICON, size, size, 0));
+        ::ImageList_AddIcon(images, icon);
+        if (icon) ::DestroyIcon(icon);
+    };
+    for (UINT id = 140; id <= 151; ++id) add(id);
+    add(341);
+    add(337);
+    return images;
+}
+
+HFONT MakeFont(const std::wstring& face, int size, bool bold, bool italic) {
+    LOGFONTW lf{};
+    HDC dc = ::GetDC(nullptr);
+    lf.lfHeight = -::MulDiv(size, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, dc);
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = italic ? TRUE : FALSE;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    return ::CreateFontIndirectW(&lf);
+}
+
+struct ColumnCommand {
+    UINT command;
+    ValueColumn column;
+};
+const ColumnCommand kColumnCommands[] = {
+    {kCmdShowType, ValueColumn::Type},     {kCmdShowChanged, ValueColumn::Changed},
+    {kCmdShowLength, ValueColumn::Length}, {kCmdShowAccess, ValueColumn::Access},
+    {kCmdShowOwner, ValueColumn::Owner},
+};
+
+int* ColumnSetting(ColumnSettings& s, ValueColumn c) {
+    switch (c) {
+    case ValueColumn::Type: return &s.type;
+    case ValueColumn::Changed: return &s.changed;
+    case ValueColumn::Length: return &s.length;
+    case ValueColumn::Access: return &s.access;
+    case ValueColumn::Owner: return &s.owner;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+CRegList::~CRegList() {
+    doc_.RemoveView(this);
+    if (small_) ::ImageList_Destroy(small_);
+    if (large_) ::ImageList_Destroy(large_);
+    if (font_) ::DeleteObject(font_);
+    if (largeFont_) ::DeleteObject(largeFont_);
+}
+
+bool CRegList::Create(HWND parent) {
+    list_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
+                                  LVS_SHOWSELALWAYS | LVS_EDITLABELS,
+                              0, 0, 10, 10, parent, nullptr, fw::ProgramInstance(), nullptr);
+    if (!list_) return false;
+    BuildColumns();
+    doc_.AddView(this);
+    return true;
+}
+
+void CRegList::BuildColumns() {
+    const app::Settings& s = doc_.CurrentSettings();
+    if (small_) ::ImageList_Destroy(small_);
+    if (large_) ::ImageList_Destroy(large_);
+    small_ = MakeImages(s.imageSmallSize);
+    large_ = MakeImages(s.imageLargeSize);
+    DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP | (s.gridLists ? LVS_EX_GRIDLINES : 0);
+    ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, ~0u, ex);
+    if (s.useTheme) {
+        ::SendMessageW(list_, LVM_SETBKCOLOR, 0, s.themedListBackground);
+        ::SendMessageW(list_, LVM_SETTEXTBKCOLOR, 0, s.themedListBackground);
+    }
+    if (font_) ::DeleteObject(font_);
+    if (largeFont_) ::DeleteObject(largeFont_);
+    font_ = MakeFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
+    largeFont_ = MakeFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
+    while (::SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {}
+    columns_ = BuildValueColumns(doc_.CurrentSettings().columns);
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        std::wstring header = fw::LoadText(columns_[i].header);
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        col.fmt = LVCFMT_LEFT;
+        col.cx = columns_[i].width;
+        col.pszText = header.data();
+        ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+    }
+    DWORD view = s.listStyle == 0 ? LV_VIEW_ICON : s.listStyle == 3 ? LV_VIEW_LIST : LV_VIEW_DETAILS;
+    ::SendMessageW(list_, LVM_SETVIEW, view, 0);
+    bool large = s.imageList != 0;
+    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(large ? large_ : small_));
+    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large_));
+    ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(large ? largeFont_ : font_), TRUE);
+}
+
+bool CRegList::AtMachine() const {
+    const std::wstring& here = doc_.CurrentAddress();
+    return MachineRootList(here, doc_.ComputerName(), doc_.Version()).kind != MachineKind::None;
+}
+
+std::wstring CRegList::RowPath(const ListRow& row) const {
+    if (AtMachine()) {
+        const std::wstring& here = doc_.CurrentAddress();
+        bool local = MachineRootList(here, doc_.ComputerName(), doc_.Version()).kind == MachineKind::Local;
+        return local ? row.name : std::wstring(StripMachinePrefix(here)) + L"\\" + row.name;
+    }
+    return CurrentPath() + L"\\" + row.name;
+}
+
+void CRegList::SetCount() {
+    ::SendMessageW(list_, LVM_SETITEMCOUNT, rows_.size(), LVSICF_NOSCROLL);
+    ::InvalidateRect(list_, nullptr, TRUE);
+}
+
+void CRegList::Refresh() {
+    key_ = KeyInfo();
+    rows_.clear();
+    ::SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
+    const app::Settings& s = doc_.CurrentSettings();
+    MachineRoots roots = MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version());
+    if (roots.kind != MachineKind::None) {
+        for (const std::wstring& name : roots.names) {
+            ListRow row;
+            row.kind = ListRow::Kind::Root;
+            row.name = name;
+            row.image = kImageKey;
+            rows_.push_back(row);
+        }
+        SetCount();
+        return;
+    }
+    HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    LONG rc = ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? kInfoOwner : 0, key_);
+    if (rc != ERROR_SUCCESS) {
+        ListRow row;
+        row.kind = ListRow::Kind::Error;
+        row.name = fw::SystemMessage(static_cast<DWORD>(rc));
+        row.image = kImageError;
+        rows_.push_back(row);
+        SetCount();
+        ::SetCursor(previous);
+        return;
+    }
+    if (s.showKeys > 0) {
+        ListRow parent;
+        parent.kind = ListRow::Kind::Parent;
+        parent.name = L"../";
+        parent.image = kImageKey;
+        rows_.push_back(parent);
+    }
+    // Values: name, type and data in one pass (the data is turned into text when drawn).
+    rows_.reserve(rows_.size() + key_.values + key_.subkeys + 1);
+    std::vector<wchar_t> name(key_.longestValueName + 2);
+    std::vector<BYTE> data(key_.longestData + 5);
+    bool defaultSeen = false;
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+        LONG e = ::RegEnumValueW(key_.key.get(), i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        if (e == ERROR_NO_MORE_ITEMS) break;
+        if (e == ERROR_MORE_DATA) {
+            // Grown since it was measured: make room and read this index again.
+            name.resize(name.size() < 16384 ? 16384 : name.size());
+            data.resize(data.size() + kValueReadStep);
+            --i;
+            continue;
+        }
+        if (e != ERROR_SUCCESS) continue;  // a value that cannot be read is left out
+        ListRow row;
+        row.valueName.assign(name.data(), nameLength);
+        row.name = row.valueName.empty() ? doc_.FixedText(kTextDefaultValueName) : row.valueName;
+        row.type = type;
+        row.data.assign(data.begin(), data.begin() + size);
+        row.image = ValueTypeImage(type);
+        defaultSeen = defaultSeen || row.valueName.empty();
+        rows_.push_back(std::move(row));
+    }
+    if (!defaultSeen) {
+        ListRow unset;
+        unset.kind = ListRow::Kind::UnsetDefault;
+        unset.name = doc_.FixedText(kTextDefaultValueName);
+        unset.image = REG_SZ;
+        rows_.push_back(unset);
+    }
+    if (s.showKeys > 0) {
+        std::vector<wchar_t> keyName(16384);
+        for (DWORD i = 0;; ++i) {
+            DWORD length = static_cast<DWORD>(keyName.size());
+            LONG e = ::RegEnumKeyExW(key_.key.get(), i, keyName.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            if (e != ERROR_SUCCESS) break;
+            ListRow row;
+            row.kind = ListRow::Kind::Subkey;
+            row.name.assign(keyName.data(), length);
+            rows_.push_back(std::move(row));
+        }
+    }
+    SetCount();
+    ::SetCursor(previous);
+}
+
+void CRegList::ReadSubkeyDetails(ListRow& row) {
+    if (row.image >= 0) return;
+    KeyInfo info;
+    const bool owner = doc_.CurrentSettings().columns.owner >= 0;
+    ReadKeyInfo(RowPath(row), owner ? kInfoOwner : 0, info);
+    row.image = (info.access[0] == L'r' || info.access[1] == L'w') ? kImageKey : kImageError;
+    row.access = info.access;
+    row.owner = info.owner;
+    row.changed = info.key ? ChangedText(info.lastWrite, doc_.Windows9x()) : std::wstring();
+}
+
+std::wstring CRegList::CellText(int index, int column) {
+    if (index < 0 || index >= static_cast<int>(rows_.size()) || column < 0 ||
+        column >= static_cast<int>(columns_.size()))
+        return {};
+    ListRow& row = rows_[static_cast<size_t>(index)];
+    ValueColumn c = columns_[static_cast<size_t>(column)].column;
+    if (c == ValueColumn::Name) return row.name;
+    switch (row.kind) {
+    case ListRow::Kind::Root:
+        return c == ValueColumn::Type && AtMachine() &&
+                       MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version()).kind == MachineKind::Local
+                   ? L"Entry Point"
+                   : L"";
+    case ListRow::Kind::Parent:
+        if (c == ValueColumn::Type) return doc_.FixedText(kTextParentType);
+        if (c == ValueColumn::Access) return key_.access;
+        return {};
+    case ListRow::Kind::Subkey:
+        ReadSubkeyDetails(row);
+        if (c == ValueColumn::Type) return doc_.FixedText(kTextKeyWord);
+        if (c == ValueColumn::Changed) return row.changed;
+        if (c == ValueColumn::Access) return row.access;
+        if (c == ValueColumn::Owner) return row.owner;
+        return {};
+    case ListRow::Kind::UnsetDefault:
+        if (c == ValueColumn::Type) return ValueTypeName(REG_SZ);
+        if (c == ValueColumn::Data) return doc_.FixedText(kTextDefaultValueNotSet);
+        return {};
+    case ListRow::Kind::Error:
+        return {};
+    case ListRow::Kind::Value:
+        switch (c) {
+        case ValueColumn::Type: return ValueTypeName(row.type);
+        case ValueColumn::Changed: return ChangedText(key_.lastWrite, doc_.Windows9x());
+        case ValueColumn::Length: return std::to_wstring(row.data.size());
+        case ValueColumn::Access: return key_.access;
+        case ValueColumn::Owner: return key_.owner;
+        case ValueColumn::Data: return DataColumnText(row.type, row.data);
+        default: return {};
+        }
+    }
+    return {};
+}
+
+int CRegList::FindRow(const std::wstring& name, bool key) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const ListRow& r = rows_[i];
+        bool isKey = r.kind == ListRow::Kind::Subkey || r.kind == ListRow::Kind::Root;
+        if (isKey != key) continue;
+        if (key ? EqualNoCase(r.name, name) : (r.kind == ListRow::Kind::Value && r.valueName == name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CRegList::FillValueRow(ListRow& row) {
+    ValueData value;
+    if (!key_.key || ReadValue(key_.key.get(), row.valueName, key_.longestData, value) != ERROR_SUCCESS) return;
+    row.kind = ListRow::Kind::Value;
+    row.type = value.type;
+    row.data = std::move(value.data);
+    row.image = ValueTypeImage(row.type);
+    row.name = row.valueName.empty() ? doc_.FixedText(kTextDefaultValueName) : row.valueName;
+}
+
+void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
+    const app::Settings& s = doc_.CurrentSettings();
+    if (hint == app::kHintAddress || hint == app::kHintFirstUpdate) {
+        Refresh();
+        return;
+    }
+    if (hint == app::kHintSettings) {
+        BuildColumns();
+        Refresh();
+        return;
+    }
+    if (!notice) return;
+    const bool here = EqualNoCase(notice->path, CurrentPath());
+    auto reopen = [&] { ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? kInfoOwner : 0, key_); };
+    switch (hint) {
+    case app::kHintKeyAdded: {
+        ListRow row;
+        row.kind = ListRow::Kind::Subkey;
+        row.name = notice->name;
+        rows_.push_back(row);
+        break;
+    }
+    case app::kHintKeyRenamed: {
+        if (s.showKeys <= 0) return;
+        int i = FindRow(LastPart(notice->path), true);
+        if (i >= 0) rows_[static_cast<size_t>(i)].name = LastPart(notice->name);
+        break;
+    }
+    case app::kHintKeyDeleted: {
+        if (s.showKeys <= 0 || !here) return;
+        int i = FindRow(notice->name, true);
+        if (i >= 0) rows_.erase(rows_.begin() + i);
+        break;
+    }
+    case app::kHintKeyCreated: {
+        if (s.showKeys <= 0 || !here) return;
+        int i = FindRow(notice->name, true);
+        if (i < 0) {
+            ListRow row;
+            row.kind = ListRow::Kind::Subkey;
+            row.name = notice->name;
+            rows_.push_back(row);
+            i = static_cast<int>(rows_.size()) - 1;
+        }
+        rows_[static_cast<size_t>(i)].image = kImageKey;
+        break;
+    }
+    case app::kHintValueDeleted: {
+        if (!here) return;
+        int i = FindRow(notice->name, false);
+        if (i < 0) return;
+        if (notice->name.empty()) {
+            ListRow& r = rows_[static_cast<size_t>(i)];
+            r = ListRow();
+            r.kind = ListRow::Kind::UnsetDefault;
+            r.name = doc_.FixedText(kTextDefaultValueName);
+            r.image = REG_SZ;
+        } else {
+            rows_.erase(rows_.begin() + i);
+        }
+        break;
+    }
+    case app::kHintValueRenamed: {
+        if (!here) return;
+        int i = FindRow(notice->name, false);
+        if (i < 0) return;
+        rows_[static_cast<size_t>(i)].valueName = notice->extra;
+        rows_[static_cast<size_t>(i)].name = notice->extra.empty() ? doc_.FixedText(kTextDefaultValueName) : notice->extra;
+        break;
+    }
+    case app::kHintValueWritten:
+    case app::kHintValueEdited: {
+        if (!here) return;
+        reopen();
+        int i = FindRow(notice->name, false);
+        if (i < 0) {
+            // The unnamed value replaces its unset row; others are added.
+            for (size_t j = 0; j < rows_.size() && notice->name.empty(); ++j)
+                if (rows_[j].kind == ListRow::Kind::UnsetDefault) i = static_cast<int>(j);
+            if (i < 0) {
+                rows_.push_back(ListRow());
+                i = static_cast<int>(rows_.size()) - 1;
+            }
+            rows_[static_cast<size_t>(i)].valueName = notice->name;
+        }
+        FillValueRow(rows_[static_cast<size_t>(i)]);
+        break;
+    }
+    default:
+        return;
+    }
+    SetCount();
+}
+
+int CRegList::SelectedRow() const {
+    return static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+std::vector<int> CRegList::SelectedRows() const {
+    std::vector<int> rows;
+    for (int i = -1; (i = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, i, LVNI_SELECTED))) >= 0;)
+        rows.push_back(i);
+    return rows;
+}
+
+void CRegList::OpenRow(int index) {
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
+    const ListRow& row = rows_[static_cast<size_t>(index)];
+    switch (row.kind) {
+    case ListRow::Kind::Parent:
+        doc_.OpenAddress(L"../");
+        doc_.UpdateAllViews(nullptr, app::kHintAddress);
+        break;
+    case ListRow::Kind::Root:
+    case ListRow::Kind::Subkey:
+        doc_.OpenAddress(RowPath(row));
+        doc_.UpdateAllViews(nullptr, app::kHintAddress);
+        break;
+    case ListRow::Kind::Value:
+        // The value's real type, never its image. Types beyond 16 bits do not fit the address;
+        // they travel as 0xFFFF and the editor takes the type from the value itself.
+        doc_.OpenAddress(app::ValuePageAddress(false, CurrentPath(), row.valueName,
+                                               row.type > 0xFFFF ? 0xFFFF : row.type));
+        break;
+    case ListRow::Kind::UnsetDefault:
+        doc_.OpenAddress(app::ValuePageAddress(true, CurrentPath(), L"", REG_SZ));
+        break;
+    default:
+        break;
+    }
+}
+
+void CRegList::NewKey() {
+    std::vector<std::wstring> names;
+    for (const ListRow& r : rows_) names.push_back(r.name);
+    ListRow row;
+    row.kind = ListRow::Kind::Subkey;
+    row.name = NewKeyName(names);
+    row.image = kImageKey;
+    rows_.push_back(row);
+    SetCount();
+    int index = static_cast<int>(rows_.size()) - 1;
+    newKeyMode_ = true;
+    ::SetFocus(list_);
+    ::SendMessageW(list_, LVM_ENSUREVISIBLE, index, FALSE);
+    ::SendMessageW(list_, LVM_EDITLABELW, index, 0);
+}
+
+void CRegList::EndLabelEdit(int index, const std::wstring& text) {
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
+    ListRow& row = rows_[static_cast<size_t>(index)];
+    bool creating = newKeyMode_;
+    newKeyMode_ = false;
+    std::wstring name = text;
+    if (creating) {
+        if (name.empty()) name = row.name;  // a cancelled edit keeps the default name
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            if (static_cast<int>(i) != index && EqualNoCase(rows_[i].name, name)) {
+                app::ShowErrorMessage(app::kMessageWarning, L"", kTextNameTaken);
+                rows_.erase(rows_.begin() + index);
+                SetCount();
+                return;
+            }
+        }
+        LONG rc = CreateKey(&doc_.Journal(), CurrentPath() + L"\\" + name);
+        if (rc != ERROR_SUCCESS) {
+            rows_.erase(rows_.begin() + index);
+            SetCount();
+            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+            return;
+        }
+        row.name = name;
+        fw::ChangeNotice notice{CurrentPath(), name, L""};
+        doc_.UpdateAllViews(this, app::kHintKeyCreated, &notice);
+        SetCount();
+        return;
+    }
+    if (text.empty() || text == row.name) return;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (static_cast<int>(i) != index && EqualNoCase(rows_[i].name, text)) {
+            app::ShowErrorMessage(app::kMessageWarning, L"", kTextNameTaken);
+            return;
+        }
+    }
+    if (row.kind == ListRow::Kind::Value) {
+        LONG rc = RenameValue(&doc_.Journal(), CurrentPath(), row.valueName, text, true);
+        if (rc != ERROR_SUCCESS) {
+            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+            return;
+        }
+        fw::ChangeNotice notice{CurrentPath(), row.valueName, text};
+        row.valueName = row.name = text;
+        doc_.UpdateAllViews(this, app::kHintValueRenamed, &notice);
+    } else if (row.kind == ListRow::Kind::Subkey) {
+        std::wstring oldPath = CurrentPath() + L"\\" + row.name, newPath = CurrentPath() + L"\\" + text;
+        LONG rc = RenameKey(&doc_.Journal(), newPath, oldPath, true);
+        if (rc != ERROR_SUCCESS) {
+            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+            return;
+        }
+        row.name = text;
+        fw::ChangeNotice notice{oldPath, newPath, L""};
+        doc_.UpdateAllViews(this, app::kHintKeyRenamed, &notice);
+    }
+    SetCount();
+}
+
+void CRegList::DeleteSelected() {
+    std::vector<int> selected = SelectedRows();
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        ListRow& row = rows_[static_cast<size_t>(*it)];
+        LONG rc = ERROR_SUCCESS;
+        if (row.kind == ListRow::Kind::Value) {
+            rc = DeleteValue(&doc_.Journal(), CurrentPath(), row.valueName, row.type, true);
+            if (rc == ERROR_SUCCESS) {
+                fw::ChangeNotice notice{CurrentPath(), row.valueName, L""};
+                doc_.UpdateAllViews(nullptr, app::kHintValueDeleted, &notice);
+                continue;
+            }
+        } else if (row.kind == ListRow::Kind::Subkey) {
+            std::wstring name = row.name;
+            rc = DeleteKey(&doc_.Journal(), CurrentPath() + L"\\" + name, true);
+            if (rc == ERROR_SUCCESS) {
+                fw::ChangeNotice notice{CurrentPath(), name, L""};
+                doc_.UpdateAllViews(nullptr, app::kHintKeyDeleted, &notice);
+                continue;
+            }
+        } else {
+            continue;
+        }
+        ListView_SetItemState(list_, *it, 0, LVIS_SELECTED);
+        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+    }
+}
+
+void CRegList::CopySelected(bool cut) {
+    std::vector<std::wstring> items;
+    for (ListRow& r : rows_) r.cut = false;
+    for (int i : SelectedRows()) {
+        ListRow& r = rows_[static_cast<size_t>(i)];
+        if (r.kind == ListRow::Kind::Subkey) items.push_back(L"\\" + r.name);
+        else if (r.kind == ListRow::Kind::Value) items.push_back(r.valueName);
+        else continue;
+        r.cut = cut;
+    }
+    if (items.empty()) return;
+    doc_.PutItems(::GetAncestor(list_, GA_ROOT), CurrentPath(), items, cut && !CurrentPath().empty());
+    ::InvalidateRect(list_, nullptr, TRUE);
+}
+
+void CRegList::PasteHere() { doc_.PasteFromClipboard(::GetAncestor(list_, GA_ROOT), CurrentPath()); }
+
+void CRegList::ToggleColumn(UINT id) {
+    ColumnSettings& s = doc_.CurrentSettings().columns;
+    for (const ColumnCommand& c : kColumnCommands) {
+        if (c.command != id) continue;
+        int* setting = ColumnSetting(s, c.column);
+        *setting = *setting == -1 ? 0 : -1;
+        BuildColumns();
+        // A column shown again starts 65 pixels wide.
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (columns_[i].column == c.column && *setting >= 0)
+                ::SendMessageW(list_, LVM_SETCOLUMNWIDTH, i, 65);
+        Refresh();
+    }
+}
+
+bool CRegList::CommandState(UINT id, bool& enabled, bool& checked) {
+    const app::Settings& s = doc_.CurrentSettings();
+    const bool hasPath = !CurrentPath().empty() && !AtMachine();
+    std::vector<int> selected = SelectedRows();
+    const ListRow* first = selected.empty() ? nullptr : &rows_[static_cast<size_t>(selected[0])];
+    auto isKind = [&](ListRow::Kind k) { return first && first->kind == k; };
+    checked = false;
+    switch (id) {
+    case kCmdOpen: enabled = first != nullptr; return true;
+    case kCmdNewKey:
+    case 32809: case 32850: case 32786: case 32788: case 32804: case 32806: case 32792:
+        enabled = hasPath && selected.empty();
+        return true;
+    case kCmdDelete:
+        enabled = hasPath && first && !(selected.size() == 1 && (isKind(ListRow::Kind::Parent) || isKind(ListRow::Kind::UnsetDefault)));
+        return true;
+    case kCmdRename:
+        enabled = hasPath && first && (isKind(ListRow::Kind::Subkey) || (isKind(ListRow::Kind::Value) && !first->valueName.empty()));
+        return true;
+    case kCmdCopy:
+    case kCmdCut:
+        enabled = first && !(selected.size() == 1 && (isKind(ListRow::Kind::Parent) || isKind(ListRow::Kind::UnsetDefault)));
+        return true;
+    case kCmdPaste: enabled = hasPath && (::IsClipboardFormatAvailable(CF_UNICODETEXT) || ::IsClipboardFormatAvailable(CF_TEXT)); return true;
+    case kCmdRefresh:
+    case kCmdFind: enabled = true; return true;
+    case kCmdShowKeys: enabled = true; checked = s.showKeys > 0; return true;
+    case kCmdSmallImages: enabled = true; checked = s.imageList == 0; return true;
+    case kCmdLargeImages: enabled = true; checked = s.imageList != 0; return true;
+    case kCmdIconView: enabled = true; checked = s.listStyle == 0; return true;
+    case kCmdReportView: enabled = true; checked = s.listStyle == 1; return true;
+    case kCmdListView: enabled = true; checked = s.listStyle == 3; return true;
+    default:
+        for (const ColumnCommand& c : kColumnCommands) {
+            if (c.command == id) {
+                enabled = true;
+                checked = *ColumnSetting(doc_.CurrentSettings().columns, c.column) >= 0;
+                return true;
+            }
+        }
+        return false;
+    }
+}
+
+bool CRegList::OnCommand(UINT id) {
+    bool enabled = false, checked = false;
+    if (!CommandState(id, enabled, checked)) return false;
+    if (!enabled) return true;
+    app::Settings& s = doc_.CurrentSettings();
+    switch (id) {
+    case kCmdOpen: OpenRow(SelectedRow()); break;
+    case kCmdNewKey: NewKey(); break;
+    case kCmdDelete: DeleteSelected(); break;
+    case kCmdRename:
+        ::SetFocus(list_);
+        ::SendMessageW(list_, LVM_EDITLABELW, SelectedRow(), 0);
+        break;
+    case kCmdCopy: CopySelected(false); break;
+    case kCmdCut: CopySelected(true); break;
+    case kCmdPaste: PasteHere(); break;
+    case kCmdRefresh: Refresh(); break;
+    case kCmdFind:
+        doc_.OpenAddress(L"\\\\.\\Find:" + (AtMachine() ? std::wstring() : CurrentPath()));
+        break;
+    case kCmdShowKeys:
+        s.showKeys = s.showKeys > 0 ? 0 : 1;
+        Refresh();
+        break;
+    case kCmdSmallImages:
+    case kCmdLargeImages:
+        s.imageList = id == kCmdLargeImages ? 1 : 0;
+        BuildColumns();
+        break;
+    case kCmdIconView:
+    case kCmdReportView:
+    case kCmdListView:
+        s.listStyle = id == kCmdIconView ? 0 : id == kCmdReportView ? 1 : 3;
+        BuildColumns();
+        break;
+    default: {
+        struct NewValue {
+            UINT command;
+            unsigned type;
+        };
+        const NewValue kinds[] = {{32809, 1}, {32850, 2}, {32786, 4}, {32788, 3}, {32804, 7}, {32806, 8}, {32792, 12}};
+        for (const NewValue& k : kinds)
+            if (k.command == id) {
+                doc_.OpenAddress(app::ValuePageAddress(true, CurrentPath(), L"", k.type));
+                return true;
+            }
+        ToggleColumn(id);
+        break;
+    }
+    }
+    return true;
+}
+
+void CRegList::ShowContextMenuAt(POINT screen) {
+    HWND headerWindow = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETHEADER, 0, 0));
+    RECT r{};
+    if (headerWindow) ::GetWindowRect(headerWindow, &r);
+    ShowContextMenu(screen, headerWindow && ::PtInRect(&r, screen));
+}
+
+void CRegList::ShowContextMenu(POINT screen, bool header) {
+    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(header ? kMenuListHeader : kMenuListRows));
+    if (!menu) return;
+    HMENU popup = ::GetSubMenu(menu, 0);
+    int count = ::GetMenuItemCount(popup);
+    for (int i = 0; i < count; ++i) {
+        UINT id = ::GetMenuItemID(popup, i);
+        if (id == 0 || id == static_cast<UINT>(-1)) continue;
+        bool enabled = false, checked = false;
+        if (!CommandState(id, enabled, checked)) enabled = false;
+        ::EnableMenuItem(popup, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        ::CheckMenuItem(popup, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+    UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                                   ::GetParent(list_), nullptr);
+    ::DestroyMenu(menu);
+    if (chosen) OnCommand(chosen);
+}
+
+bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
+    if (header->hwndFrom != list_) return false;
+    switch (header->code) {
+    case LVN_GETDISPINFOW: {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
+        LVITEMW& item = info->item;
+        if (item.iItem < 0 || item.iItem >= static_cast<int>(rows_.size())) return true;
+        ListRow& row = rows_[static_cast<size_t>(item.iItem)];
+        if (item.mask & LVIF_TEXT) {
+            std::wstring text = CellText(item.iItem, item.iSubItem);
+            if (item.cchTextMax > 0) {
+                size_t n = text.size() < static_cast<size_t>(item.cchTextMax - 1) ? text.size() : static_cast<size_t>(item.cchTextMax - 1);
+                wmemcpy(item.pszText, text.c_str(), n);
+                item.pszText[n] = 0;
+            }
+        }
+        if (item.mask & LVIF_IMAGE) {
+            if (row.kind == ListRow::Kind::Subkey) ReadSubkeyDetails(row);
+            item.iImage = row.image;
+        }
+        if (item.mask & LVIF_STATE) item.state = row.cut ? LVIS_CUT : 0;
+        result = 0;
+        return true;
+    }
+    case LVN_ODFINDITEMW: {
+        auto* find = reinterpret_cast<NMLVFINDITEMW*>(header);
+        result = -1;
+        if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz) return true;
+        std::wstring wanted = find->lvfi.psz;
+        size_t n = rows_.size();
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = (static_cast<size_t>(find->iStart) + k) % n;
+            if (rows_[i].name.size() >= wanted.size() && EqualNoCase(rows_[i].name.substr(0, wanted.size()), wanted)) {
+                result = static_cast<LRESULT>(i);
+                break;
+            }
+        }
+        return true;
+    }
+    case NM_DBLCLK:
+        OpenRow(SelectedRow());
+        result = 0;
+        return true;
+    case NM_RETURN:
+        OpenRow(SelectedRow());
+        return true;
+    case LVN_BEGINLABELEDITW: {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
+        int i = info->item.iItem;
+        bool refuse = i < 0 || i >= static_cast<int>(rows_.size());
+        if (!refuse && !newKeyMode_) {
+            const ListRow& r = rows_[static_cast<size_t>(i)];
+            refuse = r.kind == ListRow::Kind::Parent || r.kind == ListRow::Kind::UnsetDefault ||
+                     r.kind == ListRow::Kind::Root || r.kind == ListRow::Kind::Error ||
+                     (r.kind == ListRow::Kind::Value && r.valueName.empty());
+        }
+        result = refuse ? TRUE : FALSE;
+        return true;
+    }
+    case LVN_ENDLABELEDITW: {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
+        std::wstring text = info->item.pszText ? info->item.pszText : L"";
+        if (!info->item.pszText && !newKeyMode_) {
+            result = FALSE;
+            return true;
+        }
+        EndLabelEdit(info->item.iItem, text);
+        result = FALSE;  // the rows hold the names; the list asks for them again
+        return true;
+    }
+    case NM_CUSTOMDRAW: {
+        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+        const app::Settings& s = doc_.CurrentSettings();
+        if (s.rowColors <= 0 || s.listStyle != 1) {
+            result = CDRF_DODEFAULT;
+            return true;
+        }
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+            result = CDRF_NOTIFYITEMDRAW;
+            return true;
+        }
+        if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            size_t i = draw->nmcd.dwItemSpec;
+            draw->clrTextBk = s.itemBackground[i % 2];
+            draw->clrText = (i < rows_.size() && rows_[i].cut) ? s.itemText[1] : s.itemText[0];
+            result = CDRF_NEWFONT;
+            return true;
+        }
+        result = CDRF_DODEFAULT;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace reg

@@ -1,0 +1,94 @@
+// The value list: the machine's roots, or the current key's values with a ".." row and the
+// subkeys. A virtual list: rows are kept here and their texts made when the list draws them.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "app/document.h"
+#include "framework/document.h"
+#include "registry/value_text.h"
+
+namespace reg {
+
+enum : UINT {
+    kMenuListRows = 165,
+    kMenuListHeader = 166,
+    kCmdOpen = 32779, kCmdNewKey = 32785, kCmdDelete = 32781, kCmdRename = 32780,
+    kCmdCopy = 57634, kCmdCut = 57635, kCmdPaste = 57637, kCmdRefresh = 32771, kCmdFind = 32772,
+    kCmdShowKeys = 32832, kCmdShowType = 32833, kCmdShowChanged = 32836, kCmdShowLength = 32834,
+    kCmdShowAccess = 32838, kCmdShowOwner = 32837, kCmdSmallImages = 32797, kCmdLargeImages = 32798,
+    kCmdIconView = 32808, kCmdReportView = 32810, kCmdListView = 32811,
+};
+
+struct ListRow {
+    enum class Kind { Root, Parent, Subkey, Value, UnsetDefault, Error } kind = Kind::Value;
+    std::wstring name;  // as the first column shows it ("(Default)" for the unnamed value)
+    std::wstring valueName;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    int image = -1;  // -1: read when the list asks for it
+    std::wstring access, owner, changed;
+    bool cut = false;
+};
+
+class CRegList : public fw::View {
+public:
+    explicit CRegList(app::CTarvexDoc& doc) : doc_(doc) {}
+    ~CRegList() override;
+
+    bool Create(HWND parent);
+    HWND Hwnd() const { return list_; }
+
+    // Rows as they stand, for the window and for tests.
+    const std::vector<ListRow>& Rows() const { return rows_; }
+    std::wstring CellText(int row, int column);
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    const std::vector<ColumnSpec>& Columns() const { return columns_; }
+
+    void BuildColumns();
+    void Refresh();
+    void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
+
+    // Commands: true when handled. Enabled and checked states for menus and toolbars.
+    bool OnCommand(UINT id);
+    bool CommandState(UINT id, bool& enabled, bool& checked);
+    // Notifications from the list control.
+    bool OnNotify(NMHDR* header, LRESULT& result);
+
+    // The row menu, or the column menu over the header.
+    void ShowContextMenuAt(POINT screen);
+    int SelectedRow() const;
+    std::vector<int> SelectedRows() const;
+
+private:
+    std::wstring CurrentPath() const { return doc_.CurrentAddress(); }
+    bool AtMachine() const;
+    std::wstring RowPath(const ListRow& row) const;
+    void ReadSubkeyDetails(ListRow& row);
+    void SetCount();
+    int FindRow(const std::wstring& name, bool key) const;
+    ListRow ValueRow(const std::wstring& name) const;
+    void FillValueRow(ListRow& row);
+    void OpenRow(int index);
+    void NewKey();
+    void DeleteSelected();
+    void CopySelected(bool cut);
+    void PasteHere();
+    void ToggleColumn(UINT id);
+    void EndLabelEdit(int index, const std::wstring& text);
+    void ShowContextMenu(POINT screen, bool header);
+
+    app::CTarvexDoc& doc_;
+    HWND list_ = nullptr;
+    HIMAGELIST small_ = nullptr, large_ = nullptr;
+    HFONT font_ = nullptr, largeFont_ = nullptr;
+    std::vector<ColumnSpec> columns_;
+    std::vector<ListRow> rows_;
+    KeyInfo key_;
+    bool newKeyMode_ = false;
+};
+
+}  // namespace reg
