@@ -275,7 +275,9 @@ bool Journal::UndoOne(const CLogAction& a) {
     case kKindChange: {
         reg::Key key;
         if (reg::CreateKeyByPath(a.keyPath, 0, KEY_WRITE | KEY_READ, key) != ERROR_SUCCESS) return false;
-        return RestoreSnapshot(key.get(), a.snapshotFile) == ERROR_SUCCESS;
+        DWORD rc = RestoreSnapshot(key.get(), a.snapshotFile);
+        // A deleted key that held nothing has an empty snapshot: making the key again is all.
+        return rc == ERROR_SUCCESS || (rc == 1 && a.kind == kKindDelete && a.object == kObjectKey);
     }
     case kKindCreate:
         if (a.object == kObjectKey) return reg::DeleteKey(nullptr, a.secondKeyPath, false) == ERROR_SUCCESS;

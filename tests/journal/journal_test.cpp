@@ -164,6 +164,14 @@ TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
     EXPECT_FALSE(journal.UndoAction(0, &n));
 }
 
+TEST_F(JournalTest, EmptyKeyDeletedAndUndone) {
+    ASSERT_EQ(reg::CreateKey(&journal, scratch.Path() + L"\\empty"), ERROR_SUCCESS);
+    ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\empty", true), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\empty"));
+    ASSERT_TRUE(journal.UndoAction(1, nullptr));
+    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\empty"));
+}
+
 TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
     Set(scratch.Subkey(), L"a", REG_DWORD, {1, 0, 0, 0});
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"a", REG_DWORD, true), ERROR_SUCCESS);

@@ -1,0 +1,229 @@
+// The value list in a right-hand pane of its own, over real scratch keys.
+#include "registry/value_list.h"
+
+#include <gtest/gtest.h>
+
+#include "app/panes.h"
+#include "framework/app.h"
+#include "test_support.h"
+
+namespace {
+
+class ValueListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseLanguageLibrary();
+        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc->Create();
+        doc->NewDocumentDuties();
+        host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 900, 500, nullptr, nullptr, nullptr, nullptr);
+        pane = std::make_unique<app::CRightView>(*doc);
+        ASSERT_TRUE(pane->CreateView(host));
+        ::MoveWindow(pane->Hwnd(), 0, 0, 900, 500, TRUE);
+    }
+    void TearDown() override {
+        pane.reset();
+        ::DestroyWindow(host);
+    }
+    void Open(const std::wstring& path) {
+        doc->OpenAddress(path);
+        doc->UpdateAllViews(nullptr, app::kHintAddress);
+    }
+    reg::CRegList& List() { return pane->Values(); }
+    std::wstring Text(int row, int column) {
+        wchar_t text[512] = {};
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = 512;
+        ::SendMessageW(List().Hwnd(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+        return text;
+    }
+    int Row(const std::wstring& name) {
+        for (size_t i = 0; i < List().Rows().size(); ++i)
+            if (List().Rows()[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+    void Select(int row) {
+        ListView_SetItemState(List().Hwnd(), -1, 0, LVIS_SELECTED);
+        if (row >= 0) ListView_SetItemState(List().Hwnd(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    // Types into the list's label editor as a person would: the text, then Enter (or Escape
+    // for no text). Starts the editor on `row` unless one is open already.
+    void EndEdit(int row, const wchar_t* text) {
+        HWND edit = reinterpret_cast<HWND>(::SendMessageW(List().Hwnd(), LVM_GETEDITCONTROL, 0, 0));
+        if (!edit) {
+            ::SetFocus(List().Hwnd());
+            edit = reinterpret_cast<HWND>(::SendMessageW(List().Hwnd(), LVM_EDITLABELW, row, 0));
+        }
+        ASSERT_NE(edit, nullptr);
+        if (text) ::SetWindowTextW(edit, text);
+        ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
+    }
+
+    test::ScratchKey profile{L"profile"};
+    test::ScratchKey keys{L"list"};
+    test::TempFolder folder;
+    std::unique_ptr<app::CTarvexDoc> doc;
+    HWND host = nullptr;
+    std::unique_ptr<app::CRightView> pane;
+};
+
+TEST_F(ValueListTest, RowsOfAKeyWithoutValues) {
+    HKEY k = nullptr;
+    ::RegCreateKeyExW(keys.Handle(), L"child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    ::RegCloseKey(k);
+    Open(keys.Path());
+    ASSERT_EQ(::SendMessageW(List().Hwnd(), LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(Text(0, 0), L"../");
+    EXPECT_EQ(Text(0, 1), fw::LoadText(65067));
+    EXPECT_EQ(Text(1, 0), fw::LoadText(61277));
+    EXPECT_EQ(Text(1, 1), L"REG_SZ");
+    EXPECT_EQ(Text(1, 5), fw::LoadText(61278));
+    EXPECT_EQ(Text(2, 0), L"child");
+    EXPECT_EQ(Text(2, 1), fw::LoadText(61319));
+    EXPECT_EQ(Text(2, 4), L"rwe");
+
+    // Without keys: only the unset default value.
+    doc->CurrentSettings().showKeys = 0;
+    List().Refresh();
+    EXPECT_EQ(List().Rows().size(), 1u);
+    // A key that cannot be opened: one error row.
+    Open(keys.Path() + L"\\missing");
+    ASSERT_EQ(List().Rows().size(), 1u);
+    EXPECT_EQ(List().Rows()[0].image, reg::kImageError);
+    EXPECT_EQ(Text(0, 0), fw::SystemMessage(ERROR_FILE_NOT_FOUND));
+    // The machine level lists its roots.
+    Open(doc->ComputerName());
+    EXPECT_GE(Row(L"HKEY_LOCAL_MACHINE"), 0);
+}
+
+TEST_F(ValueListTest, CustomTypesKeepTheirTypeWhenOpened) {
+    BYTE data[2] = {1, 2};
+    ::RegSetValueExW(keys.Handle(), L"odd", 0, 0x20000, data, 2);
+    ::RegSetValueExW(keys.Handle(), L"small", 0, 0x1234, data, 2);
+    Open(keys.Path());
+    int odd = Row(L"odd");
+    ASSERT_GE(odd, 0);
+    EXPECT_EQ(Text(odd, 1), L"CUSTOM TYPE - 131072");
+    EXPECT_EQ(List().Rows()[static_cast<size_t>(odd)].image, reg::kImageCustomType);
+    Select(Row(L"small"));
+    List().OnCommand(reg::kCmdOpen);
+    EXPECT_EQ(doc->Page().kind, app::kPageEdit);
+    EXPECT_EQ(doc->Page().number, 0x1234u);  // the type, not the image 11
+    Open(keys.Path());
+    Select(Row(L"odd"));
+    List().OnCommand(reg::kCmdOpen);
+    EXPECT_EQ(doc->Page().valueName, L"odd");
+    EXPECT_EQ(doc->Page().number, 0xFFFFu);  // too wide for the address: the editor reads it
+    // The unset default value opens the new-value editor for text.
+    Open(keys.Path());
+    Select(Row(fw::LoadText(61277)));
+    List().OnCommand(reg::kCmdOpen);
+    EXPECT_EQ(doc->Page().kind, app::kPageNewValue);
+    EXPECT_EQ(doc->Page().number, 1u);
+}
+
+TEST_F(ValueListTest, ColumnsHideAndShow) {
+    Open(keys.Path());
+    EXPECT_EQ(List().ColumnCount(), 6);
+    List().OnCommand(reg::kCmdShowType);
+    EXPECT_EQ(doc->CurrentSettings().columns.type, -1);
+    EXPECT_EQ(List().ColumnCount(), 5);
+    List().OnCommand(reg::kCmdShowType);
+    ASSERT_EQ(List().ColumnCount(), 6);
+    EXPECT_EQ(List().Columns()[1].column, reg::ValueColumn::Type);
+    EXPECT_EQ(::SendMessageW(List().Hwnd(), LVM_GETCOLUMNWIDTH, 1, 0), 65);
+    List().OnCommand(reg::kCmdShowOwner);
+    EXPECT_EQ(List().ColumnCount(), 7);
+    EXPECT_EQ(doc->CurrentSettings().columns.owner, 5);
+    bool enabled = false, checked = false;
+    ASSERT_TRUE(List().CommandState(reg::kCmdShowOwner, enabled, checked));
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
+    DWORD one = 1;
+    ::RegSetValueExW(keys.Handle(), L"a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+    ::RegSetValueExW(keys.Handle(), L"b", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+    Open(keys.Path());
+    Select(-1);
+    List().OnCommand(reg::kCmdNewKey);
+    int fresh = Row(L"New Key N#1");
+    ASSERT_GE(fresh, 0);
+    EndEdit(fresh, nullptr);  // a cancelled edit keeps the default name
+    HKEY k = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"New Key N#1", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+    Select(-1);
+    List().OnCommand(reg::kCmdNewKey);
+    EXPECT_GE(Row(L"New Key N#2"), 0);
+    EndEdit(Row(L"New Key N#2"), L"Named");
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"Named", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+    ASSERT_EQ(doc->Journal().Actions().size(), 2u);
+
+    // Renaming onto another row's name is refused with a warning.
+    std::wstring warned;
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            warned = test::WindowText(::GetDlgItem(dlg, 1023));
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        EndEdit(Row(L"a"), L"B");
+    }
+    EXPECT_EQ(warned, fw::LoadText(61301));
+    EndEdit(Row(L"a"), L"c");
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"c"));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"a"));
+
+    Select(Row(L"c"));
+    List().OnCommand(reg::kCmdDelete);
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"c"));
+    EXPECT_LT(Row(L"c"), 0);
+    Select(Row(L"Named"));
+    List().OnCommand(reg::kCmdDelete);
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"Named", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_LT(Row(L"Named"), 0);
+    EXPECT_EQ(doc->Journal().Actions().size(), 5u);  // 2 creates, rename, 2 deletes
+    // Undo puts them back, and the list follows the hints.
+    {
+        test::ModalWatcher yes([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return false;
+        });
+        EXPECT_TRUE(doc->UndoNewest());
+        EXPECT_TRUE(doc->UndoNewest());
+    }
+    EXPECT_GE(Row(L"Named"), 0);
+    EXPECT_GE(Row(L"c"), 0);
+}
+
+TEST_F(ValueListTest, RowColoursAlternateInReportViewOnly) {
+    DWORD one = 1;
+    ::RegSetValueExW(keys.Handle(), L"a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+    doc->CurrentSettings().rowColors = 1;
+    Open(keys.Path());
+    auto draw = [&](DWORD stage, DWORD_PTR row, COLORREF& background) {
+        NMLVCUSTOMDRAW cd{};
+        cd.nmcd.hdr.hwndFrom = List().Hwnd();
+        cd.nmcd.hdr.code = NM_CUSTOMDRAW;
+        cd.nmcd.dwDrawStage = stage;
+        cd.nmcd.dwItemSpec = row;
+        LRESULT result = 0;
+        List().OnNotify(&cd.nmcd.hdr, result);
+        background = cd.clrTextBk;
+        return result;
+    };
+    COLORREF bg = 0;
+    EXPECT_EQ(draw(CDDS_PREPAINT, 0, bg), CDRF_NOTIFYITEMDRAW);
+    draw(CDDS_ITEMPREPAINT, 0, bg);
+    EXPECT_EQ(bg, doc->CurrentSettings().itemBackground[0]);
+    draw(CDDS_ITEMPREPAINT, 1, bg);
+    EXPECT_EQ(bg, doc->CurrentSettings().itemBackground[1]);
+    List().OnCommand(reg::kCmdListView);
+    EXPECT_EQ(draw(CDDS_PREPAINT, 0, bg), CDRF_DODEFAULT);
+}
+
+}  // namespace
