@@ -84,3 +84,7 @@ done
 big key -fill '#f0d070' -stroke '#806010' -draw 'rectangle 2,8 29,27' -draw 'rectangle 2,5 12,8'
 big replace -fill '#2a8a2a' -stroke '#145a14' -draw 'polygon 4,12 18,12 18,5 29,16 18,27 18,20 4,20'
 big error -fill '#d02020' -stroke '#801010' -draw 'circle 16,16 16,3' -stroke white -strokewidth 4 -draw 'line 10,10 22,22' -draw 'line 22,10 10,22'
+# Key tree pictures: a computer, a computer that cannot be reached, an open key.
+big computer -fill '#a0c0e0' -stroke '#304060' -draw 'rectangle 3,4 28,21' -fill '#304060' -draw 'rectangle 11,22 20,25' -draw 'rectangle 7,26 24,28'
+big computer_failed -fill '#c0c0c0' -stroke '#505050' -draw 'rectangle 3,4 28,21' -fill '#505050' -draw 'rectangle 11,22 20,25' -stroke '#d02020' -strokewidth 3 -draw 'line 8,8 23,18' -draw 'line 23,8 8,18'
+big key_open -fill '#f0d070' -stroke '#806010' -draw 'rectangle 2,8 26,27' -fill '#f8e49a' -draw 'polygon 6,14 30,14 26,27 2,27'

@@ -345,6 +345,10 @@ void CMainFrame::UpdateMenu(HMENU menu) {
         UINT id = ::GetMenuItemID(menu, i);
         if (id == 0 || id == static_cast<UINT>(-1)) continue;
         bool listEnabled = false, checked = false;
+        if (left_ && FocusPane() == kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, listEnabled)) {
+            ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
+            continue;
+        }
         if (right_ && right_->PageKind() == kNoPage && right_->Values().CommandState(id, listEnabled, checked)) {
             ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
             ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
@@ -368,7 +372,8 @@ void CMainFrame::UpdateMenu(HMENU menu) {
 
 void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     if (control == addressBox_) return;  // notifications of the box itself
-    // The value list's own commands, while it is shown.
+    // The key tree's commands while it has the focus, else the value list's while it is shown.
+    if (left_ && FocusPane() == kFocusLeft && left_->Selected() == 1 && left_->Tree().OnCommand(id)) return;
     if (right_ && right_->PageKind() == kNoPage && id != 32771 && right_->Values().OnCommand(id)) return;
     if (!CommandAvailable(id)) return;
     for (const PageCommand& p : kPageCommands) {

@@ -151,13 +151,8 @@ bool CLeftView::CreateView(HWND parent) {
     for (const ToolItem& t : kTools) AddItem(tools, TVI_ROOT, fw::LoadText(t.text), t.command);
     AddPage(tools);
 
-    // The key tree: the local machine and its roots.
-    HWND keys = MakeTree(Hwnd());
-    HTREEITEM machine = AddItem(keys, TVI_ROOT, doc_.ComputerName(), -1);
-    reg::MachineRoots roots = reg::MachineRootList(L"", doc_.ComputerName(), doc_.Version());
-    for (size_t i = 0; i < roots.names.size(); ++i) AddItem(keys, machine, roots.names[i], static_cast<LPARAM>(i));
-    ::SendMessageW(keys, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(machine));
-    AddPage(keys);
+    if (!tree_.Create(Hwnd())) return false;
+    AddPage(tree_.Hwnd());
 
     AddPage(MakeTree(Hwnd()));
     FillHelpContents();
@@ -177,7 +172,17 @@ void CLeftView::FillHelpContents() {
 }
 
 LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP) {
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (tree_.OnMouse(msg, pt)) return 0;
+    }
+    if (msg == WM_CONTEXTMENU && reinterpret_cast<HWND>(wp) == tree_.Hwnd() && lp == -1) {
+        tree_.ShowContextMenuAt(POINT{0, 0}, true);
+        return 0;
+    }
     if (msg == WM_NOTIFY) {
+        LRESULT result = 0;
+        if (tree_.OnNotify(reinterpret_cast<NMHDR*>(lp), result)) return result;
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
         if (hdr->code == NM_DBLCLK || hdr->code == NM_RETURN) {
             HWND tree = hdr->hwndFrom;
@@ -192,10 +197,6 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
             if (tree == PageWindow(0)) {
                 ::PostMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_COMMAND, item.lParam, 0);
-            } else if (tree == PageWindow(1)) {
-                std::wstring address = item.lParam < 0 ? std::wstring() : std::wstring(text);
-                doc_.OpenAddress(address);
-                doc_.UpdateAllViews(nullptr, kHintAddress);
             } else if (tree == PageWindow(2)) {
                 doc_.OpenAddress(std::wstring(L"\\\\.\\Help:") + text);
             }

@@ -11,6 +11,7 @@
 #include "app/document.h"
 #include "framework/document.h"
 #include "framework/window.h"
+#include "editors/key_tree.h"
 #include "registry/value_list.h"
 
 namespace app {
@@ -51,15 +52,17 @@ private:
 
 class CLeftView : public TabPane {
 public:
-    explicit CLeftView(CTarvexDoc& doc) : doc_(doc) {}
+    explicit CLeftView(CTarvexDoc& doc) : doc_(doc), tree_(doc) {}
     bool CreateView(HWND parent);
     void FillHelpContents();
+    editors::CRegTree& Tree() { return tree_; }
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
     CTarvexDoc& doc_;
+    editors::CRegTree tree_;
 };
 
 class CDownView : public TabPane, public fw::View {

@@ -1,0 +1,681 @@
+#include "editors/key_tree.h"
+
+#include <aclapi.h>
+
+#include <cwctype>
+#include <vector>
+
+#include "app/message.h"
+#include "framework/app.h"
+#include "journal/journal.h"
+#include "registry/connect_dialog.h"
+#include "registry/key_ops.h"
+#include "registry/locations.h"
+
+namespace editors {
+namespace {
+
+constexpr UINT kTextNameTaken = 61301;
+constexpr UINT kTextRootDrag = 61300;
+constexpr UINT kTextBookmark = 61338;
+constexpr UINT kMenuTree = 155;
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
+    return true;
+}
+
+bool StartsNoCase(const std::wstring& text, const std::wstring& prefix) {
+    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+void SwitchOwnerPrivileges(bool on) {
+    for (const wchar_t* p : {L"SeSecurityPrivilege", L"SeAuditPrivilege", L"SeTakeOwnershipPrivilege"})
+        reg::SetProcessPrivilege(p, on);
+}
+
+}  // namespace
+
+DWORD TakeKeyOwnership(const std::wstring& path) {
+    // The owner is the account the process runs as, taken from its token, not looked up by name.
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return ::GetLastError();
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    BOOL ok = ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(token);
+    if (!ok) return error;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    reg::Key key;
+    LONG rc = reg::OpenKeyByPath(path, WRITE_OWNER, key);
+    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+    SECURITY_DESCRIPTOR sd;
+    ::InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+    ::SetSecurityDescriptorOwner(&sd, sid, FALSE);
+    return static_cast<DWORD>(::RegSetKeySecurity(key.get(), OWNER_SECURITY_INFORMATION, &sd));
+}
+
+CRegTree::~CRegTree() {
+    doc_.RemoveView(this);
+    if (images_) ::ImageList_Destroy(images_);
+}
+
+bool CRegTree::Create(HWND parent) {
+    const app::Settings& s = doc_.CurrentSettings();
+    DWORD style = WS_CHILD | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
+                  TVS_SHOWSELALWAYS | TVS_EDITLABELS;
+    if (s.trackSelection) style |= TVS_TRACKSELECT;
+    if (s.singleExpand) style |= TVS_SINGLEEXPAND;
+    tree_ = ::CreateWindowExW(0, WC_TREEVIEWW, L"", style, 0, 0, 10, 10, parent, nullptr,
+                              fw::ProgramInstance(), nullptr);
+    if (!tree_) return false;
+    images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0);
+    for (UINT id : {364u, 341u, 342u, 341u, 341u, 337u, 361u}) {
+        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
+        ::ImageList_AddIcon(images_, icon);
+        if (icon) ::DestroyIcon(icon);
+    }
+    ::SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
+
+    local_ = AddItem(TVI_ROOT, doc_.ComputerName(), kItemComputer | kItemLocal, kPictureComputer);
+    for (const std::wstring& root : reg::MachineRootList(L"", doc_.ComputerName(), doc_.Version()).names)
+        AddItem(local_, root, kItemRoot, I_IMAGECALLBACK);
+    ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(local_));
+    following_ = true;
+    ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(local_));
+    following_ = false;
+    for (const std::wstring& name : doc_.Machines().Names()) AddComputerItem(L"\\\\" + name);
+    doc_.AddView(this);
+    return true;
+}
+
+HTREEITEM CRegTree::AddItem(HTREEITEM parent, const std::wstring& text, LPARAM data, int picture) {
+    TVINSERTSTRUCTW ins{};
+    ins.hParent = parent;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    ins.item.pszText = const_cast<wchar_t*>(text.c_str());
+    ins.item.lParam = data;
+    ins.item.iImage = picture;
+    ins.item.iSelectedImage = picture;
+    ins.item.cChildren = (data & kItemComputer) ? 1 : I_CHILDRENCALLBACK;
+    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+}
+
+HTREEITEM CRegTree::AddComputerItem(const std::wstring& name) {
+    HTREEITEM item = AddItem(TVI_ROOT, name, kItemComputer, kPictureComputer);
+    for (const std::wstring& root : reg::MachineRootList(reg::StripMachinePrefix(name), L"", doc_.Version()).names)
+        AddItem(item, root, kItemRoot, I_IMAGECALLBACK);
+    return item;
+}
+
+std::wstring CRegTree::ItemText(HTREEITEM item) const {
+    wchar_t text[16384] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = 16384;
+    ::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return text;
+}
+
+LPARAM CRegTree::ItemData(HTREEITEM item) const {
+    TVITEMW tv{};
+    tv.mask = TVIF_PARAM;
+    tv.hItem = item;
+    ::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return tv.lParam;
+}
+
+std::wstring CRegTree::ItemPath(HTREEITEM item) const {
+    std::wstring path;
+    for (HTREEITEM i = item; i && i != local_;
+         i = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(i))))
+        path = path.empty() ? ItemText(i) : ItemText(i) + L"\\" + path;
+    return path;
+}
+
+bool CRegTree::Expanded(HTREEITEM item) const {
+    return (::SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
+bool CRegTree::ExpandedOnce(HTREEITEM item) const {
+    return (::SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE) != 0;
+}
+
+HTREEITEM CRegTree::ChildNamed(HTREEITEM parent, const std::wstring& name) const {
+    for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+         child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
+        if (EqualNoCase(ItemText(child), name)) return child;
+    return nullptr;
+}
+
+void CRegTree::SetItemText(HTREEITEM item, const std::wstring& text) {
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = const_cast<wchar_t*>(text.c_str());
+    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+}
+
+HTREEITEM CRegTree::FindChildPath(HTREEITEM start, const std::wstring& relative, bool expand) {
+    if (EqualNoCase(ItemText(start), relative)) return start;
+    HTREEITEM item = start;
+    size_t from = 0;
+    while (from <= relative.size()) {
+        size_t slash = relative.find(L'\\', from);
+        std::wstring part = relative.substr(from, slash == std::wstring::npos ? std::wstring::npos : slash - from);
+        if (expand) ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        item = ChildNamed(item, part);
+        if (!item || slash == std::wstring::npos) return item;
+        from = slash + 1;
+    }
+    return item;
+}
+
+HTREEITEM CRegTree::FindItemByPath(const std::wstring& path, bool expand) {
+    if (path.empty()) return nullptr;
+    if (EqualNoCase(path, ItemText(local_))) return local_;
+    if (StartsNoCase(path, L"HKEY_")) return FindChildPath(local_, path, expand);
+    for (auto top = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0)); top;
+         top = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(top)))) {
+        if (top == local_) continue;
+        std::wstring name = ItemText(top);
+        if (!StartsNoCase(path, name)) continue;
+        if (path.size() > name.size() + 1 && path[name.size()] == L'\\')
+            return FindChildPath(top, path.substr(name.size() + 1), expand);
+        return top;
+    }
+    return nullptr;
+}
+
+void CRegTree::FillChildren(HTREEITEM item) {
+    reg::Key key;
+    if (reg::OpenKeyByPath(ItemPath(item), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, key) != ERROR_SUCCESS) return;
+    DWORD count = 0, longest = 0;
+    ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::vector<wchar_t> name(static_cast<size_t>(longest) * 4 + 255);
+    ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);  // thousands of children go in at once
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        AddItem(item, std::wstring(name.data(), length), 0, I_IMAGECALLBACK);
+    }
+    ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
+}
+
+LONG CRegTree::ConnectComputerItem(HTREEITEM item) {
+    LONG rc = reg::ConnectRemoteMachine(ItemText(item), CONNECT_INTERACTIVE);
+    TVITEMW tv{};
+    tv.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN | TVIF_PARAM | TVIF_STATE;
+    tv.hItem = item;
+    tv.stateMask = TVIS_EXPANDEDONCE;
+    tv.state = TVIS_EXPANDEDONCE;
+    bool ok = rc == ERROR_SUCCESS || rc == ERROR_ALREADY_ASSIGNED || rc == ERROR_ALREADY_EXISTS ||
+              rc == ERROR_DEVICE_ALREADY_REMEMBERED;
+    if (!ok) ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+    tv.iImage = tv.iSelectedImage = ok ? kPictureComputer : kPictureComputerFailed;
+    tv.cChildren = ok ? 1 : 0;
+    tv.lParam = ok ? kItemComputer : kItemComputer | kItemFailed;
+    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return ok ? ERROR_SUCCESS : rc;
+}
+
+void CRegTree::Reread(HTREEITEM item) {
+    bool wasOpen = Expanded(item) || ExpandedOnce(item);
+    ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(item));
+    TVITEMW tv{};
+    tv.mask = TVIF_CHILDREN;
+    tv.hItem = item;
+    tv.cChildren = I_CHILDRENCALLBACK;
+    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    if (wasOpen) ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+}
+
+std::wstring CRegTree::Marker(const std::wstring& parentPath) const {
+    auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    return selected && EqualNoCase(ItemPath(selected), parentPath) ? L"1" : L"";
+}
+
+void CRegTree::Follow() {
+    const std::wstring& address = doc_.CurrentAddress();
+    following_ = true;
+    if (address.empty()) {
+        ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(local_));
+    } else if (HTREEITEM item = FindItemByPath(address, true)) {
+        ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+        ::SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+    }
+    following_ = false;
+}
+
+void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) {
+    if (sender == this) return;
+    auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    switch (hint) {
+    case app::kHintAddress:
+    case app::kHintFirstUpdate:
+        if (doc_.Page().kind == app::kNoPage || hint == app::kHintAddress) Follow();
+        return;
+    case app::kHintKeyAdded:
+        if (notice && selected && ExpandedOnce(selected) && !ChildNamed(selected, notice->name))
+            AddItem(selected, notice->name, 0, I_IMAGECALLBACK);
+        return;
+    case app::kHintKeyRemoved:
+        if (selected) ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(selected));
+        command_ = nullptr;
+        return;
+    case app::kHintKeyRenamed: {
+        if (!notice) return;
+        HTREEITEM item = FindItemByPath(notice->path, false);
+        if (item) SetItemText(item, notice->name.substr(notice->name.find_last_of(L'\\') + 1));
+        return;
+    }
+    case app::kHintKeyDeleted: {
+        if (!notice) return;
+        HTREEITEM item = FindItemByPath(notice->path + L"\\" + notice->name, false);
+        if (!item) return;
+        if (item == command_) command_ = nullptr;
+        ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+        return;
+    }
+    case app::kHintKeyCreated: {
+        if (!notice) return;
+        HTREEITEM parent = notice->path.empty() ? nullptr : FindItemByPath(notice->path, false);
+        if (parent && ExpandedOnce(parent) && !ChildNamed(parent, notice->name))
+            AddItem(parent, notice->name, 0, I_IMAGECALLBACK);
+        return;
+    }
+    case app::kHintMachineConnected: {
+        if (!notice) return;
+        std::wstring name = L"\\\\" + notice->path;
+        if (!FindItemByPath(name, true)) AddComputerItem(name);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
+    if (header->hwndFrom != tree_) return false;
+    switch (header->code) {
+    case TVN_GETDISPINFOW: {
+        auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
+        reg::Key key;
+        bool open = reg::OpenKeyByPath(ItemPath(info->item.hItem), KEY_READ, key) == ERROR_SUCCESS;
+        DWORD subkeys = 0;
+        if (open)
+            ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (info->item.mask & TVIF_CHILDREN) info->item.cChildren = open && subkeys > 0 ? 1 : 0;
+        if (info->item.mask & TVIF_IMAGE) info->item.iImage = open ? kPictureKey : kPictureNoAccess;
+        if (info->item.mask & TVIF_SELECTEDIMAGE) info->item.iSelectedImage = open ? kPictureOpenKey : kPictureNoAccess;
+        result = 0;
+        return true;
+    }
+    case TVN_ITEMEXPANDINGW: {
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
+        HTREEITEM item = info->itemNew.hItem;
+        result = FALSE;
+        if (ExpandedOnce(item) || info->action != TVE_EXPAND) return true;
+        HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+        LPARAM data = ItemData(item);
+        if ((data & kItemComputer) && !(data & kItemLocal) && ConnectComputerItem(item) != ERROR_SUCCESS) {
+            ::SetCursor(previous);
+            result = TRUE;
+            return true;
+        }
+        if (!(data & kItemComputer)) {
+            FillChildren(item);
+            ::SendMessageW(tree_, TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(item));
+        }
+        ::SetCursor(previous);
+        return true;
+    }
+    case TVN_SELCHANGEDW: {
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
+        HTREEITEM item = info->itemNew.hItem;
+        command_ = item;
+        if (following_ || !item) return true;
+        LPARAM data = ItemData(item);
+        if ((data & kItemComputer) && !(data & kItemLocal)) {
+            LONG rc = ConnectComputerItem(item);
+            if (rc != ERROR_SUCCESS) {
+                following_ = true;
+                ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(info->itemOld.hItem));
+                following_ = false;
+                app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+                return true;
+            }
+        }
+        doc_.OpenAddress(ItemPath(item));
+        doc_.UpdateAllViews(this, app::kHintAddress);
+        return true;
+    }
+    case TVN_BEGINLABELEDITW: {
+        auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
+        command_ = info->item.hItem;
+        result = FALSE;
+        return true;
+    }
+    case TVN_ENDLABELEDITW: {
+        auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
+        result = EndLabelEdit(info->item.hItem, info->item.pszText) ? TRUE : FALSE;
+        return true;
+    }
+    case TVN_BEGINDRAGW: {
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
+        HTREEITEM item = info->itemNew.hItem;
+        LPARAM data = ItemData(item);
+        if ((data & kItemRoot) || (data & kItemComputer)) {
+            app::ShowErrorMessage(app::kMessageWarning, L"", kTextRootDrag);
+            return true;
+        }
+        if (dragging_) return true;
+        dragging_ = true;
+        command_ = item;
+        dragImage_ = reinterpret_cast<HIMAGELIST>(::SendMessageW(tree_, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item)));
+        if (dragImage_) {
+            ::ImageList_BeginDrag(dragImage_, 0, 0, 0);
+            ::ImageList_DragEnter(tree_, info->ptDrag.x, info->ptDrag.y);
+        }
+        ::SetCapture(::GetParent(tree_));
+        return true;
+    }
+    case NM_RCLICK: {
+        POINT pt;
+        ::GetCursorPos(&pt);
+        ShowContextMenuAt(pt, false);
+        result = TRUE;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CRegTree::OnMouse(UINT msg, POINT client) {
+    if (!dragging_) return false;
+    POINT inTree = client;
+    ::MapWindowPoints(::GetParent(tree_), tree_, &inTree, 1);
+    TVHITTESTINFO hit{};
+    hit.pt = inTree;
+    auto target = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (msg == WM_MOUSEMOVE) {
+        if (dragImage_) ::ImageList_DragMove(inTree.x, inTree.y);
+        if (target) {
+            if (dragImage_) ::ImageList_DragShowNolock(FALSE);
+            ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(target));
+            ::SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(target));
+            if (dragImage_) ::ImageList_DragShowNolock(TRUE);
+        }
+        return true;
+    }
+    if (msg != WM_LBUTTONUP) return false;
+    if (dragImage_) {
+        ::ImageList_DragLeave(tree_);
+        ::ImageList_EndDrag();
+        ::ImageList_Destroy(dragImage_);
+        dragImage_ = nullptr;
+    }
+    ::ReleaseCapture();
+    dragging_ = false;
+    ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    auto parent = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(command_)));
+    if (!target || target == command_ || target == parent) {
+        ::MessageBeep(0);
+        return true;
+    }
+    doc_.MoveKeyByDrag(ItemPath(command_), ItemPath(target));
+    return true;
+}
+
+bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
+    bool creating = newKey_;
+    newKey_ = false;
+    LPARAM data = ItemData(item);
+    if (data & (kItemComputer | kItemRoot)) return false;
+    const std::wstring old = ItemText(item);
+    std::wstring text = edited ? edited : old;
+    auto parent = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
+    const std::wstring parentPath = ItemPath(parent);
+    // An empty name never makes "parent\".
+    if (text.empty() && creating) text = old;
+    if (!creating && (text.empty() || EqualNoCase(text, old))) return false;
+    for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+         child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
+        if (child != item && EqualNoCase(ItemText(child), text)) {
+            app::ShowErrorMessage(app::kMessageWarning, L"", kTextNameTaken);
+            if (creating) {
+                ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+                command_ = nullptr;
+            }
+            return false;
+        }
+    }
+    if (creating) {
+        LONG rc = reg::CreateKey(&doc_.Journal(), parentPath + L"\\" + text);
+        if (rc != ERROR_SUCCESS) {
+            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+            ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+            command_ = nullptr;
+            return false;
+        }
+        SetItemText(item, text);
+        fw::ChangeNotice notice{parentPath, text, Marker(parentPath)};
+        doc_.UpdateAllViews(this, app::kHintKeyCreated, &notice);
+        return true;
+    }
+    const std::wstring oldPath = parentPath + L"\\" + old, newPath = parentPath + L"\\" + text;
+    LONG rc = reg::RenameKey(&doc_.Journal(), newPath, oldPath, true);
+    if (rc != ERROR_SUCCESS) {
+        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        return false;
+    }
+    SetItemText(item, text);
+    fw::ChangeNotice notice{oldPath, newPath, Marker(parentPath)};
+    doc_.UpdateAllViews(this, app::kHintKeyRenamed, &notice);
+    return true;
+}
+
+void CRegTree::NewKey() {
+    std::vector<std::wstring> names;
+    for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(command_)));
+         child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
+        names.push_back(ItemText(child));
+    ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(command_));
+    for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(command_)));
+         child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
+        names.push_back(ItemText(child));
+    std::wstring name = reg::NewKeyName(names);
+    newKey_ = true;
+    HTREEITEM item = AddItem(command_, name, 0, kPictureKey);
+    TVITEMW tv{};
+    tv.mask = TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    tv.hItem = item;
+    tv.iSelectedImage = kPictureOpenKey;
+    tv.cChildren = 0;
+    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    following_ = true;
+    ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    following_ = false;
+    command_ = item;
+    ::SetFocus(tree_);
+    ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
+}
+
+void CRegTree::DeleteKey() {
+    const std::wstring path = ItemPath(command_);
+    LONG rc = reg::DeleteKey(&doc_.Journal(), path, true);
+    if (rc != ERROR_SUCCESS) {
+        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        return;
+    }
+    const std::wstring parentPath = ParentOf(path), name = ItemText(command_);
+    std::wstring marker = Marker(parentPath);
+    HTREEITEM gone = command_;
+    command_ = nullptr;
+    ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(gone));
+    fw::ChangeNotice notice{parentPath, name, marker};
+    doc_.UpdateAllViews(this, app::kHintKeyDeleted, &notice);
+}
+
+void CRegTree::Copy(bool cut) {
+    const std::wstring path = ItemPath(command_);
+    doc_.PutItems(::GetAncestor(tree_, GA_ROOT), ParentOf(path), {L"\\" + ItemText(command_)}, cut && !ParentOf(path).empty());
+    if (cut) {
+        TVITEMW tv{};
+        tv.mask = TVIF_STATE;
+        tv.hItem = command_;
+        tv.stateMask = TVIS_CUT;
+        tv.state = TVIS_CUT;
+        ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    }
+}
+
+void CRegTree::Paste() {
+    // The document pastes and tells every view, this tree included, what moved.
+    doc_.PasteFromClipboard(::GetAncestor(tree_, GA_ROOT), ItemPath(command_));
+}
+
+void CRegTree::AddBookmark() {
+    std::wstring path = ItemPath(command_);
+    doc_.Journal().Lists().bookmarks.push_back({path, path, fw::LoadText(kTextBookmark)});
+    doc_.UpdateAllViews(this, app::kHintBookmarkAdded);
+}
+
+void CRegTree::TakeOwnership() {
+    SwitchOwnerPrivileges(true);
+    DWORD rc = TakeKeyOwnership(ItemPath(command_));
+    SwitchOwnerPrivileges(false);
+    if (rc != ERROR_SUCCESS) {
+        app::ShowErrorMessage(app::kMessageError, L"", rc);
+        return;
+    }
+    Reread(command_);
+    doc_.UpdateAllViews(this, app::kHintAddress);
+}
+
+bool CRegTree::CommandState(UINT id, bool& enabled) {
+    LPARAM data = command_ ? ItemData(command_) : 0;
+    bool item = command_ != nullptr;
+    bool computer = item && (data & kItemComputer);
+    bool plainKey = item && !(data & (kItemComputer | kItemRoot));
+    switch (id) {
+    case 32780: case 32781: case 57634: case 57635: enabled = plainKey; return true;
+    case 57637: enabled = item && !computer && (::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(CF_UNICODETEXT)); return true;
+    case 32785: case 32771: case 32807: case 32802: enabled = item && !computer; return true;
+    case 32799: enabled = item && !Expanded(command_); return true;
+    case 32800: enabled = item && Expanded(command_); return true;
+    case 32772: enabled = true; return true;
+    case 32862: enabled = computer && !(data & kItemLocal); return true;
+    case 32809: enabled = item && data != kItemComputer; return true;
+    case 32850: case 32788: case 32786: case 32804: case 32806: case 32792: enabled = item && !computer; return true;
+    case 32793: enabled = false; return true;  // the permissions editor is not part of this build
+    default: return false;
+    }
+}
+
+bool CRegTree::OnCommand(UINT id) {
+    bool enabled = false;
+    if (!CommandState(id, enabled)) return false;
+    if (!enabled) return true;
+    switch (id) {
+    case 32780: ::SetFocus(tree_); ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(command_)); break;
+    case 32781: DeleteKey(); break;
+    case 57634: Copy(false); break;
+    case 57635: Copy(true); break;
+    case 57637: Paste(); break;
+    case 32785: NewKey(); break;
+    case 32799: ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(command_)); break;
+    case 32800: ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(command_)); break;
+    case 32771: Reread(command_); break;
+    case 32772: doc_.OpenAddress(L"\\\\.\\Find:" + ItemPath(command_)); break;
+    case 32807: AddBookmark(); break;
+    case 32802: TakeOwnership(); break;
+    case 32862: {
+        std::wstring name = ItemText(command_);
+        reg::ForgetRemoteMachine(doc_.Machines(), name);
+        HTREEITEM gone = command_;
+        following_ = true;
+        ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(local_));
+        following_ = false;
+        ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(gone));
+        command_ = nullptr;
+        break;
+    }
+    default: {
+        const std::pair<UINT, unsigned> kinds[] = {{32809, 1}, {32850, 2}, {32788, 3}, {32786, 4}, {32804, 7}, {32806, 8}, {32792, 12}};
+        for (const auto& k : kinds)
+            if (k.first == id) doc_.OpenAddress(app::ValuePageAddress(true, doc_.CurrentAddress(), L"", k.second));
+        break;
+    }
+    }
+    return true;
+}
+
+void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
+    HTREEITEM item = command_;
+    if (!keyboard) {
+        TVHITTESTINFO hit{};
+        hit.pt = screen;
+        ::ScreenToClient(tree_, &hit.pt);
+        item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    }
+    if (!item) return;
+    command_ = item;
+    LPARAM data = ItemData(item);
+    if (data & kItemLocal) return;
+    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(kMenuTree));
+    if (!menu) return;
+    HMENU popup = ::GetSubMenu(menu, 0);
+    if (data & kItemComputer) {
+        for (int i = 0; i < 17; ++i) ::DeleteMenu(popup, 0, MF_BYPOSITION);
+    } else {
+        ::DeleteMenu(popup, 32862, MF_BYCOMMAND);
+        if (data & kItemRoot) {
+            for (UINT id : {32780u, 32781u, 57634u, 57635u}) ::DeleteMenu(popup, id, MF_BYCOMMAND);
+            ::DeleteMenu(popup, 2, MF_BYPOSITION);  // the first separator
+        }
+        if (!::IsClipboardFormatAvailable(CF_TEXT)) ::DeleteMenu(popup, 57637, MF_BYCOMMAND);
+        bool open = Expanded(item);
+        ::DeleteMenu(popup, open ? 32799 : 32800, MF_BYCOMMAND);
+        ::SetMenuDefaultItem(popup, open ? 32800 : 32799, FALSE);
+        if (doc_.Version().dwPlatformId != VER_PLATFORM_WIN32_NT) {
+            ::DeleteMenu(popup, 32793, MF_BYCOMMAND);
+            ::DeleteMenu(popup, 32802, MF_BYCOMMAND);
+        }
+        // Separators left at the end say nothing.
+        for (int n = ::GetMenuItemCount(popup); n > 0 && ::GetMenuItemID(popup, n - 1) == 0; --n)
+            ::DeleteMenu(popup, n - 1, MF_BYPOSITION);
+    }
+    int count = ::GetMenuItemCount(popup);
+    for (int i = 0; i < count; ++i) {
+        UINT id = ::GetMenuItemID(popup, i);
+        bool enabled = false;
+        if (id && CommandState(id, enabled))
+            ::EnableMenuItem(popup, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+    if (keyboard) {
+        RECT r{};
+        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        ::SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        screen = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ::ClientToScreen(tree_, &screen);
+    }
+    UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, ::GetParent(tree_), nullptr);
+    ::DestroyMenu(menu);
+    if (chosen) OnCommand(chosen);
+}
+
+}  // namespace editors

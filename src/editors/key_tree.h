@@ -1,0 +1,77 @@
+// The key tree: the local computer and remembered remote computers with their keys, filled
+// as the user opens them, with the key commands of the registry model.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "app/document.h"
+#include "framework/document.h"
+
+namespace editors {
+
+// Item data bits.
+enum : LPARAM { kItemRoot = 2, kItemComputer = 4, kItemFailed = 8, kItemLocal = 16 };
+enum : int { kPictureComputer = 0, kPictureKey = 1, kPictureOpenKey = 2, kPictureNoAccess = 5,
+             kPictureComputerFailed = 6 };
+
+class CRegTree : public fw::View {
+public:
+    explicit CRegTree(app::CTarvexDoc& doc) : doc_(doc) {}
+    ~CRegTree() override;
+
+    bool Create(HWND parent);
+    HWND Hwnd() const { return tree_; }
+
+    std::wstring ItemPath(HTREEITEM item) const;
+    std::wstring ItemText(HTREEITEM item) const;
+    LPARAM ItemData(HTREEITEM item) const;
+    HTREEITEM FindChildPath(HTREEITEM start, const std::wstring& relative, bool expand);
+    HTREEITEM FindItemByPath(const std::wstring& path, bool expand);
+    HTREEITEM LocalItem() const { return local_; }
+    HTREEITEM AddComputerItem(const std::wstring& name);
+    void FillChildren(HTREEITEM item);
+    LONG ConnectComputerItem(HTREEITEM item);
+    void SetCommandItem(HTREEITEM item) { command_ = item; }
+
+    void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
+    bool OnNotify(NMHDR* header, LRESULT& result);
+    bool OnCommand(UINT id);
+    bool CommandState(UINT id, bool& enabled);
+    void ShowContextMenuAt(POINT screen, bool keyboard);
+    // Drag and drop through the mouse messages of the pane that holds the tree.
+    bool OnMouse(UINT msg, POINT client);
+
+private:
+    HTREEITEM AddItem(HTREEITEM parent, const std::wstring& text, LPARAM data, int picture);
+    bool Expanded(HTREEITEM item) const;
+    bool ExpandedOnce(HTREEITEM item) const;
+    HTREEITEM ChildNamed(HTREEITEM parent, const std::wstring& name) const;
+    void SetItemText(HTREEITEM item, const std::wstring& text);
+    void Reread(HTREEITEM item);
+    void Follow();
+    void NewKey();
+    void DeleteKey();
+    void Copy(bool cut);
+    void Paste();
+    bool EndLabelEdit(HTREEITEM item, const wchar_t* text);
+    void TakeOwnership();
+    void AddBookmark();
+    std::wstring Marker(const std::wstring& parentPath) const;
+
+    app::CTarvexDoc& doc_;
+    HWND tree_ = nullptr;
+    HIMAGELIST images_ = nullptr;
+    HTREEITEM local_ = nullptr;
+    HTREEITEM command_ = nullptr;
+    bool newKey_ = false;
+    bool dragging_ = false;
+    HIMAGELIST dragImage_ = nullptr;
+    bool following_ = false;
+};
+
+// Makes the user this process runs as the owner of a key; 0 or the error.
+DWORD TakeKeyOwnership(const std::wstring& path);
+
+}  // namespace editors
