@@ -339,6 +339,30 @@ bool CMainFrame::CommandAvailable(UINT id) const {
     return false;
 }
 
+bool CMainFrame::CommandEnabled(UINT id) {
+    bool enabled = false, checked = false;
+    if (left_ && FocusPane() == kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, enabled))
+        return enabled;
+    if (right_ && right_->PageKind() == kNoPage && right_->Values().CommandState(id, enabled, checked))
+        return enabled;
+    if (id == 57603) return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
+    if (id == 57643) return !doc_.Journal().Actions().empty();
+    return CommandAvailable(id);
+}
+
+void CMainFrame::UpdateToolbar() {
+    if (!toolbar_) return;
+    for (UINT id : kMainButtons) {
+        if (id == 0) continue;
+        bool enabled = CommandEnabled(id);
+        bool now = ::SendMessageW(toolbar_, TB_ISBUTTONENABLED, id, 0) != 0;
+        if (enabled != now) ::SendMessageW(toolbar_, TB_ENABLEBUTTON, id, MAKELPARAM(enabled, 0));
+        if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6)
+            ::SendMessageW(toolbar_, TB_CHECKBUTTON, id,
+                           MAKELPARAM(layout_.viewOutput == static_cast<int>(id - kCommandFirstOutputTab), 0));
+    }
+}
+
 void CMainFrame::UpdateMenu(HMENU menu) {
     int count = ::GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {

@@ -68,6 +68,9 @@ public:
     HWND StatusBar() const { return status_; }
     const FrameSettings& Layout() const { return layout_; }
     bool CommandAvailable(UINT id) const;
+    // Enables the toolbar buttons as the menus would be; run while the program is idle.
+    void UpdateToolbar();
+    bool CommandEnabled(UINT id);
     // The pane that holds the keyboard focus: 193, 194, 195, or 0.
     int FocusPane() const;
 

@@ -69,6 +69,11 @@ bool CTarvexApp::InitInstance() {
     return true;
 }
 
+bool CTarvexApp::OnIdle(long count) {
+    if (count == 0 && frame_) frame_->UpdateToolbar();
+    return false;
+}
+
 void CTarvexApp::CloseDocument() {
     if (!doc_) return;
     doc_->Save();

@@ -23,6 +23,7 @@ public:
 
     bool InitInstance() override;
     int ExitInstance(int loopResult) override;
+    bool OnIdle(long count) override;
 
     // The exit routine; the restart paths call it before Windows restarts.
     void ExitRoutine();

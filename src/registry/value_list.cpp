@@ -738,6 +738,23 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
         }
         return true;
     }
+    case LVN_GETINFOTIPW: {
+        // The information tip of the row under the mouse.
+        auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(header);
+        result = 0;
+        if (!doc_.CurrentSettings().showTips || tip->iItem < 0 || tip->iItem >= static_cast<int>(rows_.size()) ||
+            tip->cchTextMax <= 0)
+            return true;
+        const ListRow& row = rows_[static_cast<size_t>(tip->iItem)];
+        std::wstring text;
+        if (row.kind == ListRow::Kind::Parent) text = ParentTipText(CurrentPath(), doc_.ComputerName());
+        else if (row.kind == ListRow::Kind::Subkey || row.kind == ListRow::Kind::Root) text = KeyTipText(RowPath(row), doc_.Windows9x());
+        else if (row.kind == ListRow::Kind::Value) text = ValueTipText(CurrentPath(), row.valueName, doc_.Windows9x());
+        size_t n = text.size() < static_cast<size_t>(tip->cchTextMax - 1) ? text.size() : static_cast<size_t>(tip->cchTextMax - 1);
+        wmemcpy(tip->pszText, text.c_str(), n);
+        tip->pszText[n] = 0;
+        return true;
+    }
     case NM_DBLCLK:
         OpenRow(SelectedRow());
         result = 0;

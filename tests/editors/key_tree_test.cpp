@@ -1,0 +1,193 @@
+// The key tree in a left pane of its own, over real scratch keys.
+#include "editors/key_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/panes.h"
+#include "framework/app.h"
+#include "test_support.h"
+
+namespace {
+
+class KeyTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseLanguageLibrary();
+        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc->Create();
+        doc->NewDocumentDuties();
+        host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 600, nullptr, nullptr, nullptr, nullptr);
+        pane = std::make_unique<app::CLeftView>(*doc);
+        ASSERT_TRUE(pane->CreateView(host));
+        ::MoveWindow(pane->Hwnd(), 0, 0, 400, 600, TRUE);
+    }
+    void TearDown() override {
+        pane.reset();
+        ::DestroyWindow(host);
+    }
+    editors::CRegTree& Tree() { return pane->Tree(); }
+    HTREEITEM Selected() {
+        return reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+    }
+    std::vector<std::wstring> Children(HTREEITEM item) {
+        std::vector<std::wstring> names;
+        for (auto c = reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+             c; c = reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
+            names.push_back(Tree().ItemText(c));
+        return names;
+    }
+    void Key(const std::wstring& sub) {
+        HKEY k = nullptr;
+        ::RegCreateKeyExW(keys.Handle(), sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        ::RegCloseKey(k);
+    }
+    void Go(const std::wstring& path) {
+        doc->OpenAddress(path);
+        doc->UpdateAllViews(nullptr, app::kHintAddress);
+    }
+    // Ends the label editor as a person would: a text and Enter, or Escape.
+    void Type(const wchar_t* text) {
+        HWND edit = reinterpret_cast<HWND>(::SendMessageW(Tree().Hwnd(), TVM_GETEDITCONTROL, 0, 0));
+        ASSERT_NE(edit, nullptr);
+        if (text) ::SetWindowTextW(edit, text);
+        ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
+    }
+
+    test::ScratchKey profile{L"profile"};
+    test::ScratchKey keys{L"tree"};
+    test::TempFolder folder;
+    std::unique_ptr<app::CTarvexDoc> doc;
+    HWND host = nullptr;
+    std::unique_ptr<app::CLeftView> pane;
+};
+
+TEST_F(KeyTreeTest, RootsAndFollowingTheDocument) {
+    HTREEITEM local = Tree().LocalItem();
+    EXPECT_EQ(Tree().ItemText(local), doc->ComputerName());
+    std::vector<std::wstring> roots = Children(local);
+    ASSERT_EQ(roots.size(), 8u);
+    EXPECT_EQ(roots.front(), L"HKEY_CLASSES_ROOT");
+    EXPECT_EQ(roots.back(), L"HKEY_PERFORMANCE_TEXT");
+    Key(L"a\\b");
+    Go(keys.Path() + L"\\a\\b");
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(Tree().ItemPath(Selected()), keys.Path() + L"\\a\\b");
+    Go(doc->ComputerName());  // the machine level
+    EXPECT_EQ(Selected(), local);
+    // Selecting an item opens its key.
+    HTREEITEM item = Tree().FindItemByPath(keys.Path() + L"\\a", true);
+    ASSERT_NE(item, nullptr);
+    ::SendMessageW(Tree().Hwnd(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(doc->CurrentAddress(), keys.Path() + L"\\a");
+}
+
+TEST_F(KeyTreeTest, ThousandsOfSubkeysReadOnceAndSorted) {
+    for (int i = 1999; i >= 0; --i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"many\\k%05d", i);
+        Key(name);
+    }
+    HTREEITEM many = Tree().FindItemByPath(keys.Path() + L"\\many", true);
+    ASSERT_NE(many, nullptr);
+    ::SendMessageW(Tree().Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(many));
+    std::vector<std::wstring> names = Children(many);
+    ASSERT_EQ(names.size(), 2000u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.front(), L"k00000");
+    Key(L"many\\zz late");
+    ::SendMessageW(Tree().Hwnd(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(many));
+    ::SendMessageW(Tree().Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(many));
+    EXPECT_EQ(Children(many).size(), 2000u);  // read once
+    Tree().SetCommandItem(many);
+    Tree().OnCommand(32771);  // refresh reads them again
+    EXPECT_EQ(Children(many).size(), 2001u);
+}
+
+TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
+    Key(L"Alpha");
+    Key(L"beta");
+    HTREEITEM top = Tree().FindItemByPath(keys.Path(), true);
+    ASSERT_NE(top, nullptr);
+    Tree().SetCommandItem(top);
+    Tree().OnCommand(32785);
+    Type(nullptr);  // cancelled: the proposed name is kept
+    Tree().SetCommandItem(top);
+    Tree().OnCommand(32785);
+    Type(nullptr);
+    HKEY k = nullptr;
+    for (const wchar_t* name : {L"New Key N#1", L"New Key N#2"}) {
+        ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), name, 0, KEY_READ, &k), ERROR_SUCCESS) << name;
+        ::RegCloseKey(k);
+    }
+    // A sibling's name in other letters: refused with the warning; the item keeps its name.
+    HTREEITEM alpha = Tree().FindItemByPath(keys.Path() + L"\\Alpha", true);
+    ASSERT_NE(alpha, nullptr);
+    std::wstring warned;
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            warned = test::WindowText(::GetDlgItem(dlg, 1023));
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        ::SetFocus(Tree().Hwnd());
+        ::SendMessageW(Tree().Hwnd(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(alpha));
+        Type(L"BETA");
+    }
+    EXPECT_EQ(warned, fw::LoadText(61301));
+    EXPECT_EQ(Tree().ItemText(alpha), L"Alpha");
+    ::SendMessageW(Tree().Hwnd(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(alpha));
+    Type(L"Gamma");
+    EXPECT_EQ(Tree().ItemText(alpha), L"Gamma");
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"Gamma", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+
+    Tree().SetCommandItem(alpha);
+    Tree().OnCommand(32781);
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"Gamma", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(Tree().FindItemByPath(keys.Path() + L"\\Gamma", false), nullptr);
+    // create, create, rename, delete
+    ASSERT_EQ(doc->Journal().Actions().size(), 4u);
+    EXPECT_EQ(doc->Journal().Actions()[2].kind, 1u);
+    EXPECT_EQ(doc->Journal().Actions()[3].kind, 2u);
+}
+
+TEST_F(KeyTreeTest, RootKeysCannotBeDragged) {
+    HTREEITEM root = Tree().FindItemByPath(L"HKEY_CURRENT_USER", false);
+    ASSERT_NE(root, nullptr);
+    NMTREEVIEWW drag{};
+    drag.hdr.hwndFrom = Tree().Hwnd();
+    drag.hdr.code = TVN_BEGINDRAGW;
+    drag.itemNew.hItem = root;
+    std::wstring warned;
+    test::ModalWatcher watcher([&](HWND dlg) {
+        warned = test::WindowText(::GetDlgItem(dlg, 1023));
+        ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    LRESULT result = 0;
+    Tree().OnNotify(&drag.hdr, result);
+    EXPECT_EQ(warned, fw::LoadText(61300));
+}
+
+TEST(TakeKeyOwnership, TheProcessUserBecomesTheOwner) {
+    test::ScratchKey key(L"owned");
+    ASSERT_EQ(editors::TakeKeyOwnership(key.Path()), 0u);
+    BYTE buffer[1300];
+    DWORD size = sizeof(buffer);
+    ASSERT_EQ(::RegGetKeySecurity(key.Handle(), OWNER_SECURITY_INFORMATION, buffer, &size), ERROR_SUCCESS);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    ASSERT_TRUE(::GetSecurityDescriptorOwner(buffer, &owner, &defaulted));
+    HANDLE token = nullptr;
+    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+    BYTE user[256];
+    DWORD length = sizeof(user);
+    ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, length, &length));
+    ::CloseHandle(token);
+    EXPECT_TRUE(::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+    EXPECT_EQ(editors::TakeKeyOwnership(key.Path() + L"\\missing"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
