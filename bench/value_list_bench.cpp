@@ -1,4 +1,4 @@
-// Opening large keys in the value list, beside a bare enumeration of the same key (the floor).
+// Opening large keys in the value list and the key tree, beside a bare enumeration of the same key (the floor).
 // Prints the times and their ratio. Pin it and the wineserver to one core (see PLATFORM notes).
 #include <windows.h>
 #include <commctrl.h>
@@ -97,6 +97,18 @@ int wmain() {
         double shown = Seconds(start);
         std::printf("%ls: %zu rows, bare enumeration %.3f s, value list %.3f s, ratio %.2f\n", sub.c_str(),
                     pane.Values().Rows().size(), floor, shown, shown / floor);
+    }
+    // The key tree: expanding the key of 20,000 subkeys.
+    app::CLeftView left(doc);
+    left.CreateView(host);
+    {
+        double floor = BareEnumeration(keys);
+        HTREEITEM item = left.Tree().FindItemByPath(L"HKEY_CURRENT_USER\\" + keys, true);
+        auto start = std::chrono::steady_clock::now();
+        ::SendMessageW(left.Tree().Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        double shown = Seconds(start);
+        std::printf("key tree, %ls expanded: bare enumeration %.3f s, tree %.3f s, ratio %.2f\n", keys.c_str(),
+                    floor, shown, shown / floor);
     }
     std::printf("(the bench keys stay under HKEY_CURRENT_USER\\%ls for the next run)\n", kBase);
     return 0;

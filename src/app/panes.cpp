@@ -176,6 +176,11 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         if (tree_.OnMouse(msg, pt)) return 0;
     }
+    if (msg == reg::kMessageDropKey) {
+        tree_.DropKey(*reinterpret_cast<const std::wstring*>(wp),
+                      POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+        return 0;
+    }
     if (msg == WM_CONTEXTMENU && reinterpret_cast<HWND>(wp) == tree_.Hwnd() && lp == -1) {
         tree_.ShowContextMenuAt(POINT{0, 0}, true);
         return 0;
@@ -303,6 +308,13 @@ LRESULT CRightView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
         ::SetFocus(page_ ? page_->Hwnd() : list_.Hwnd());
         return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ::ClientToScreen(Hwnd(), &pt);
+        if (list_.OnMouse(msg, pt)) return 0;
+        break;
+    }
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wp) == list_.Hwnd()) {
             POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};

@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <vector>
 
@@ -205,11 +206,27 @@ void CRegTree::FillChildren(HTREEITEM item) {
     DWORD count = 0, longest = 0;
     ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     std::vector<wchar_t> name(static_cast<size_t>(longest) * 4 + 255);
-    ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);  // thousands of children go in at once
+    std::vector<std::wstring> names;
+    names.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
         DWORD length = static_cast<DWORD>(name.size());
         if (::RegEnumKeyExW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        AddItem(item, std::wstring(name.data(), length), 0, I_IMAGECALLBACK);
+        names.emplace_back(name.data(), length);
+    }
+    // Sorted here, then added in one pass with drawing held back.
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+    ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
+    for (const std::wstring& child : names) {
+        TVINSERTSTRUCTW ins{};
+        ins.hParent = item;
+        ins.hInsertAfter = TVI_LAST;
+        ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+        ins.item.pszText = const_cast<wchar_t*>(child.c_str());
+        ins.item.lParam = 0;
+        ins.item.iImage = ins.item.iSelectedImage = I_IMAGECALLBACK;
+        ins.item.cChildren = I_CHILDRENCALLBACK;
+        ::SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins));
     }
     ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
 }
@@ -335,10 +352,7 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
             result = TRUE;
             return true;
         }
-        if (!(data & kItemComputer)) {
-            FillChildren(item);
-            ::SendMessageW(tree_, TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(item));
-        }
+        if (!(data & kItemComputer)) FillChildren(item);  // sorted as they go in
         ::SetCursor(previous);
         return true;
     }
@@ -432,12 +446,35 @@ bool CRegTree::OnMouse(UINT msg, POINT client) {
     dragging_ = false;
     ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
     auto parent = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(command_)));
-    if (!target || target == command_ || target == parent) {
+    if (!target || target == command_ || target == parent || (ItemData(target) & kItemComputer)) {
+        ::MessageBeep(0);
+        return true;
+    }
+    // A key dropped into its own subtree would be copied into what it then deletes.
+    if (reg::IsSameOrBelow(ItemPath(target), ItemPath(command_))) {
         ::MessageBeep(0);
         return true;
     }
     doc_.MoveKeyByDrag(ItemPath(command_), ItemPath(target));
     return true;
+}
+
+void CRegTree::DropKey(const std::wstring& source, POINT screen) {
+    TVHITTESTINFO hit{};
+    hit.pt = screen;
+    ::ScreenToClient(tree_, &hit.pt);
+    auto target = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (!target || (ItemData(target) & kItemComputer)) {
+        ::MessageBeep(0);
+        return;
+    }
+    std::wstring destination = ItemPath(target);
+    // Onto itself or its own parent: nothing to move.
+    if (EqualNoCase(destination, source) || EqualNoCase(destination, ParentOf(source))) {
+        ::MessageBeep(0);
+        return;
+    }
+    doc_.MoveKeyByDrag(source, destination);
 }
 
 bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {

@@ -42,6 +42,8 @@ public:
     void ShowContextMenuAt(POINT screen, bool keyboard);
     // Drag and drop through the mouse messages of the pane that holds the tree.
     bool OnMouse(UINT msg, POINT client);
+    // A key dragged from elsewhere (the value list) dropped at a screen point.
+    void DropKey(const std::wstring& source, POINT screen);
 
 private:
     HTREEITEM AddItem(HTREEITEM parent, const std::wstring& text, LPARAM data, int picture);

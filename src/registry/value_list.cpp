@@ -673,6 +673,24 @@ bool CRegList::OnCommand(UINT id) {
     return true;
 }
 
+bool CRegList::OnMouse(UINT msg, POINT screen) {
+    if (dragSource_.empty()) return false;
+    if (msg == WM_MOUSEMOVE) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+        return true;
+    }
+    if (msg != WM_LBUTTONUP) return false;
+    ::ReleaseCapture();
+    std::wstring source = dragSource_;
+    dragSource_.clear();
+    // The window under the pointer decides (the key tree takes keys).
+    HWND target = ::WindowFromPoint(screen);
+    if (target && target != list_)
+        ::SendMessageW(::GetParent(target), kMessageDropKey, reinterpret_cast<WPARAM>(&source),
+                       MAKELPARAM(screen.x, screen.y));
+    return true;
+}
+
 void CRegList::ShowContextMenuAt(POINT screen) {
     HWND headerWindow = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETHEADER, 0, 0));
     RECT r{};
@@ -753,6 +771,15 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
         size_t n = text.size() < static_cast<size_t>(tip->cchTextMax - 1) ? text.size() : static_cast<size_t>(tip->cchTextMax - 1);
         wmemcpy(tip->pszText, text.c_str(), n);
         tip->pszText[n] = 0;
+        return true;
+    }
+    case LVN_BEGINDRAG: {
+        auto* info = reinterpret_cast<NMLISTVIEW*>(header);
+        if (info->iItem < 0 || info->iItem >= static_cast<int>(rows_.size())) return true;
+        const ListRow& row = rows_[static_cast<size_t>(info->iItem)];
+        if (row.kind != ListRow::Kind::Subkey) return true;
+        dragSource_ = RowPath(row);
+        ::SetCapture(::GetParent(list_));
         return true;
     }
     case NM_DBLCLK:

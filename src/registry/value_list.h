@@ -14,6 +14,9 @@
 namespace reg {
 
 enum : UINT {
+    // Asks the window under the pointer to take a dragged key: wParam points to the key's path,
+    // lParam holds the screen point.
+    kMessageDropKey = WM_USER + 530,
     kMenuListRows = 165,
     kMenuListHeader = 166,
     kCmdOpen = 32779, kCmdNewKey = 32785, kCmdDelete = 32781, kCmdRename = 32780,
@@ -60,6 +63,8 @@ public:
 
     // The row menu, or the column menu over the header.
     void ShowContextMenuAt(POINT screen);
+    // Dragging a key row onto the key tree: mouse messages of the pane that holds the list.
+    bool OnMouse(UINT msg, POINT screen);
     int SelectedRow() const;
     std::vector<int> SelectedRows() const;
 
@@ -89,6 +94,7 @@ private:
     std::vector<ListRow> rows_;
     KeyInfo key_;
     bool newKeyMode_ = false;
+    std::wstring dragSource_;
 };
 
 }  // namespace reg

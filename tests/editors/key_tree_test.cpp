@@ -171,6 +171,55 @@ TEST_F(KeyTreeTest, RootKeysCannotBeDragged) {
     EXPECT_EQ(warned, fw::LoadText(61300));
 }
 
+TEST_F(KeyTreeTest, DraggingKeysOntoOtherKeys) {
+    Key(L"src\\moving\\inner");
+    Key(L"dst");
+    HTREEITEM moving = Tree().FindItemByPath(keys.Path() + L"\\src\\moving", true);
+    HTREEITEM dst = Tree().FindItemByPath(keys.Path() + L"\\dst", true);
+    HTREEITEM inner = Tree().FindItemByPath(keys.Path() + L"\\src\\moving\\inner", true);
+    ASSERT_TRUE(moving && dst && inner);
+    auto centre = [&](HTREEITEM item) {
+        RECT r{};
+        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        ::SendMessageW(Tree().Hwnd(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+        ::SendMessageW(Tree().Hwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        return p;
+    };
+    auto drag = [&](HTREEITEM from, HTREEITEM to) {
+        NMTREEVIEWW start{};
+        start.hdr.hwndFrom = Tree().Hwnd();
+        start.hdr.code = TVN_BEGINDRAGW;
+        start.itemNew.hItem = from;
+        LRESULT result = 0;
+        Tree().OnNotify(&start.hdr, result);
+        POINT p = centre(to);
+        ::MapWindowPoints(Tree().Hwnd(), pane->Hwnd(), &p, 1);
+        Tree().OnMouse(WM_LBUTTONUP, p);
+    };
+    // Into its own subtree: refused, nothing moves.
+    drag(moving, inner);
+    HKEY k = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\moving\\inner", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+    EXPECT_TRUE(doc->Journal().Actions().empty());
+    // Onto another key: moved, journaled, the tree follows.
+    drag(moving, dst);
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"dst\\moving\\inner", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"src\\moving", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(Tree().FindItemByPath(keys.Path() + L"\\src\\moving", false), nullptr);
+    EXPECT_EQ(doc->Journal().Actions().size(), 2u);
+    // A key dragged from the value list lands the same way.
+    Key(L"other");
+    HTREEITEM src = Tree().FindItemByPath(keys.Path() + L"\\src", true);
+    POINT p = centre(src);
+    ::ClientToScreen(Tree().Hwnd(), &p);
+    Tree().DropKey(keys.Path() + L"\\other", p);
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\other", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+}
+
 TEST(TakeKeyOwnership, TheProcessUserBecomesTheOwner) {
     test::ScratchKey key(L"owned");
     ASSERT_EQ(editors::TakeKeyOwnership(key.Path()), 0u);
