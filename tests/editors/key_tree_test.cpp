@@ -7,6 +7,7 @@
 
 #include "app/panes.h"
 #include "framework/app.h"
+#include "registry/reg_api.h"
 #include "test_support.h"
 
 namespace {
@@ -218,6 +219,67 @@ TEST_F(KeyTreeTest, DraggingKeysOntoOtherKeys) {
     Tree().DropKey(keys.Path() + L"\\other", p);
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\other", 0, KEY_READ, &k), ERROR_SUCCESS);
     ::RegCloseKey(k);
+}
+
+struct FakeServer {
+    static inline LONG registry = ERROR_SUCCESS;
+    static inline std::vector<std::wstring> cancelled;
+    static DWORD WINAPI Add(LPNETRESOURCEW, LPCWSTR, LPCWSTR, DWORD) { return 0; }
+    static DWORD WINAPI Cancel(LPCWSTR name, DWORD, BOOL) {
+        cancelled.emplace_back(name);
+        return 0;
+    }
+    static LONG WINAPI Connect(LPCWSTR, HKEY, PHKEY out) {
+        *out = nullptr;
+        if (registry != ERROR_SUCCESS) return registry;
+        return ::RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, out);
+    }
+};
+
+TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
+    reg::Api api;
+    api.AddConnection2 = &FakeServer::Add;
+    api.CancelConnection2 = &FakeServer::Cancel;
+    api.ConnectRegistry = &FakeServer::Connect;
+    reg::ScopedApi seam(api);
+    FakeServer::registry = ERROR_SUCCESS;
+    FakeServer::cancelled.clear();
+
+    fw::ChangeNotice connected{L"SERVER", L"", L""};
+    doc->Machines().Add(L"SERVER");
+    doc->UpdateAllViews(nullptr, app::kHintMachineConnected, &connected);
+    HTREEITEM server = Tree().FindItemByPath(L"\\\\SERVER", false);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(Children(server), (std::vector<std::wstring>{L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER",
+                                                           L"HKEY_LOCAL_MACHINE", L"HKEY_USERS",
+                                                           L"HKEY_PERFORMANCE_DATA", L"HKEY_DYN_DATA"}));
+    EXPECT_EQ(Tree().ItemData(server), editors::kItemComputer);
+    ::SendMessageW(Tree().Hwnd(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(server));
+    EXPECT_EQ(doc->CurrentAddress(), L"\\\\SERVER");
+
+    // A machine whose registry does not answer: marked, not expandable, the selection stays.
+    fw::ChangeNotice other{L"DOWN", L"", L""};
+    doc->UpdateAllViews(nullptr, app::kHintMachineConnected, &other);
+    HTREEITEM down = Tree().FindItemByPath(L"\\\\DOWN", false);
+    ASSERT_NE(down, nullptr);
+    FakeServer::registry = ERROR_BAD_NETPATH;
+    {
+        test::ModalWatcher watcher([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        ::SendMessageW(Tree().Hwnd(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(down));
+    }
+    EXPECT_EQ(Tree().ItemData(down), editors::kItemComputer | editors::kItemFailed);
+    EXPECT_EQ(Selected(), server);
+
+    // Forget: off the list, disconnected, gone from the tree.
+    Tree().SetCommandItem(server);
+    Tree().OnCommand(32862);
+    EXPECT_FALSE(doc->Machines().Contains(L"SERVER"));
+    EXPECT_EQ(FakeServer::cancelled, (std::vector<std::wstring>{L"\\\\SERVER"}));
+    EXPECT_EQ(Tree().FindItemByPath(L"\\\\SERVER", false), nullptr);
+    EXPECT_EQ(Selected(), Tree().LocalItem());
 }
 
 TEST(TakeKeyOwnership, TheProcessUserBecomesTheOwner) {

@@ -200,6 +200,40 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
     EXPECT_GE(Row(L"c"), 0);
 }
 
+TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
+    HKEY k = nullptr;
+    ::RegCreateKeyExW(keys.Handle(), L"from\\sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    ::RegCloseKey(k);
+    ::RegCreateKeyExW(keys.Handle(), L"to", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    ::RegCloseKey(k);
+    DWORD n = 3;
+    ::RegSetKeyValueW(keys.Handle(), L"from", L"three", REG_DWORD, &n, 4);
+    Open(keys.Path() + L"\\from");
+    Select(Row(L"three"));
+    ASSERT_TRUE(List().OnCommand(reg::kCmdCopy));
+    Select(Row(L"sub"));
+    ASSERT_TRUE(List().OnCommand(reg::kCmdCut));
+    EXPECT_TRUE(List().Rows()[static_cast<size_t>(Row(L"sub"))].cut);
+    Open(keys.Path() + L"\\to");
+    Select(-1);
+    ASSERT_TRUE(List().OnCommand(reg::kCmdPaste));
+    EXPECT_GE(Row(L"sub"), 0);  // the list follows the paste's hints
+    HKEY moved = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"to\\sub", 0, KEY_READ, &moved), ERROR_SUCCESS);
+    ::RegCloseKey(moved);
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"from\\sub", 0, KEY_READ, &moved), ERROR_SUCCESS);
+    // The copied value went before the cut replaced the clipboard; copy it again and paste.
+    Open(keys.Path() + L"\\from");
+    Select(Row(L"three"));
+    List().OnCommand(reg::kCmdCopy);
+    Open(keys.Path() + L"\\to");
+    Select(-1);
+    List().OnCommand(reg::kCmdPaste);
+    EXPECT_GE(Row(L"three"), 0);
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\from", L"three"));  // a copy
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\to", L"three"));
+}
+
 TEST_F(ValueListTest, RowColoursAlternateInReportViewOnly) {
     DWORD one = 1;
     ::RegSetValueExW(keys.Handle(), L"a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
