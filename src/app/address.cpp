@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "registry/locations.h"
+
 namespace app {
 namespace {
 
@@ -40,13 +42,6 @@ bool Number16(std::wstring_view text, unsigned& number) {
 
 }  // namespace
 
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::towupper(text[i]) != std::towupper(prefix[i])) return false;
-    return true;
-}
-
 bool IsPageAddress(std::wstring_view address) { return address.substr(0, 4) == kPagePrefix; }
 
 bool ParsePageAddress(std::wstring_view address, const std::wstring& programFolder,
@@ -54,7 +49,7 @@ bool ParsePageAddress(std::wstring_view address, const std::wstring& programFold
     if (!IsPageAddress(address) || address.size() < 9) return false;
     const Tag* tag = nullptr;
     for (const Tag& t : kTags)
-        if (StartsWithNoCase(address.substr(4), t.tag)) tag = &t;
+        if (reg::StartsWithNoCase(address.substr(4), t.tag)) tag = &t;
     if (!tag) return false;
     std::wstring_view parameter = address.substr(9);
     PageAddress result;

@@ -34,7 +34,6 @@ struct PageAddress {
 constexpr size_t kPageTextChars = 4095;
 constexpr size_t kPageValueNameChars = 256;
 
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
 bool IsPageAddress(std::wstring_view address);
 
 // Takes a page address apart; false for an unknown tag or parameters that do not fit (a

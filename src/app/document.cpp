@@ -112,13 +112,13 @@ bool CTarvexDoc::OpenAddress(const std::wstring& address) {
 
 bool CTarvexDoc::OpenStep(const std::wstring& address) {
     if (address == current_) return false;
-    if (!computer_.empty() && StartsWithNoCase(address, computer_)) return true;
+    if (!computer_.empty() && reg::StartsWithNoCase(address, computer_)) return true;
     if (IsPageAddress(address)) return true;
-    if (address.size() == 3 && StartsWithNoCase(address, L"../")) {
+    if (address.size() == 3 && reg::StartsWithNoCase(address, L"../")) {
         AddressStep(ParentAddress(current_));
         return false;
     }
-    if (StartsWithNoCase(address, L"HKEY")) {
+    if (reg::StartsWithNoCase(address, L"HKEY")) {
         AddressStep(address);
         return false;
     }
@@ -138,7 +138,7 @@ bool CTarvexDoc::OpenStep(const std::wstring& address) {
 
 void CTarvexDoc::AddressStep(const std::wstring& address) {
     page_.kind = kNoPage;
-    if (StartsWithNoCase(address, L"HKEY_") || !IsPageAddress(address)) {
+    if (reg::StartsWithNoCase(address, L"HKEY_") || !IsPageAddress(address)) {
         current_ = address;
         title_ = AddressTitle(address);
         if (frame_) {
@@ -200,14 +200,6 @@ void ShowPasteResult(LONG rc) {
     if (rc == reg::kPasteOntoItself) ShowErrorMessage(kMessageWarning, L"", 61302);
     else if (rc != ERROR_SUCCESS && rc != ERROR_CANCELLED) ShowErrorMessage(kMessageError, L"", static_cast<DWORD>(rc));
 }
-std::wstring LastPartOf(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-std::wstring ParentOf(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
 }  // namespace
 
 bool CTarvexDoc::PasteFromClipboard(HWND owner, const std::wstring& destination) {
@@ -246,9 +238,9 @@ bool CTarvexDoc::MoveKeyByDrag(const std::wstring& source, const std::wstring& d
     LONG rc = paste.PasteKey(source, destinationParent, false, true);
     ShowPasteResult(rc);
     if (rc != ERROR_SUCCESS) return false;
-    fw::ChangeNotice from{ParentOf(source), LastPartOf(source), L""};
+    fw::ChangeNotice from{reg::PathParent(source), reg::PathLastPart(source), L""};
     UpdateAllViews(nullptr, kHintKeyDeleted, &from);
-    fw::ChangeNotice to{destinationParent, LastPartOf(source), L""};
+    fw::ChangeNotice to{destinationParent, reg::PathLastPart(source), L""};
     UpdateAllViews(nullptr, kHintKeyCreated, &to);
     return true;
 }

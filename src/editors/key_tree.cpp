@@ -21,22 +21,6 @@ constexpr UINT kTextRootDrag = 61300;
 constexpr UINT kTextBookmark = 61338;
 constexpr UINT kMenuTree = 155;
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
-    return true;
-}
-
-bool StartsNoCase(const std::wstring& text, const std::wstring& prefix) {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::wstring ParentOf(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
 void SwitchOwnerPrivileges(bool on) {
     for (const wchar_t* p : {L"SeSecurityPrivilege", L"SeAuditPrivilege", L"SeTakeOwnershipPrivilege"})
         reg::SetProcessPrivilege(p, on);
@@ -157,7 +141,7 @@ bool CRegTree::ExpandedOnce(HTREEITEM item) const {
 HTREEITEM CRegTree::ChildNamed(HTREEITEM parent, const std::wstring& name) const {
     for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
          child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
-        if (EqualNoCase(ItemText(child), name)) return child;
+        if (reg::EqualNoCase(ItemText(child), name)) return child;
     return nullptr;
 }
 
@@ -170,7 +154,7 @@ void CRegTree::SetItemText(HTREEITEM item, const std::wstring& text) {
 }
 
 HTREEITEM CRegTree::FindChildPath(HTREEITEM start, const std::wstring& relative, bool expand) {
-    if (EqualNoCase(ItemText(start), relative)) return start;
+    if (reg::EqualNoCase(ItemText(start), relative)) return start;
     HTREEITEM item = start;
     size_t from = 0;
     while (from <= relative.size()) {
@@ -186,13 +170,13 @@ HTREEITEM CRegTree::FindChildPath(HTREEITEM start, const std::wstring& relative,
 
 HTREEITEM CRegTree::FindItemByPath(const std::wstring& path, bool expand) {
     if (path.empty()) return nullptr;
-    if (EqualNoCase(path, ItemText(local_))) return local_;
-    if (StartsNoCase(path, L"HKEY_")) return FindChildPath(local_, path, expand);
+    if (reg::EqualNoCase(path, ItemText(local_))) return local_;
+    if (reg::StartsWithNoCase(path, L"HKEY_")) return FindChildPath(local_, path, expand);
     for (auto top = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0)); top;
          top = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(top)))) {
         if (top == local_) continue;
         std::wstring name = ItemText(top);
-        if (!StartsNoCase(path, name)) continue;
+        if (!reg::StartsWithNoCase(path, name)) continue;
         if (path.size() > name.size() + 1 && path[name.size()] == L'\\')
             return FindChildPath(top, path.substr(name.size() + 1), expand);
         return top;
@@ -261,7 +245,7 @@ void CRegTree::Reread(HTREEITEM item) {
 
 std::wstring CRegTree::Marker(const std::wstring& parentPath) const {
     auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
-    return selected && EqualNoCase(ItemPath(selected), parentPath) ? L"1" : L"";
+    return selected && reg::EqualNoCase(ItemPath(selected), parentPath) ? L"1" : L"";
 }
 
 void CRegTree::Follow() {
@@ -470,7 +454,7 @@ void CRegTree::DropKey(const std::wstring& source, POINT screen) {
     }
     std::wstring destination = ItemPath(target);
     // Onto itself or its own parent: nothing to move.
-    if (EqualNoCase(destination, source) || EqualNoCase(destination, ParentOf(source))) {
+    if (reg::EqualNoCase(destination, source) || reg::EqualNoCase(destination, reg::PathParent(source))) {
         ::MessageBeep(0);
         return;
     }
@@ -488,10 +472,10 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     const std::wstring parentPath = ItemPath(parent);
     // An empty name never makes "parent\".
     if (text.empty() && creating) text = old;
-    if (!creating && (text.empty() || EqualNoCase(text, old))) return false;
+    if (!creating && (text.empty() || reg::EqualNoCase(text, old))) return false;
     for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
          child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
-        if (child != item && EqualNoCase(ItemText(child), text)) {
+        if (child != item && reg::EqualNoCase(ItemText(child), text)) {
             app::ShowErrorMessage(app::kMessageWarning, L"", kTextNameTaken);
             if (creating) {
                 ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
@@ -558,7 +542,7 @@ void CRegTree::DeleteKey() {
         app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
         return;
     }
-    const std::wstring parentPath = ParentOf(path), name = ItemText(command_);
+    const std::wstring parentPath = reg::PathParent(path), name = ItemText(command_);
     std::wstring marker = Marker(parentPath);
     HTREEITEM gone = command_;
     command_ = nullptr;
@@ -569,7 +553,7 @@ void CRegTree::DeleteKey() {
 
 void CRegTree::Copy(bool cut) {
     const std::wstring path = ItemPath(command_);
-    doc_.PutItems(::GetAncestor(tree_, GA_ROOT), ParentOf(path), {L"\\" + ItemText(command_)}, cut && !ParentOf(path).empty());
+    doc_.PutItems(::GetAncestor(tree_, GA_ROOT), reg::PathParent(path), {L"\\" + ItemText(command_)}, cut && !reg::PathParent(path).empty());
     if (cut) {
         TVITEMW tv{};
         tv.mask = TVIF_STATE;

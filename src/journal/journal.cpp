@@ -37,16 +37,6 @@ std::wstring FolderOf(const std::wstring& file) {
     return slash == std::wstring::npos ? std::wstring(L".") : file.substr(0, slash);
 }
 
-std::wstring LastPart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-std::wstring ParentPart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
 // Values of one open key as snapshot lines.
 DWORD AppendValues(HKEY key, std::wstring& out) {
     DWORD count = 0, longestName = 0, longestData = 0;
@@ -316,14 +306,14 @@ bool Journal::UndoAction(size_t index, UndoNotice* notice) {
                           : UndoNotice{21, a.secondKeyPath, a.secondValueName, a.valueName};
             break;
         case kKindDelete:
-            *notice = key ? UndoNotice{18, ParentPart(a.keyPath), LastPart(a.keyPath), L""}
+            *notice = key ? UndoNotice{18, reg::PathParent(a.keyPath), reg::PathLastPart(a.keyPath), L""}
                           : UndoNotice{22, a.keyPath, a.valueName, L""};
             break;
         case kKindChange:
             *notice = UndoNotice{23, a.keyPath, a.valueName, L""};
             break;
         case kKindCreate:
-            *notice = key ? UndoNotice{17, ParentPart(a.secondKeyPath), LastPart(a.secondKeyPath), L""}
+            *notice = key ? UndoNotice{17, reg::PathParent(a.secondKeyPath), reg::PathLastPart(a.secondKeyPath), L""}
                           : UndoNotice{20, a.keyPath, a.secondValueName, L""};
             break;
         default:

@@ -12,17 +12,6 @@
 namespace reg {
 namespace {
 
-bool StartsNoCase(const std::wstring& text, const std::wstring& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::towupper(text[i]) != std::towupper(prefix[i])) return false;
-    return true;
-}
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && StartsNoCase(a, b);
-}
-
 // "localhost\..." and "127.0.0.1\..." name this machine.
 std::wstring LocalForm(const std::wstring& path) {
     size_t slash = path.find(L'\\');
@@ -33,17 +22,7 @@ std::wstring LocalForm(const std::wstring& path) {
 }
 
 bool NamesRegistryPath(const std::wstring& path) {
-    return StartsNoCase(path, L"HKEY_") || path.find(L'\\') != std::wstring::npos;
-}
-
-std::wstring LastPart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-std::wstring ParentPart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+    return StartsWithNoCase(path, L"HKEY_") || path.find(L'\\') != std::wstring::npos;
 }
 
 UINT CutFormat() {
@@ -193,7 +172,7 @@ LONG Paste::PasteItems(const ClipboardItems& items, const std::wstring& destinat
 
 LONG Paste::PasteKey(const std::wstring& sourceKey, const std::wstring& destinationParent,
                      bool several, bool move) {
-    const std::wstring name = LastPart(sourceKey);
+    const std::wstring name = PathLastPart(sourceKey);
     const std::wstring target = destinationParent + L"\\" + name;
     // A key moved into its own subtree would delete what it was copied into.
     if (move && IsSameOrBelow(destinationParent, sourceKey)) return ERROR_INVALID_PARAMETER;
@@ -212,7 +191,7 @@ LONG Paste::PasteKey(const std::wstring& sourceKey, const std::wstring& destinat
         q.newTime = LastWrite(source.get());
         q.oldTime = LastWrite(existing);
         ::RegCloseKey(existing);
-        if (EqualNoCase(ParentPart(sourceKey), destinationParent)) return kPasteOntoItself;
+        if (EqualNoCase(PathParent(sourceKey), destinationParent)) return kPasteOntoItself;
         int answer = Ask(q, true);
         if (answer != kAnswerYes && answer != kAnswerYesToAll) return ERROR_CANCELLED;
         // The replaced key is journaled like any deletion, so the replace can be undone.
@@ -225,7 +204,7 @@ LONG Paste::PasteKey(const std::wstring& sourceKey, const std::wstring& destinat
     } else {
         // Into its own subtree: copy once through a temporary key beside the source.
         Key sourceParent;
-        rc = OpenKeyByPath(ParentPart(sourceKey), KEY_ALL_ACCESS, sourceParent);
+        rc = OpenKeyByPath(PathParent(sourceKey), KEY_ALL_ACCESS, sourceParent);
         if (rc != ERROR_SUCCESS) return rc;
         std::wstring temp;
         for (int n = 0; n < 10000 && temp.empty(); ++n) {

@@ -11,23 +11,6 @@ namespace {
 
 constexpr size_t kNameChars = 16384;
 
-std::wstring LastPart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-std::wstring ParentPart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
-    return true;
-}
-
 bool ValueExists(HKEY key, const std::wstring& name) {
     return ::RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
@@ -152,7 +135,7 @@ LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey) {
 }
 
 LONG CreateKey(journal::Journal* journal, const std::wstring& path) {
-    if (LastPart(path).empty() || path.find(L'\\') == std::wstring::npos) return ERROR_INVALID_PARAMETER;
+    if (PathLastPart(path).empty() || path.find(L'\\') == std::wstring::npos) return ERROR_INVALID_PARAMETER;
     Key existing;
     if (OpenKeyByPath(path, KEY_ALL_ACCESS, existing) == ERROR_SUCCESS) return ERROR_SUCCESS;
     Key created;
@@ -165,8 +148,8 @@ LONG CreateKey(journal::Journal* journal, const std::wstring& path) {
 
 LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std::wstring& oldPath,
                bool record) {
-    const std::wstring newParentPath = ParentPart(newPath), newName = LastPart(newPath);
-    if (newParentPath.empty() || newName.empty() || ParentPart(oldPath).empty())
+    const std::wstring newParentPath = PathParent(newPath), newName = PathLastPart(newPath);
+    if (newParentPath.empty() || newName.empty() || PathParent(oldPath).empty())
         return ERROR_INVALID_PARAMETER;
     bool caseOnly = EqualNoCase(newPath, oldPath);
     // A key cannot move into its own subtree.
@@ -190,7 +173,7 @@ LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std
             return rc;
         }
         old.reset();
-        rc = DeleteKeyTree(newParent.get(), LastPart(oldPath));
+        rc = DeleteKeyTree(newParent.get(), PathLastPart(oldPath));
         if (rc != ERROR_SUCCESS) {
             DeleteKeyTree(newParent.get(), temp);
             return rc;

@@ -24,17 +24,6 @@ const RootName kRoots[] = {
     {L"HKEY_PERFORMANCE_TEXT", 21, HKEY_PERFORMANCE_TEXT},
 };
 
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::towupper(text[i]) != std::towupper(prefix[i])) return false;
-    return true;
-}
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() && StartsWithNoCase(a, b);
-}
-
 // The code for a root name that is not in the table. The system's last error usually says
 // nothing here (0); a failure must never read as success.
 LONG UnknownRootError() {
@@ -97,6 +86,27 @@ LONG OpenOrCreate(Mode mode, std::wstring_view path, DWORD options, REGSAM acces
 }
 
 }  // namespace
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::towupper(text[i]) != std::towupper(prefix[i])) return false;
+    return true;
+}
+
+bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+std::wstring PathLastPart(std::wstring_view path) {
+    size_t slash = path.find_last_of(L'\\');
+    return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
+}
+
+std::wstring PathParent(std::wstring_view path) {
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, slash));
+}
 
 HKEY RootKeyFromName(std::wstring_view text) {
     for (const RootName& r : kRoots)

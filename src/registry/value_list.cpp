@@ -14,18 +14,6 @@ namespace {
 constexpr UINT kTextNameTaken = 61301;
 constexpr UINT kTextPasteOntoItself = 61302;
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
-    return true;
-}
-
-std::wstring LastPart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 HIMAGELIST MakeImages(int size) {
     HIMAGELIST images = ::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 20, 10);
     auto add = [&](UINT id) {
@@ -333,8 +321,8 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
     }
     case app::kHintKeyRenamed: {
         if (s.showKeys <= 0) return;
-        int i = FindRow(LastPart(notice->path), true);
-        if (i >= 0) rows_[static_cast<size_t>(i)].name = LastPart(notice->name);
+        int i = FindRow(PathLastPart(notice->path), true);
+        if (i >= 0) rows_[static_cast<size_t>(i)].name = PathLastPart(notice->name);
         break;
     }
     case app::kHintKeyDeleted: {

@@ -57,11 +57,6 @@ std::wstring Hex8(DWORD n) {
     return text;
 }
 
-std::wstring LastPart(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 // The system that holds a key's accounts: the machine of a remote path, else this one.
 std::wstring AccountSystem(const std::wstring& path) {
     if (IsLocalPath(path)) return {};
@@ -213,7 +208,7 @@ LONG ReadKeyInfo(const std::wstring& path, unsigned parts, KeyInfo& info) {
         Key probe;
         if (OpenKeyByPath(path, probes[i], probe) == ERROR_SUCCESS) info.access[i] = marks[i];
     }
-    if (parts & kInfoName) info.name = LastPart(path);
+    if (parts & kInfoName) info.name = PathLastPart(path);
     LONG rc = OpenKeyByPath(path, KEY_READ, info.key);
     if (rc != ERROR_SUCCESS) return rc;
     rc = ::RegQueryInfoKeyW(info.key.get(), nullptr, nullptr, nullptr, &info.subkeys,
