@@ -32,6 +32,21 @@ std::wstring FreeSiblingName(HKEY parent, const std::wstring& base) {
     return {};
 }
 
+// Saves what a change is about to lose: one value, or with no name the key's whole subtree.
+// Nothing is saved without a journal; `file` stays empty then.
+LONG TakeSnapshot(journal::Journal* journal, const std::wstring& path, const std::wstring* valueName,
+                  std::wstring& file) {
+    file.clear();
+    if (!journal) return ERROR_SUCCESS;
+    file = journal::NewSnapshotName(journal->Folder());
+    DWORD w = journal::WriteSnapshot(path, file, valueName, valueName == nullptr, false);
+    if (w != ERROR_SUCCESS) {
+        ::DeleteFileW(file.c_str());
+        file.clear();
+    }
+    return static_cast<LONG>(w);
+}
+
 }  // namespace
 
 bool IsSameOrBelow(const std::wstring& path, const std::wstring& ancestor) {
@@ -216,14 +231,8 @@ LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record)
     if (!TreeFullyOpenable(key.get(), KEY_ALL_ACCESS)) return ERROR_ACCESS_DENIED;
     key.reset();
     std::wstring snapshot;
-    if (record && journal) {
-        snapshot = journal::NewSnapshotName(journal->Folder());
-        DWORD w = journal::WriteSnapshot(path, snapshot, nullptr, true, false);
-        if (w != ERROR_SUCCESS) {
-            ::DeleteFileW(snapshot.c_str());
-            return static_cast<LONG>(w);
-        }
-    }
+    rc = TakeSnapshot(record ? journal : nullptr, path, nullptr, snapshot);
+    if (rc != ERROR_SUCCESS) return rc;
     rc = DeleteKeyTree(nullptr, path);
     if (rc != ERROR_SUCCESS) {
         if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
@@ -257,14 +266,8 @@ LONG SetValue(journal::Journal* journal, const std::wstring& path, const std::ws
         return CreateValue(journal, path, name, type, data);
     }
     std::wstring snapshot;
-    if (journal) {
-        snapshot = journal::NewSnapshotName(journal->Folder());
-        DWORD w = journal::WriteSnapshot(path, snapshot, &name, false, false);
-        if (w != ERROR_SUCCESS) {
-            ::DeleteFileW(snapshot.c_str());
-            return static_cast<LONG>(w);
-        }
-    }
+    rc = TakeSnapshot(journal, path, &name, snapshot);
+    if (rc != ERROR_SUCCESS) return rc;
     rc = Write(key.get(), name, type, data);
     if (rc != ERROR_SUCCESS) {
         if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
@@ -315,14 +318,8 @@ LONG DeleteValue(journal::Journal* journal, const std::wstring& path, const std:
     LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
     std::wstring snapshot;
-    if (record && journal) {
-        snapshot = journal::NewSnapshotName(journal->Folder());
-        DWORD w = journal::WriteSnapshot(path, snapshot, &name, false, false);
-        if (w != ERROR_SUCCESS) {
-            ::DeleteFileW(snapshot.c_str());
-            return static_cast<LONG>(w);
-        }
-    }
+    rc = TakeSnapshot(record ? journal : nullptr, path, &name, snapshot);
+    if (rc != ERROR_SUCCESS) return rc;
     rc = ::RegDeleteValueW(key.get(), name.c_str());
     if (rc != ERROR_SUCCESS) {
         if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
