@@ -261,7 +261,7 @@ std::vector<ColumnSpec> BuildValueColumns(ColumnSettings& settings) {
     columns.push_back({ValueColumn::Name, kTextColumnName, 140});
     struct Optional {
         int* setting;
-        ColumnSpec spec;
+        ColumnSpec entry;
     };
     const Optional optional[] = {
         {&settings.type, {ValueColumn::Type, kTextColumnType, 50}},
@@ -273,7 +273,7 @@ std::vector<ColumnSpec> BuildValueColumns(ColumnSettings& settings) {
     for (const Optional& o : optional) {
         if (*o.setting == -1) continue;
         *o.setting = static_cast<int>(columns.size());
-        columns.push_back(o.spec);
+        columns.push_back(o.entry);
     }
     columns.push_back({ValueColumn::Data, kTextColumnData, 500});
     return columns;
