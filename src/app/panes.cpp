@@ -1,5 +1,7 @@
 #include "app/panes.h"
 
+#include "editors/value_editor.h"
+
 #include <commctrl.h>
 
 #include "framework/app.h"
@@ -283,9 +285,22 @@ void CRightView::ClosePage() {
 }
 
 void CRightView::ShowPage() {
-    pageKind_ = doc_.Page().kind;
-    page_ = std::make_unique<CaptionPage>();
-    page_->CreatePage(Hwnd(), doc_.Title());
+    const PageAddress& page = doc_.Page();
+    pageKind_ = page.kind;
+    if (page.kind == kPageEdit || page.kind == kPageNewValue) {
+        auto editor = std::make_unique<editors::CValueEditor>(doc_, page.text, page.valueName, page.number,
+                                                              page.kind == kPageNewValue);
+        editors::CValueEditor::Mode mode;
+        if (editors::CValueEditor::Handles(editor->Type(), mode) && editor->CreatePage(Hwnd())) {
+            page_ = std::move(editor);
+            ::ShowWindow(list_.Hwnd(), SW_HIDE);
+            ::SetFocus(page_->Hwnd());
+            return;
+        }
+    }
+    auto caption = std::make_unique<CaptionPage>();
+    caption->CreatePage(Hwnd(), doc_.Title());
+    page_ = std::move(caption);
     ::ShowWindow(list_.Hwnd(), SW_HIDE);
 }
 

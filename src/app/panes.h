@@ -104,6 +104,7 @@ public:
     reg::CRegList& Values() { return list_; }
     int PageKind() const { return pageKind_; }
     HWND PageWindow() const { return page_ ? page_->Hwnd() : nullptr; }
+    fw::Window* Page() const { return page_.get(); }
     void ClosePage();
 
 protected:
@@ -115,7 +116,7 @@ private:
 
     CTarvexDoc& doc_;
     reg::CRegList list_;
-    std::unique_ptr<CaptionPage> page_;
+    std::unique_ptr<fw::Window> page_;
     int pageKind_ = kNoPage;
 };
 

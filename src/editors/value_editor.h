@@ -1,0 +1,61 @@
+// The text and number editor pages of a value (shown in the right-hand pane).
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/document.h"
+#include "framework/window.h"
+
+namespace editors {
+
+enum : int {
+    kEditorName = 102,
+    kEditorData = 103,
+    kEditorDecimal = 104,
+    kEditorHex = 105,
+    kTextNumberTooLarge = 61904,
+};
+
+class CValueEditor : public fw::Window {
+public:
+    enum class Mode { Text, Number };
+    // For an existing value the type is read from the value itself.
+    CValueEditor(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
+    ~CValueEditor() override;
+
+    // Which editor a type gets; false for the types the hex editor takes.
+    static bool Handles(DWORD type, Mode& mode);
+
+    bool CreatePage(HWND parent);
+    Mode EditorMode() const { return mode_; }
+    DWORD Type() const { return type_; }
+    // OK: writes the value; true when written (the page then asks to be closed).
+    bool Save();
+
+protected:
+    bool OnCreate() override;
+    void OnCommand(UINT id, UINT code, HWND control) override;
+    void OnSize(int width, int height) override;
+    void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    void Load();
+    void SwitchRadix(bool hex);
+    void FilterHexTyping();
+    std::wstring Text(int id) const;
+
+    app::CTarvexDoc& doc_;
+    std::wstring keyPath_, name_;
+    DWORD type_;
+    bool isNew_;
+    Mode mode_ = Mode::Text;
+    bool hex_ = false;
+    bool originalEmpty_ = false;
+    bool filtering_ = false;
+    HFONT font_ = nullptr;
+};
+
+}  // namespace editors

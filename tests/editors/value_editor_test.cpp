@@ -1,0 +1,181 @@
+#include "editors/value_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/panes.h"
+#include "editors/value_editing.h"
+#include "framework/app.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes Wide(const std::wstring& text) {
+    Bytes b(text.size() * 2);
+    std::memcpy(b.data(), text.data(), b.size());
+    return b;
+}
+
+TEST(ValueEditing, TextsAndNumbers) {
+    const Bytes xy = Wide(std::wstring(L"x\0y\0\0", 5));
+    EXPECT_EQ(editors::MultiStringToText(xy), L"x\r\ny");
+    EXPECT_EQ(editors::MultiStringBytes(editors::SplitMultiStringText(L"x\r\ny")), xy);
+    // Empty lines are dropped, never written into the next string.
+    EXPECT_EQ(editors::SplitMultiStringText(L"a\r\n\r\nb"), (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_EQ(editors::SplitMultiStringText(L"\r\nlead\r\n"), (std::vector<std::wstring>{L"lead"}));
+    EXPECT_EQ(editors::SplitMultiStringText(L""), (std::vector<std::wstring>{}));
+    EXPECT_EQ(editors::MultiStringBytes({}), (Bytes{0, 0}));
+    EXPECT_EQ(editors::StringDataToText(Wide(L"abc")), L"abc");  // without its terminator
+    EXPECT_EQ(editors::StringBytes(L"ab"), (Bytes{'a', 0, 'b', 0, 0, 0}));
+
+    EXPECT_EQ(editors::NumberFromData({0xff, 0xff, 0xff, 0xff}), 4294967295u);
+    EXPECT_EQ(editors::NumberFromData({0, 0, 0, 1}), 16777216u);  // big-endian data is not swapped
+    EXPECT_EQ(editors::NumberFromData({5}), 5u);                  // short data reads as zero-filled
+    DWORD n = 0;
+    EXPECT_TRUE(editors::ParseDecimal32(L"4294967295", n));
+    EXPECT_EQ(n, 4294967295u);
+    for (const wchar_t* bad : {L"4294967296", L"99999999999999999999999", L"", L"12a"})
+        EXPECT_FALSE(editors::ParseDecimal32(bad, n)) << bad;
+    EXPECT_EQ(editors::ParseHex32(L"123456789"), 0x12345678u);
+    EXPECT_EQ(editors::ParseHex32(L"ff"), 0xFFu);
+    EXPECT_EQ(editors::HexText(0xFFFFFFFFu), L"FFFFFFFF");
+    EXPECT_EQ(editors::HexText(10), L"A");
+}
+
+class ValueEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseLanguageLibrary();
+        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc->Create();
+        host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+        pane = std::make_unique<app::CRightView>(*doc);
+        ASSERT_TRUE(pane->CreateView(host));
+        ::MoveWindow(pane->Hwnd(), 0, 0, 600, 400, TRUE);
+    }
+    void TearDown() override {
+        pane.reset();
+        ::DestroyWindow(host);
+    }
+    editors::CValueEditor* Open(bool isNew, const std::wstring& name, unsigned type) {
+        doc->OpenAddress(app::ValuePageAddress(isNew, keys.Path(), name, type));
+        return dynamic_cast<editors::CValueEditor*>(pane->Page());
+    }
+    std::wstring Data(editors::CValueEditor* e) { return test::WindowText(::GetDlgItem(e->Hwnd(), editors::kEditorData)); }
+    Bytes Stored(const std::wstring& name, DWORD& type) {
+        Bytes data(1024);
+        DWORD size = 1024;
+        if (::RegQueryValueExW(keys.Handle(), name.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return {};
+        data.resize(size);
+        return data;
+    }
+
+    test::ScratchKey profile{L"profile"};
+    test::ScratchKey keys{L"editors"};
+    test::TempFolder folder;
+    std::unique_ptr<app::CTarvexDoc> doc;
+    HWND host = nullptr;
+    std::unique_ptr<app::CRightView> pane;
+};
+
+TEST_F(ValueEditorTest, NumberShowsSwitchesAndWritesBackTheSameBytes) {
+    DWORD all = 0xFFFFFFFF;
+    ::RegSetValueExW(keys.Handle(), L"n", 0, REG_DWORD, reinterpret_cast<BYTE*>(&all), 4);
+    editors::CValueEditor* e = Open(false, L"n", REG_DWORD);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->EditorMode(), editors::CValueEditor::Mode::Number);
+    EXPECT_EQ(Data(e), L"4294967295");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(e->Hwnd(), editors::kEditorName)));
+    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorHex, BN_CLICKED), 0);
+    EXPECT_EQ(Data(e), L"FFFFFFFF");
+    // Typing "g" in hexadecimal: taken away again.
+    HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
+    ::SetWindowTextW(data, L"FFg");
+    ::SendMessageW(data, EM_SETSEL, 3, 3);
+    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorData, EN_CHANGE), reinterpret_cast<LPARAM>(data));
+    EXPECT_EQ(Data(e), L"FF");
+    ::SetWindowTextW(data, L"FFFFFFFF");
+    ASSERT_TRUE(e->Save());
+    DWORD type = 0;
+    EXPECT_EQ(Stored(L"n", type), (Bytes{0xff, 0xff, 0xff, 0xff}));
+    ASSERT_EQ(doc->Journal().Actions().size(), 1u);
+    EXPECT_EQ(doc->Journal().Actions()[0].kind, 3u);
+}
+
+TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
+    BYTE be[4] = {0, 0, 0, 1};
+    ::RegSetValueExW(keys.Handle(), L"be", 0, REG_DWORD_BIG_ENDIAN, be, 4);
+    editors::CValueEditor* e = Open(false, L"be", REG_DWORD_BIG_ENDIAN);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Data(e), L"16777216");
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"4294967296");
+    std::wstring warned;
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            warned = test::WindowText(::GetDlgItem(dlg, 1023));
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        EXPECT_FALSE(e->Save());  // refused, not wrapped; the page keeps the text
+    }
+    EXPECT_EQ(warned, fw::LoadText(editors::kTextNumberTooLarge));
+    EXPECT_EQ(Data(e), L"4294967296");
+    DWORD type = 0;
+    EXPECT_EQ(Stored(L"be", type), (Bytes{0, 0, 0, 1}));
+}
+
+TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
+    const Bytes xy = Wide(std::wstring(L"x\0y\0\0", 5));
+    ::RegSetValueExW(keys.Handle(), L"multi", 0, REG_MULTI_SZ, xy.data(), static_cast<DWORD>(xy.size()));
+    ::RegSetValueExW(keys.Handle(), L"empty", 0, REG_SZ, nullptr, 0);
+    editors::CValueEditor* e = Open(false, L"multi", REG_MULTI_SZ);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Data(e), L"x\r\ny");
+    ASSERT_TRUE(e->Save());
+    DWORD type = 0;
+    EXPECT_EQ(Stored(L"multi", type), xy);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+
+    e = Open(false, L"empty", REG_SZ);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->Save());
+    EXPECT_TRUE(Stored(L"empty", type).empty());
+}
+
+TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
+    editors::CValueEditor* e = Open(true, L"", REG_SZ);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(e->Hwnd(), editors::kEditorName)));
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorName, L"fresh");
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"hello");
+    ASSERT_TRUE(e->Save());
+    DWORD type = 0;
+    EXPECT_EQ(Stored(L"fresh", type), Wide(std::wstring(L"hello\0", 6)));
+    EXPECT_EQ(doc->Journal().Actions().back().kind, 4u);
+
+    // The same name again: refused, the page stays open with the input.
+    e = Open(true, L"", REG_SZ);
+    ASSERT_NE(e, nullptr);
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorName, L"fresh");
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"other");
+    {
+        test::ModalWatcher watcher([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        EXPECT_FALSE(e->Save());
+    }
+    EXPECT_EQ(Data(e), L"other");
+    EXPECT_EQ(Stored(L"fresh", type), Wide(std::wstring(L"hello\0", 6)));
+
+    // A custom type goes to the hex editor: not one of these pages.
+    BYTE b[1] = {1};
+    ::RegSetValueExW(keys.Handle(), L"odd", 0, 0x20000, b, 1);
+    EXPECT_EQ(Open(false, L"odd", 0xFFFF), nullptr);
+    EXPECT_EQ(pane->PageKind(), app::kPageEdit);
+}
+
+}  // namespace
