@@ -10,18 +10,6 @@
 namespace app {
 namespace {
 
-HFONT TabFont(const Settings& s) {
-    LOGFONTW lf{};
-    HDC dc = ::GetDC(nullptr);
-    lf.lfHeight = -::MulDiv(s.tabFont.size, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-    ::ReleaseDC(nullptr, dc);
-    lf.lfWeight = s.tabFont.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = s.tabFont.italic;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy(lf.lfFaceName, s.tabFont.name.c_str(), LF_FACESIZE - 1);
-    return ::CreateFontIndirectW(&lf);
-}
-
 HWND MakeTree(HWND parent) {
     return ::CreateWindowExW(0, WC_TREEVIEWW, L"",
                              WS_CHILD | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
@@ -72,7 +60,7 @@ bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vecto
         if (icon) ::DestroyIcon(icon);
     }
     ::SendMessageW(tabs_, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
-    font_ = TabFont(settings);
+    font_ = fw::CreatePointFont(settings.tabFont.name, settings.tabFont.size, settings.tabFont.bold, settings.tabFont.italic);
     ::SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     for (size_t i = 0; i < captions.size(); ++i) {
         std::wstring text = fw::LoadText(captions[i]);

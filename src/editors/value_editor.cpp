@@ -60,15 +60,7 @@ bool CValueEditor::CreatePage(HWND parent) {
 
 bool CValueEditor::OnCreate() {
     const app::Settings& s = doc_.CurrentSettings();
-    LOGFONTW lf{};
-    HDC dc = ::GetDC(nullptr);
-    lf.lfHeight = -::MulDiv(s.formFont.size, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-    ::ReleaseDC(nullptr, dc);
-    lf.lfWeight = s.formFont.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = s.formFont.italic;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy(lf.lfFaceName, s.formFont.name.c_str(), LF_FACESIZE - 1);
-    font_ = ::CreateFontIndirectW(&lf);
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     std::vector<HWND> controls;
     controls.push_back(Child(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE));
     if (mode_ == Mode::Text) {

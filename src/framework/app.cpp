@@ -23,6 +23,18 @@ std::wstring LoadText(HMODULE module, UINT id) {
 
 std::wstring LoadText(UINT id) { return LoadText(ResourceModule(), id); }
 
+HFONT CreatePointFont(const std::wstring& face, int points, bool bold, bool italic) {
+    LOGFONTW lf{};
+    HDC dc = ::GetDC(nullptr);
+    lf.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, dc);
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = italic ? TRUE : FALSE;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    return ::CreateFontIndirectW(&lf);
+}
+
 std::wstring SystemMessage(DWORD code) {
     wchar_t buffer[260] = {};
     DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

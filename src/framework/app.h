@@ -22,6 +22,9 @@ std::wstring LoadText(HMODULE module, UINT id);
 // The system's message for an error code (at most 260 characters, no final line break).
 std::wstring SystemMessage(DWORD code);
 
+// A font of the given face and size in points.
+HFONT CreatePointFont(const std::wstring& face, int points, bool bold, bool italic);
+
 // Makes the program file the resource module while it lives, for loading the program's own
 // icons and bitmaps.
 class ProgramResources {

@@ -28,18 +28,6 @@ HIMAGELIST MakeImages(int size) {
     return images;
 }
 
-HFONT MakeFont(const std::wstring& face, int size, bool bold, bool italic) {
-    LOGFONTW lf{};
-    HDC dc = ::GetDC(nullptr);
-    lf.lfHeight = -::MulDiv(size, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-    ::ReleaseDC(nullptr, dc);
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = italic ? TRUE : FALSE;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-    return ::CreateFontIndirectW(&lf);
-}
-
 struct ColumnCommand {
     UINT command;
     ValueColumn column;
@@ -96,8 +84,8 @@ void CRegList::BuildColumns() {
     }
     if (font_) ::DeleteObject(font_);
     if (largeFont_) ::DeleteObject(largeFont_);
-    font_ = MakeFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
-    largeFont_ = MakeFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
+    font_ = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
+    largeFont_ = fw::CreatePointFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
     while (::SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {}
     columns_ = BuildValueColumns(doc_.CurrentSettings().columns);
     for (size_t i = 0; i < columns_.size(); ++i) {

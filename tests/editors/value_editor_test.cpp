@@ -13,11 +13,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Wide(const std::wstring& text) {
-    Bytes b(text.size() * 2);
-    std::memcpy(b.data(), text.data(), b.size());
-    return b;
-}
+Bytes Wide(const std::wstring& text) { return test::WideBytes(text); }
 
 TEST(ValueEditing, TextsAndNumbers) {
     const Bytes xy = Wide(std::wstring(L"x\0y\0\0", 5));

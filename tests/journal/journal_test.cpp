@@ -17,11 +17,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Wide(const std::wstring& text) {
-    Bytes b(text.size() * 2);
-    std::memcpy(b.data(), text.data(), b.size());
-    return b;
-}
+Bytes Wide(const std::wstring& text) { return test::WideBytes(text); }
 
 bool Read(HKEY root, const std::wstring& sub, const std::wstring& name, DWORD& type, Bytes& data) {
     // RegQueryValueExW, not RegGetValueW: the latter cannot ask for custom types.

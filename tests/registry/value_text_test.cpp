@@ -13,11 +13,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Wide(const std::wstring& text) {  // the characters' bytes, NULs included as written
-    Bytes b(text.size() * 2);
-    std::memcpy(b.data(), text.data(), b.size());
-    return b;
-}
+Bytes Wide(const std::wstring& text) { return test::WideBytes(text); }
 
 TEST(ValueToText, EveryTypeAndTheBrokenShapes) {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -114,6 +115,12 @@ std::vector<std::wstring> ValueNames(HKEY root, const std::wstring& subkey) {
     }
     ::RegCloseKey(key);
     return names;
+}
+
+std::vector<BYTE> WideBytes(const std::wstring& text) {
+    std::vector<BYTE> bytes(text.size() * sizeof(wchar_t));
+    if (!bytes.empty()) std::memcpy(bytes.data(), text.data(), bytes.size());
+    return bytes;
 }
 
 HMODULE UseLanguageLibrary() {

@@ -52,6 +52,9 @@ bool ReadDword(HKEY root, const std::wstring& subkey, const std::wstring& name, 
 bool ValueExists(HKEY root, const std::wstring& subkey, const std::wstring& name);
 std::vector<std::wstring> ValueNames(HKEY root, const std::wstring& subkey);
 
+// The bytes of a text's UTF-16 units, NULs included as written.
+std::vector<BYTE> WideBytes(const std::wstring& text);
+
 // The language library of the ready folder, loaded once as the resource module.
 HMODULE UseLanguageLibrary();
 
