@@ -162,7 +162,9 @@ TEST(TrelkSend, DeliversTheReportToTheServer) {
         EXPECT_EQ(test::QueryValue(targets[i], "sesion"), session);
         EXPECT_EQ(test::QueryValue(targets[i], "packet"), std::to_string(i));
         std::string data = test::QueryValue(targets[i], "data");
-        if (i + 3 < targets.size()) EXPECT_EQ(data.size(), 1300u);  // all but the last two are full
+        if (i + 3 < targets.size()) {
+            EXPECT_EQ(data.size(), 1300u);  // all but the last two are full
+        }
         report += data;
     }
     EXPECT_EQ(test::QueryValue(targets[targets.size() - 2], "data"), "");  // the empty packet

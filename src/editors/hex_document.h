@@ -1,0 +1,57 @@
+// The bytes a hex editor edits: a piece table over a private copy of the data, with 64-bit
+// positions and a list of operations that can be undone and redone. Plain C++.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace editors {
+
+class HexDocument {
+public:
+    using Bytes = std::vector<uint8_t>;
+    enum class OpType { Insert = 0, Delete = 1, Overwrite = 2, Replace = 3 };
+
+    HexDocument() { SetData({}); }
+    // The data is copied; an empty value is edited as one byte 00. The history is dropped.
+    void SetData(Bytes data);
+    uint64_t Length() const { return length_; }
+    Bytes Read(uint64_t position, uint64_t count) const;
+    Bytes All() const { return Read(0, length_); }
+
+    // Edits; positions beyond the end are taken as the end.
+    void Insert(uint64_t position, const Bytes& bytes);
+    void Delete(uint64_t position, uint64_t count);
+    // Writes over the bytes from `position`, growing the data where it runs past the end.
+    void Overwrite(uint64_t position, const Bytes& bytes);
+    void Replace(uint64_t position, uint64_t count, const Bytes& bytes);
+
+    bool CanUndo() const { return top_ > 0; }
+    bool CanRedo() const { return top_ < ops_.size(); }
+    bool Undo();
+    bool Redo();
+    size_t Pieces() const { return pieces_.size(); }
+
+private:
+    struct Piece {
+        uint64_t length;
+        uint64_t offset;  // in its bytes
+        std::shared_ptr<const Bytes> bytes;
+    };
+    struct Op {
+        OpType type;
+        uint64_t position;
+        std::vector<Piece> removed;  // what the operation took out
+        Piece added;                 // what it put in (length 0: nothing)
+    };
+    // Takes `count` bytes out at `position`, puts `added` in, returns what was taken out.
+    std::vector<Piece> Splice(uint64_t position, uint64_t count, const std::vector<Piece>& added);
+    void Apply(OpType type, uint64_t position, uint64_t count, const Bytes& bytes);
+
+    std::vector<Piece> pieces_;
+    uint64_t length_ = 0;
+    std::vector<Op> ops_;
+    size_t top_ = 0;
+};
+
+}  // namespace editors
