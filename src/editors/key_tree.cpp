@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 
@@ -689,7 +690,7 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
     }
     if (keyboard) {
         RECT r{};
-        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        std::memcpy(&r, &item, sizeof(item));  // the item goes in, its rectangle comes out
         ::SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
         screen = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         ::ClientToScreen(tree_, &screen);

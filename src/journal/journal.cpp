@@ -32,11 +32,6 @@ DWORD WriteWholeFile(HANDLE h, const std::string& bytes) {
     return ERROR_SUCCESS;
 }
 
-std::wstring FolderOf(const std::wstring& file) {
-    size_t slash = file.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring(L".") : file.substr(0, slash);
-}
-
 // Values of one open key as snapshot lines.
 DWORD AppendValues(HKEY key, std::wstring& out) {
     DWORD count = 0, longestName = 0, longestData = 0;

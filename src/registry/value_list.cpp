@@ -142,7 +142,7 @@ void CRegList::Refresh() {
         return;
     }
     HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    LONG rc = ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? kInfoOwner : 0, key_);
+    LONG rc = ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? static_cast<unsigned>(kInfoOwner) : 0u, key_);
     if (rc != ERROR_SUCCESS) {
         ListRow row;
         row.kind = ListRow::Kind::Error;
@@ -213,7 +213,7 @@ void CRegList::ReadSubkeyDetails(ListRow& row) {
     if (row.image >= 0) return;
     KeyInfo info;
     const bool owner = doc_.CurrentSettings().columns.owner >= 0;
-    ReadKeyInfo(RowPath(row), owner ? kInfoOwner : 0, info);
+    ReadKeyInfo(RowPath(row), owner ? static_cast<unsigned>(kInfoOwner) : 0u, info);
     row.image = (info.access[0] == L'r' || info.access[1] == L'w') ? kImageKey : kImageError;
     row.access = info.access;
     row.owner = info.owner;
@@ -298,7 +298,7 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
     }
     if (!notice) return;
     const bool here = EqualNoCase(notice->path, CurrentPath());
-    auto reopen = [&] { ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? kInfoOwner : 0, key_); };
+    auto reopen = [&] { ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? static_cast<unsigned>(kInfoOwner) : 0u, key_); };
     switch (hint) {
     case app::kHintKeyAdded: {
         ListRow row;

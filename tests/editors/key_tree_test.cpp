@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/panes.h"
 #include "framework/app.h"
@@ -181,7 +182,7 @@ TEST_F(KeyTreeTest, DraggingKeysOntoOtherKeys) {
     ASSERT_TRUE(moving && dst && inner);
     auto centre = [&](HTREEITEM item) {
         RECT r{};
-        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        std::memcpy(&r, &item, sizeof(item));  // the item goes in, its rectangle comes out
         ::SendMessageW(Tree().Hwnd(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
         ::SendMessageW(Tree().Hwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
         POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};

@@ -180,7 +180,9 @@ TEST(SnapshotLines, ValueAndKeyLines) {
     for (const Case& c : cases) {
         journal::SnapshotLine parsed = journal::ParseSnapshotLine(c.line);
         EXPECT_EQ(parsed.kind, c.kind) << c.line;
-        if (parsed.kind == K::Value || parsed.kind == K::Key) EXPECT_EQ(parsed.name, c.name) << c.line;
+        if (parsed.kind == K::Value || parsed.kind == K::Key) {
+            EXPECT_EQ(parsed.name, c.name) << c.line;
+        }
         if (parsed.kind == K::Value) {
             EXPECT_EQ(parsed.type, c.type) << c.line;
             EXPECT_EQ(parsed.data, c.data) << c.line;
