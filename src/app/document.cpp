@@ -5,6 +5,7 @@
 #include "framework/app.h"
 #include "registry/key_ops.h"
 #include "registry/replace_dialog.h"
+#include "registry/script_import.h"
 
 namespace app {
 namespace {
@@ -66,6 +67,9 @@ void CTarvexDoc::Create() {
         return rc;
     };
     saveJournal = [this] { journal::SaveJournal(journalFile_, journal_.Lists()); };
+    importScript = [this](const std::wstring& file) {
+        return reg::ImportResultText(reg::ImportScript(&journal_, file, L""));
+    };
     ReadStartSettings(profile_, current_, settings_);
     created_ = true;
 }
@@ -125,8 +129,8 @@ bool CTarvexDoc::OpenStep(const std::wstring& address) {
     if (address.size() > 3) {
         if (address[1] == L':') {
             if (frame_ && frame_->AskImport(address)) {
-                DWORD rc = importScript ? importScript(address) : ERROR_NOT_SUPPORTED;
-                if (frame_) frame_->ShowImportResult(rc);
+                std::wstring text = importScript ? importScript(address) : fw::SystemMessage(ERROR_NOT_SUPPORTED);
+                if (frame_) frame_->ShowImportResult(text);
                 normalRun_ = false;
             }
         } else {

@@ -49,7 +49,7 @@ public:
     virtual void PushAddress(const std::wstring& address, int maxStrings) = 0;
     // Asks whether to import a registry script given as an address.
     virtual bool AskImport(const std::wstring& file) = 0;
-    virtual void ShowImportResult(DWORD code) = 0;
+    virtual void ShowImportResult(const std::wstring& text) = 0;
 };
 
 class CTarvexDoc : public fw::Document {
@@ -102,8 +102,9 @@ public:
     bool PasteFromClipboard(HWND owner, const std::wstring& destination);
     bool MoveKeyByDrag(const std::wstring& source, const std::wstring& destinationParent);
     const reg::ClipboardState& Clipboard() const { return clipboard_; }
-    // Importing a registry script named on the command line or dropped on the window.
-    std::function<DWORD(const std::wstring& file)> importScript;
+    // Importing a registry script named on the command line or dropped on the window; the
+    // text to show the user. Set to the registry script importer by Create().
+    std::function<std::wstring(const std::wstring& file)> importScript;
 
 private:
     void EnsureJournalRead();

@@ -595,8 +595,8 @@ bool CMainFrame::AskImport(const std::wstring& file) {
     return ::MessageBoxW(Hwnd(), text.c_str(), appTitle_.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void CMainFrame::ShowImportResult(DWORD code) {
-    ::MessageBoxW(Hwnd(), fw::SystemMessage(code).c_str(), appTitle_.c_str(), MB_OK);
+void CMainFrame::ShowImportResult(const std::wstring& text) {
+    ::MessageBoxW(Hwnd(), text.c_str(), appTitle_.c_str(), MB_OK);
 }
 
 void CMainFrame::SaveLayout() {

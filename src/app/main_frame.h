@@ -58,7 +58,7 @@ public:
     void SetStatusText(const std::wstring& text) override;
     void PushAddress(const std::wstring& address, int maxStrings) override;
     bool AskImport(const std::wstring& file) override;
-    void ShowImportResult(DWORD code) override;
+    void ShowImportResult(const std::wstring& text) override;
 
     // For tests and the other panes.
     CRightView& Right() { return *right_; }

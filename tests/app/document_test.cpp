@@ -14,7 +14,7 @@ struct FakeFrame : app::DocumentFrame {
     std::wstring title, status;
     std::vector<std::wstring> pushed, asked;
     bool answer = false;
-    std::vector<DWORD> results;
+    std::vector<std::wstring> results;
     void SetTitle(const std::wstring& t) override { title = t; }
     void SetStatusText(const std::wstring& t) override { status = t; }
     void PushAddress(const std::wstring& a, int) override { pushed.push_back(a); }
@@ -22,7 +22,7 @@ struct FakeFrame : app::DocumentFrame {
         asked.push_back(f);
         return answer;
     }
-    void ShowImportResult(DWORD code) override { results.push_back(code); }
+    void ShowImportResult(const std::wstring& text) override { results.push_back(text); }
 };
 
 struct HintLog : fw::View {
@@ -118,7 +118,7 @@ TEST_F(DocumentTest, ScriptFileAsksBeforeImporting) {
     std::vector<std::wstring> imported;
     doc->importScript = [&](const std::wstring& f) {
         imported.push_back(f);
-        return static_cast<DWORD>(ERROR_SUCCESS);
+        return std::wstring(L"done");
     };
     doc->NewDocumentDuties();
     EXPECT_TRUE(doc->NormalRun());
@@ -129,7 +129,7 @@ TEST_F(DocumentTest, ScriptFileAsksBeforeImporting) {
     frame.answer = true;
     EXPECT_FALSE(doc->OpenAddress(L"C:\\data\\keys.rxp"));
     EXPECT_EQ(imported, (std::vector<std::wstring>{L"C:\\data\\keys.rxp"}));
-    EXPECT_EQ(frame.results, (std::vector<DWORD>{ERROR_SUCCESS}));
+    EXPECT_EQ(frame.results, (std::vector<std::wstring>{L"done"}));
     EXPECT_FALSE(doc->NormalRun());
     EXPECT_EQ(doc->CurrentAddress(), L"");
 }

@@ -125,6 +125,38 @@ TEST(TarvexProgram, ScriptFileArgumentAsksAndLeavesTheWindowSettings) {
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, section, L"view output"));
 }
 
+TEST(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
+    ProgramKeys keys;
+    test::ScratchKey target(L"cmdline");
+    test::TempFolder folder;
+    Install(folder, true);
+    std::wstring script = L"[" + target.Path() + L"\\from script]\r\nanswer=4:2a000000\r\n";
+    std::string bytes(script.size() * 2, '\0');
+    for (size_t i = 0; i < script.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(script[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(script[i] >> 8);
+    }
+    test::WriteTextFile(folder / L"keys.rxp", bytes);
+    test::ChildProcess tarvex;
+    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L"\"" + (folder / L"keys.rxp") + L"\""));
+    HWND question = tarvex.WaitForWindow(L"#32770", 20000);
+    ASSERT_NE(question, nullptr);
+    ::PostMessageW(question, WM_COMMAND, IDYES, 0);
+    // Then the result, in its own message box.
+    HWND result = nullptr;
+    for (int i = 0; i < 200 && !result; ++i) {
+        ::Sleep(50);
+        HWND box = tarvex.WaitForWindow(L"#32770", 100);
+        if (box && box != question) result = box;
+    }
+    ASSERT_NE(result, nullptr);
+    ::PostMessageW(result, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(tarvex.WaitForExit(20000), 1u);
+    DWORD answer = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, target.Subkey() + L"\\from script", L"answer", answer));
+    EXPECT_EQ(answer, 42u);
+}
+
 TEST(TarvexProgram, PlacementSurvivesARestart) {
     ProgramKeys keys;
     test::TempFolder folder;
