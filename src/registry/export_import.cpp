@@ -1,0 +1,167 @@
+#include "registry/export_import.h"
+
+#include <vector>
+
+#include "journal/journal.h"
+#include "registry/key_ops.h"
+#include "registry/locations.h"
+#include "registry/reg_file.h"
+#include "registry/value_text.h"
+
+namespace reg {
+namespace {
+
+// Buffered writes to a file; the first failure is kept.
+class FileSink {
+public:
+    explicit FileSink(const std::wstring& file)
+        : h_(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (h_ == INVALID_HANDLE_VALUE) error_ = ::GetLastError();
+    }
+    ~FileSink() {
+        if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+    }
+    void Put(const std::string& bytes) {
+        buffer_ += bytes;
+        if (buffer_.size() > (1u << 20)) Flush();
+    }
+    DWORD Finish() {
+        Flush();
+        return error_;
+    }
+
+private:
+    void Flush() {
+        if (error_ || buffer_.empty()) {
+            buffer_.clear();
+            return;
+        }
+        DWORD written = 0;
+        if (!::WriteFile(h_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &written, nullptr) ||
+            written != buffer_.size())
+            error_ = ::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT;
+        buffer_.clear();
+    }
+    HANDLE h_;
+    DWORD error_ = ERROR_SUCCESS;
+    std::string buffer_;
+};
+
+DWORD ExportKey(HKEY key, const std::wstring& path, FileSink& sink) {
+    sink.Put(RegFileWriter::KeyLine(path));
+    DWORD longestName = 0, longestData = 0;
+    ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+                       &longestData, nullptr, nullptr);
+    std::vector<wchar_t> name(longestName + 2);
+    std::vector<BYTE> data(longestData + 2);
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+        LONG rc = ::RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        if (rc == ERROR_NO_MORE_ITEMS) {
+            sink.Put(RegFileWriter::BlankLine());
+            break;
+        }
+        if (rc == ERROR_MORE_DATA) {
+            name.resize(16384);
+            data.resize(data.size() * 2 + kValueReadStep);
+            --i;
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+        sink.Put(RegFileWriter::ValueLine(std::wstring_view(name.data(), nameLength), type,
+                                          RegBytes(data.begin(), data.begin() + size)));
+    }
+    std::vector<wchar_t> child(16384);
+    for (DWORD i = 0;; ++i) {
+        DWORD length = static_cast<DWORD>(child.size());
+        LONG rc = ::RegEnumKeyExW(key, i, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+        std::wstring childName(child.data(), length);
+        HKEY sub = nullptr;
+        rc = ::RegOpenKeyExW(key, childName.c_str(), 0, KEY_READ, &sub);
+        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+        DWORD r = ExportKey(sub, path + L"\\" + childName, sink);
+        ::RegCloseKey(sub);
+        if (r != ERROR_SUCCESS) return r;
+    }
+}
+
+std::wstring DecodeAnsi(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    return text;
+}
+
+}  // namespace
+
+DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file) {
+    Key key;
+    LONG rc = OpenKeyByPath(keyPath, KEY_READ, key);
+    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+    FileSink sink(file);
+    sink.Put(RegFileWriter::Header());
+    DWORD r = ExportKey(key.get(), keyPath, sink);
+    DWORD w = sink.Finish();
+    return r != ERROR_SUCCESS ? r : w;
+}
+
+DWORD ExportScriptFile(const std::wstring& keyPath, const std::wstring& file) {
+    return journal::WriteSnapshot(keyPath, file, nullptr, true, true);
+}
+
+ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) {
+    ImportResult result;
+    std::string bytes;
+    DWORD error = 0;
+    if (!journal::ReadWholeFile(file, bytes, &error)) {
+        result.code = error;
+        return result;
+    }
+    auto keep = [&](LONG rc) {
+        if (rc == ERROR_SUCCESS) return;
+        ++result.failedWrites;
+        if (result.code == ERROR_SUCCESS) result.code = static_cast<DWORD>(rc);
+    };
+    RegFileError parse = ParseRegFile(bytes, [&](const RegFileEvent& e) {
+        switch (e.kind) {
+        case RegFileEvent::Kind::Key: {
+            LONG rc = CreateKey(journal, e.path);
+            keep(rc);
+            if (rc == ERROR_SUCCESS) ++result.keys;
+            break;
+        }
+        case RegFileEvent::Kind::DeleteKey: {
+            LONG rc = DeleteKey(journal, e.path, journal != nullptr);
+            if (rc != ERROR_FILE_NOT_FOUND) keep(rc);  // deleting what is not there is no error
+            break;
+        }
+        case RegFileEvent::Kind::Value: {
+            LONG rc = SetValue(journal, e.path, e.name, e.type, std::vector<BYTE>(e.data.begin(), e.data.end()));
+            keep(rc);
+            if (rc == ERROR_SUCCESS) ++result.values;
+            break;
+        }
+        case RegFileEvent::Kind::DeleteValue: {
+            Key key;
+            DWORD type = 0;
+            if (OpenKeyByPath(e.path, KEY_READ, key) == ERROR_SUCCESS &&
+                ::RegQueryValueExW(key.get(), e.name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS) {
+                key.reset();
+                keep(DeleteValue(journal, e.path, e.name, type, journal != nullptr));
+            }
+            break;
+        }
+        }
+        return true;
+    }, DecodeAnsi);
+    if (parse.line) {
+        result.badLine = parse.line;
+        result.code = ERROR_INVALID_DATA;
+    }
+    return result;
+}
+
+}  // namespace reg
