@@ -6,7 +6,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     app::CTarvexApp theApp;
     if (!theApp.InitInstance()) {
         theApp.ExitRoutine();
-        return 1;
+        return theApp.ExitCode();
     }
     return theApp.Run();
 }

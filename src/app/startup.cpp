@@ -80,8 +80,9 @@ CommandLine ParseCommandLine(const wchar_t* commandLine) {
         std::wstring arg = argv[i];
         if (!arg.empty() && (arg[0] == L'-' || arg[0] == L'/')) {
             result.flags.push_back(arg.substr(1));
-        } else if (result.address.empty()) {
-            result.address = arg;
+        } else {
+            if (result.address.empty()) result.address = arg;
+            result.arguments.push_back(arg);
         }
     }
     ::LocalFree(argv);

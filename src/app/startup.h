@@ -39,7 +39,8 @@ void SwitchPrivileges(const wchar_t* const* names, size_t count, bool enable);
 // the address or file to open.
 struct CommandLine {
     std::vector<std::wstring> flags;  // without their "-" or "/"
-    std::wstring address;
+    std::wstring address;             // the first other argument
+    std::vector<std::wstring> arguments;  // every other argument, in order
 };
 CommandLine ParseCommandLine(const wchar_t* commandLine);
 

@@ -7,6 +7,7 @@
 #include "app/language.h"
 #include "app/message.h"
 #include "framework/worker.h"
+#include "registry/export_import.h"
 
 namespace app {
 
@@ -45,6 +46,7 @@ bool CTarvexApp::InitInstance() {
     // 8. The document, its window, and the address or the new-document duties.
     doc_ = std::make_unique<CTarvexDoc>(profile_, programFolder_);
     doc_->Create();
+    if (RunCommandLine(commandLine)) return false;
     frame_ = std::make_unique<CMainFrame>(*doc_);
     if (!frame_->CreateFrame(title)) return false;
     doc_->SetFrame(frame_.get());
@@ -72,6 +74,28 @@ bool CTarvexApp::InitInstance() {
 bool CTarvexApp::OnIdle(long count) {
     if (count == 0 && frame_) frame_->UpdateToolbar();
     return false;
+}
+
+bool CTarvexApp::RunCommandLine(const CommandLine& commandLine) {
+    auto has = [&](const wchar_t* flag) {
+        for (const std::wstring& f : commandLine.flags)
+            if (_wcsicmp(f.c_str(), flag) == 0) return true;
+        return false;
+    };
+    bool exporting = has(L"e"), importing = has(L"s");
+    if (!exporting && !importing) return false;
+    DWORD rc = ERROR_INVALID_PARAMETER;
+    if (exporting && commandLine.arguments.size() >= 2) {
+        rc = reg::ExportFile(commandLine.arguments[1], commandLine.arguments[0]);
+    } else if (importing && !commandLine.arguments.empty()) {
+        // Journaled like any change: the journal is read first and written back after.
+        doc_->NewDocumentDuties();
+        rc = reg::ImportFile(&doc_->Journal(), commandLine.arguments[0],
+                             commandLine.arguments.size() > 1 ? commandLine.arguments[1] : std::wstring()).code;
+        doc_->Save();
+    }
+    exitCode_ = static_cast<int>(rc);
+    return true;
 }
 
 void CTarvexApp::CloseDocument() {

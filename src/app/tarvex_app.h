@@ -29,6 +29,8 @@ public:
     void ExitRoutine();
 
     HMODULE LanguageLibrary() const { return language_; }
+    // The exit code when the start ended without running (a command of the command line).
+    int ExitCode() const { return exitCode_; }
     CTarvexDoc* Document() { return doc_.get(); }
 
 private:
@@ -40,6 +42,9 @@ private:
     std::unique_ptr<CTarvexDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     bool exited_ = false;
+    int exitCode_ = 1;
+    // "/e FILE KEY" and "/s FILE": export or import with no window; true when one was given.
+    bool RunCommandLine(const CommandLine& commandLine);
     bool oleStarted_ = false;
 };
 

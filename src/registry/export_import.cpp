@@ -1,5 +1,6 @@
 #include "registry/export_import.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "journal/journal.h"
@@ -96,6 +97,57 @@ std::wstring DecodeAnsi(std::string_view bytes) {
 }
 
 }  // namespace
+
+FileKind KindOfFile(const std::wstring& file) {
+    auto endsWith = [&](const wchar_t* ext) {
+        size_t n = wcslen(ext);
+        return file.size() >= n && EqualNoCase(std::wstring_view(file).substr(file.size() - n), ext);
+    };
+    if (endsWith(L".reg")) return FileKind::Reg;
+    if (endsWith(L".rxp")) return FileKind::Script;
+    return FileKind::Hive;
+}
+
+DWORD ExportHiveFile(const std::wstring& keyPath, const std::wstring& file) {
+    Key key;
+    LONG rc = OpenKeyByPath(keyPath, KEY_READ, key);
+    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+    // The system refuses to write over a file; the user chose to replace it.
+    ::DeleteFileW(file.c_str());
+    SetProcessPrivilege(L"SeBackupPrivilege", true);
+    rc = ::RegSaveKeyW(key.get(), file.c_str(), nullptr);
+    SetProcessPrivilege(L"SeBackupPrivilege", false);
+    return static_cast<DWORD>(rc);
+}
+
+DWORD ExportFile(const std::wstring& keyPath, const std::wstring& file) {
+    switch (KindOfFile(file)) {
+    case FileKind::Reg: return ExportRegFile(keyPath, file);
+    case FileKind::Script: return ExportScriptFile(keyPath, file);
+    default: return ExportHiveFile(keyPath, file);
+    }
+}
+
+ImportResult ImportFile(journal::Journal* journal, const std::wstring& file, const std::wstring& keyPath) {
+    switch (KindOfFile(file)) {
+    case FileKind::Reg: return ImportRegFile(journal, file);
+    case FileKind::Script: return ImportScript(journal, file, L"");
+    default: {
+        ImportResult result;
+        Key key;
+        LONG rc = OpenKeyByPath(keyPath, KEY_CREATE_SUB_KEY, key);
+        if (rc == ERROR_SUCCESS) {
+            SetProcessPrivilege(L"SeBackupPrivilege", true);
+            SetProcessPrivilege(L"SeRestorePrivilege", true);
+            rc = ::RegRestoreKeyW(key.get(), file.c_str(), REG_FORCE_RESTORE);
+            SetProcessPrivilege(L"SeRestorePrivilege", false);
+            SetProcessPrivilege(L"SeBackupPrivilege", false);
+        }
+        result.code = static_cast<DWORD>(rc);
+        return result;
+    }
+    }
+}
 
 DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file) {
     Key key;

@@ -13,6 +13,17 @@ class Journal;
 
 namespace reg {
 
+// The kind of file a name stands for: ".reg", ".rxp", anything else a hive file.
+enum class FileKind { Script, Hive, Reg };
+FileKind KindOfFile(const std::wstring& file);
+
+// The key as a hive file (the system writes it; an existing file is replaced).
+DWORD ExportHiveFile(const std::wstring& keyPath, const std::wstring& file);
+// Any kind, by the file's name: export, or import into the paths the file names (a hive file
+// goes into `keyPath`).
+DWORD ExportFile(const std::wstring& keyPath, const std::wstring& file);
+ImportResult ImportFile(journal::Journal* journal, const std::wstring& file, const std::wstring& keyPath);
+
 // The key and its subtree as a .reg file (version 5), written as it is read.
 DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file);
 // The key and its subtree as a registry script with full key paths.

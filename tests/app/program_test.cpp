@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_frame.h"
+#include "journal/journal.h"
 #include "test_support.h"
 #include "version.h"
 
@@ -155,6 +156,45 @@ TEST(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
     DWORD answer = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, target.Subkey() + L"\\from script", L"answer", answer));
     EXPECT_EQ(answer, 42u);
+}
+
+TEST(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
+    ProgramKeys keys;
+    test::ScratchKey data(L"cli");
+    DWORD n = 7;
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str(), L"seven", REG_DWORD, &n, 4);
+    test::TempFolder folder;
+    Install(folder, true);
+    auto run = [&](const std::wstring& args) {
+        test::ChildProcess tarvex;
+        EXPECT_TRUE(tarvex.Start(folder / L"tarvex.exe", args));
+        DWORD code = tarvex.WaitForExit(20000);
+        EXPECT_EQ(tarvex.WaitForWindow(app::kMainFrameClass, 0), nullptr);
+        return code;
+    };
+    const std::wstring key = L"\"" + data.Path() + L"\\k\"";
+    EXPECT_EQ(run(L"/e \"" + (folder / L"out.reg") + L"\" " + key), 0u);
+    EXPECT_EQ(run(L"/e \"" + (folder / L"out.rxp") + L"\" " + key), 0u);
+    EXPECT_EQ(run(L"/e \"" + (folder / L"out.hiv") + L"\" " + key), 0u);
+    EXPECT_EQ(test::ReadTextFile(folder / L"out.reg").substr(0, 2), std::string("\xFF\xFE", 2));
+    EXPECT_EQ(test::ReadTextFile(folder / L"out.hiv").rfind("WINE REGISTRY Version 2", 0), 0u);  // Wine's own hive form
+    EXPECT_EQ(run(L"/e \"" + (folder / L"x.reg") + L"\" \"" + data.Path() + L"\\missing\""),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    for (const wchar_t* file : {L"out.reg", L"out.rxp"}) {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str());
+        EXPECT_EQ(run(L"/s \"" + (folder / file) + L"\""), 0u) << file;
+        DWORD back = 0;
+        EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"seven", back)) << file;
+        EXPECT_EQ(back, 7u);
+    }
+    // The imports were journaled in the program's journal, ready to be undone.
+    journal::JournalLists stored;
+    ASSERT_EQ(journal::LoadJournal(folder / L"backups\\uv_index", stored, nullptr), 0u);
+    EXPECT_GE(stored.actions.size(), 2u);
+
+    test::WriteTextFile(folder / L"bad.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\x]\r\n\"v\"=hex:zz\r\n");
+    EXPECT_EQ(run(L"/s \"" + (folder / L"bad.reg") + L"\""), static_cast<DWORD>(ERROR_INVALID_DATA));
 }
 
 TEST(TarvexProgram, PlacementSurvivesARestart) {
