@@ -1,15 +1,19 @@
 #include "app/document.h"
 
+#include <algorithm>
+
 #include "app/message.h"
 #include "app/startup.h"
 #include "framework/app.h"
 #include "registry/key_ops.h"
 #include "registry/replace_dialog.h"
+#include "registry/export_import.h"
 #include "registry/script_import.h"
 
 namespace app {
 namespace {
 
+const wchar_t* const kHivePrivileges[2] = {L"SeBackupPrivilege", L"SeRestorePrivilege"};
 constexpr unsigned kTextJournalDamaged = 61902;
 constexpr unsigned kTextUndoQuestion = 61903;
 const unsigned kKindTexts[5][2] = {{1, 61297}, {2, 61298}, {3, 61296}, {4, 61299}, {255, 61401}};
@@ -247,6 +251,94 @@ bool CTarvexDoc::MoveKeyByDrag(const std::wstring& source, const std::wstring& d
     fw::ChangeNotice to{destinationParent, reg::PathLastPart(source), L""};
     UpdateAllViews(nullptr, kHintKeyCreated, &to);
     return true;
+}
+
+std::wstring CTarvexDoc::ExportCurrentKey(const std::wstring& chosen, int kind) {
+    std::wstring file = chosen;
+    auto endsWith = [&](const wchar_t* ext) {
+        size_t n = wcslen(ext);
+        return file.size() >= n && file.compare(file.size() - n, n, ext) == 0;
+    };
+    DWORD rc;
+    HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    if (kind == 1) {
+        if (!endsWith(L".rxp")) file += L".rxp";
+        rc = reg::ExportScriptFile(current_, file);
+    } else if (kind == 2) {
+        if (file.size() < 4 || file[file.size() - 4] != L'.') file += L".hiv";
+        rc = reg::ExportHiveFile(current_, file);
+    } else {
+        if (!endsWith(L".reg")) file += L".reg";
+        rc = reg::ExportRegFile(current_, file);
+    }
+    ::SetCursor(previous);
+    ShowErrorMessage(rc ? kMessageError : kMessageInformation, L"", rc);
+    return fw::SystemMessage(rc);
+}
+
+std::wstring CTarvexDoc::ImportIntoCurrentKey(const std::wstring& file, int kind) {
+    reg::ImportResult result;
+    if (kind == 1) {
+        // A remote current key: the script goes to that machine.
+        std::wstring machine;
+        if (!reg::StartsWithNoCase(current_, L"HKEY")) {
+            std::wstring_view bare = reg::StripMachinePrefix(current_);
+            machine = std::wstring(bare.substr(0, bare.find(L'\\')));
+        }
+        result = reg::ImportScript(&journal_, file, machine);
+    } else if (kind == 2) {
+        if (!current_.empty() && ShowErrorMessage(kMessageQuestion, L"", 61285) != IDOK) return {};
+        result = reg::ImportHiveFile(file, current_);
+    } else {
+        result = reg::ImportRegFile(&journal_, file);
+    }
+    std::wstring text = reg::ImportResultText(result);
+    ShowErrorMessage(result.code ? kMessageError : kMessageInformation, text, 0);
+    UpdateAllViews(nullptr, kHintAddress);
+    return text;
+}
+
+bool CTarvexDoc::CanLoadHive() const {
+    return current_ == L"HKEY_LOCAL_MACHINE" || current_ == L"HKEY_USERS";
+}
+
+bool CTarvexDoc::CanUnloadHive() const {
+    bool root = current_.compare(0, 18, L"HKEY_LOCAL_MACHINE") == 0 || current_.compare(0, 10, L"HKEY_USERS") == 0;
+    return root && std::count(current_.begin(), current_.end(), L'\\') == 1;
+}
+
+DWORD CTarvexDoc::LoadHive(const std::wstring& file, const std::wstring& name) {
+    if (!CanLoadHive() || name.empty() || name.size() > 32) return ERROR_INVALID_PARAMETER;
+    SwitchPrivileges(kHivePrivileges, 2, true);
+    reg::Key key;
+    LONG rc = reg::OpenKeyByPath(current_, KEY_CREATE_SUB_KEY, key);
+    if (rc == ERROR_SUCCESS) rc = ::RegLoadKeyW(key.get(), name.c_str(), file.c_str());
+    SwitchPrivileges(kHivePrivileges, 2, false);
+    if (rc == ERROR_SUCCESS) {
+        fw::ChangeNotice notice{current_, name, L""};
+        UpdateAllViews(nullptr, kHintKeyAdded, &notice);
+    }
+    return static_cast<DWORD>(rc);
+}
+
+DWORD CTarvexDoc::UnloadHive() {
+    if (!CanUnloadHive()) return ERROR_INVALID_PARAMETER;
+    HKEY root = reg::RootKeyFromName(current_);
+    SwitchPrivileges(kHivePrivileges, 2, true);
+    HKEY probe = nullptr;
+    LONG rc = ::RegOpenKeyExW(root, L"", REG_OPTION_BACKUP_RESTORE, KEY_WRITE, &probe);
+    if (rc == ERROR_SUCCESS) {
+        ::RegCloseKey(probe);
+        rc = ::RegUnLoadKeyW(root, current_.substr(current_.find(L'\\') + 1).c_str());
+    }
+    SwitchPrivileges(kHivePrivileges, 2, false);
+    if (rc == ERROR_SUCCESS) {
+        std::wstring name = reg::PathLastPart(current_);
+        current_ = reg::PathParent(current_);
+        fw::ChangeNotice notice{current_, name, L""};
+        UpdateAllViews(nullptr, kHintKeyRemoved, &notice);
+    }
+    return static_cast<DWORD>(rc);
 }
 
 void CTarvexDoc::FlushCurrentKey() {

@@ -97,6 +97,16 @@ public:
     bool UndoNewest();
     // Flushes the current key to disk.
     void FlushCurrentKey();
+    // Export and import of the current key (kinds 1 script, 2 hive, 3 .reg, as the file
+    // dialogs offer them); the result is shown, and the text returned.
+    std::wstring ExportCurrentKey(const std::wstring& file, int kind);
+    std::wstring ImportIntoCurrentKey(const std::wstring& file, int kind);
+    // A hive file as a key below HKEY_LOCAL_MACHINE or HKEY_USERS, and back.
+    DWORD LoadHive(const std::wstring& file, const std::wstring& name);
+    DWORD UnloadHive();
+    bool CanExport() const { return !current_.empty(); }
+    bool CanLoadHive() const;
+    bool CanUnloadHive() const;
     // Keys and values on the clipboard: copy or cut, paste, and a key dragged onto another.
     bool PutItems(HWND owner, const std::wstring& source, const std::vector<std::wstring>& items, bool cut);
     bool PasteFromClipboard(HWND owner, const std::wstring& destination);

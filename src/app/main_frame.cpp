@@ -6,7 +6,10 @@
 #include "app/message.h"
 #include "framework/app.h"
 #include "framework/profile.h"
+#include <commdlg.h>
+
 #include "registry/connect_dialog.h"
+#include "registry/load_name_dialog.h"
 #include "registry/persist_combo.h"
 
 namespace app {
@@ -22,7 +25,7 @@ const UINT kMainButtons[] = {32772, 0,     57635, 57634, 57637, 0,     32773, 32
 const UINT kAvailable[] = {40002, 57665, 57600, 32852, 32828, 59392, 59393, 32856, 32773,
                            32774, 32775, 32776, 32777, 32778, 57680, 57681, 32858, 40023,
                            32822, 32823, 40033, 32825, 32821, 32824, 32826, 32831, 57664,
-                           32829, 32771, 57643, 57603};
+                           32829, 32771, 57643, 57603, 57604, 57601, 32795, 32796};
 
 // Tool page commands and the addresses they open.
 struct PageCommand {
@@ -347,6 +350,9 @@ bool CMainFrame::CommandEnabled(UINT id) {
         return enabled;
     if (id == 57603) return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
     if (id == 57643) return !doc_.Journal().Actions().empty();
+    if (id == 57604) return doc_.CanExport();
+    if (id == 32795) return doc_.CanLoadHive();
+    if (id == 32796) return doc_.CanUnloadHive();
     return CommandAvailable(id);
 }
 
@@ -381,6 +387,9 @@ void CMainFrame::UpdateMenu(HMENU menu) {
         bool enabled = CommandAvailable(id);
         if (id == 57603) enabled = !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
         if (id == 57643) enabled = !doc_.Journal().Actions().empty();
+        if (id == 57604) enabled = doc_.CanExport();
+        if (id == 32795) enabled = doc_.CanLoadHive();
+        if (id == 32796) enabled = doc_.CanUnloadHive();
         ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
         if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6)
             checked = layout_.viewOutput == static_cast<int>(id - kCommandFirstOutputTab);
@@ -432,6 +441,17 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     case 57603:
         doc_.FlushCurrentKey();
         break;
+    case 57604:
+    case 57601:
+    case 32795:
+        FileCommand(id);
+        break;
+    case 32796: {
+        if (!doc_.CanUnloadHive()) break;
+        DWORD rc = doc_.UnloadHive();
+        if (rc) ShowErrorMessage(kMessageError, L"", rc);
+        break;
+    }
     case kCommandUpdate:
         StartUpdateProgram();
         break;
@@ -471,6 +491,44 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
         (void)code;
         break;
     }
+}
+
+void CMainFrame::FileCommand(UINT id) {
+    if ((id == 57604 && !doc_.CanExport()) || (id == 32795 && !doc_.CanLoadHive())) return;
+    static const wchar_t kFilters[] =
+        L"Vozivora Dudadozi Files (*.rxp)\0*.rxp\0Registry Hive Files (*.*)\0*.*\0Regedit Files (*.reg)\0*.reg\0";
+    static const wchar_t kHiveFilter[] = L"Registry Hive Files (*.*)\0*.*\0";
+    wchar_t file[MAX_PATH] = {};
+    wchar_t title[MAX_PATH] = {};
+    if (id == 57604) reg::PathLastPart(doc_.CurrentAddress()).copy(file, MAX_PATH - 1);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = Hwnd();
+    ofn.lpstrFilter = id == 32795 ? kHiveFilter : kFilters;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = MAX_PATH;
+    if (id == 57604) {
+        ofn.lpstrTitle = L"Export Registry Key As ....";
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+        if (!::GetSaveFileNameW(&ofn)) return;
+        doc_.ExportCurrentKey(file, static_cast<int>(ofn.nFilterIndex));
+        return;
+    }
+    ofn.lpstrTitle = id == 57601 ? L"Import File" : L"Load File";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!::GetOpenFileNameW(&ofn)) return;
+    if (id == 57601) {
+        doc_.ImportIntoCurrentKey(file, static_cast<int>(ofn.nFilterIndex));
+        ::PostMessageW(Hwnd(), WM_COMMAND, 32771, 0);
+        return;
+    }
+    reg::CLoadNameDlg name;
+    if (name.DoModal(Hwnd()) != IDOK) return;
+    DWORD rc = doc_.LoadHive(file, name.Name());
+    if (rc) ShowErrorMessage(kMessageError, L"", rc);
 }
 
 void CMainFrame::ToggleOutputTab(int tab) {

@@ -89,6 +89,8 @@ private:
     void MovePaneFocus(bool next);
     void StartUpdateProgram();
     void Connect();
+    // Export, import and load hive: the file dialog, then the document's work.
+    void FileCommand(UINT id);
     void UpdateMenu(HMENU menu);
     void SaveLayout();
 

@@ -132,21 +132,23 @@ ImportResult ImportFile(journal::Journal* journal, const std::wstring& file, con
     switch (KindOfFile(file)) {
     case FileKind::Reg: return ImportRegFile(journal, file);
     case FileKind::Script: return ImportScript(journal, file, L"");
-    default: {
-        ImportResult result;
-        Key key;
-        LONG rc = OpenKeyByPath(keyPath, KEY_CREATE_SUB_KEY, key);
-        if (rc == ERROR_SUCCESS) {
-            SetProcessPrivilege(L"SeBackupPrivilege", true);
-            SetProcessPrivilege(L"SeRestorePrivilege", true);
-            rc = ::RegRestoreKeyW(key.get(), file.c_str(), REG_FORCE_RESTORE);
-            SetProcessPrivilege(L"SeRestorePrivilege", false);
-            SetProcessPrivilege(L"SeBackupPrivilege", false);
-        }
-        result.code = static_cast<DWORD>(rc);
-        return result;
+    default: return ImportHiveFile(file, keyPath);
     }
+}
+
+ImportResult ImportHiveFile(const std::wstring& file, const std::wstring& keyPath) {
+    ImportResult result;
+    Key key;
+    LONG rc = OpenKeyByPath(keyPath, KEY_CREATE_SUB_KEY, key);
+    if (rc == ERROR_SUCCESS) {
+        SetProcessPrivilege(L"SeBackupPrivilege", true);
+        SetProcessPrivilege(L"SeRestorePrivilege", true);
+        rc = ::RegRestoreKeyW(key.get(), file.c_str(), REG_FORCE_RESTORE);
+        SetProcessPrivilege(L"SeRestorePrivilege", false);
+        SetProcessPrivilege(L"SeBackupPrivilege", false);
     }
+    result.code = static_cast<DWORD>(rc);
+    return result;
 }
 
 DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file) {

@@ -23,6 +23,8 @@ DWORD ExportHiveFile(const std::wstring& keyPath, const std::wstring& file);
 // goes into `keyPath`).
 DWORD ExportFile(const std::wstring& keyPath, const std::wstring& file);
 ImportResult ImportFile(journal::Journal* journal, const std::wstring& file, const std::wstring& keyPath);
+// A hive file restored over `keyPath` (the system reads it; not journaled).
+ImportResult ImportHiveFile(const std::wstring& file, const std::wstring& keyPath);
 
 // The key and its subtree as a .reg file (version 5), written as it is read.
 DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file);

@@ -1,0 +1,96 @@
+// The document's export, import and hive commands over real files and keys.
+#include <gtest/gtest.h>
+
+#include "app/document.h"
+#include "framework/app.h"
+#include "registry/load_name_dialog.h"
+#include "test_support.h"
+
+namespace {
+
+class ExportCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseLanguageLibrary();
+        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc->Create();
+        doc->NewDocumentDuties();
+        DWORD n = 11;
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str(), L"eleven", REG_DWORD, &n, 4);
+    }
+    // Answers every message window (the results are shown in one) and keeps its text.
+    std::wstring Quietly(const std::function<void()>& action) {
+        std::wstring shown;
+        test::ModalWatcher watcher([&](HWND dlg) {
+            shown = test::WindowText(::GetDlgItem(dlg, 1023));
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return false;
+        });
+        action();
+        return shown;
+    }
+    test::ScratchKey profile{L"profile"};
+    test::ScratchKey data{L"commands"};
+    test::TempFolder folder;
+    std::unique_ptr<app::CTarvexDoc> doc;
+};
+
+TEST_F(ExportCommandsTest, ExportByKindAddsTheExtensionAndImportBringsItBack) {
+    EXPECT_FALSE(doc->CanExport());
+    doc->OpenAddress(data.Path() + L"\\k");
+    EXPECT_TRUE(doc->CanExport());
+    Quietly([&] { doc->ExportCurrentKey(folder / L"script", 1); });
+    Quietly([&] { doc->ExportCurrentKey(folder / L"regedit", 3); });
+    Quietly([&] { doc->ExportCurrentKey(folder / L"hive", 2); });
+    EXPECT_TRUE(test::FileExists(folder / L"script.rxp"));
+    EXPECT_TRUE(test::FileExists(folder / L"regedit.reg"));
+    EXPECT_TRUE(test::FileExists(folder / L"hive.hiv"));
+
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str());
+    std::wstring shown = Quietly([&] { doc->ImportIntoCurrentKey(folder / L"regedit.reg", 3); });
+    EXPECT_EQ(shown, fw::SystemMessage(0));
+    DWORD back = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"eleven", back));
+    EXPECT_EQ(back, 11u);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str());
+    Quietly([&] { doc->ImportIntoCurrentKey(folder / L"script.rxp", 1); });
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"eleven", back));
+}
+
+TEST_F(ExportCommandsTest, HiveLoadAndUnload) {
+    doc->OpenAddress(data.Path() + L"\\k");
+    Quietly([&] { doc->ExportCurrentKey(folder / L"saved.hiv", 2); });
+    ASSERT_TRUE(test::FileExists(folder / L"saved.hiv"));
+    EXPECT_FALSE(doc->CanLoadHive());
+    doc->OpenAddress(L"HKEY_USERS");
+    ASSERT_TRUE(doc->CanLoadHive());
+    EXPECT_EQ(doc->LoadHive(folder / L"saved.hiv", std::wstring(33, L'n')), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    ASSERT_EQ(doc->LoadHive(folder / L"saved.hiv", L"TarvexTestHive"), 0u);
+    DWORD back = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_USERS, L"TarvexTestHive", L"eleven", back));
+    EXPECT_EQ(back, 11u);
+    doc->OpenAddress(L"HKEY_USERS\\TarvexTestHive");
+    ASSERT_TRUE(doc->CanUnloadHive());
+    ASSERT_EQ(doc->UnloadHive(), 0u);
+    EXPECT_EQ(doc->CurrentAddress(), L"HKEY_USERS");
+    HKEY gone = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(HKEY_USERS, L"TarvexTestHive", 0, KEY_READ, &gone), ERROR_SUCCESS);
+    doc->OpenAddress(L"HKEY_USERS\\a\\b");
+    EXPECT_FALSE(doc->CanUnloadHive());
+}
+
+TEST(CLoadNameDlg, NamesAreNeededAndLimited) {
+    test::UseLanguageLibrary();
+    reg::CLoadNameDlg dialog;
+    ASSERT_TRUE(dialog.CreateModeless(nullptr));
+    HWND box = ::GetDlgItem(dialog.Hwnd(), reg::CLoadNameDlg::kNameBox);
+    EXPECT_EQ(::SendMessageW(box, EM_GETLIMITTEXT, 0, 0), 32);
+    ::SendMessageW(dialog.Hwnd(), WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(dialog.Ended());  // an empty name is refused
+    ::SetWindowTextW(box, L"Loaded");
+    ::SendMessageW(dialog.Hwnd(), WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(dialog.Ended());
+    EXPECT_EQ(dialog.Name(), L"Loaded");
+}
+
+}  // namespace
