@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "journal/archive.h"
 #include "journal/journal.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -179,21 +180,45 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
         ++result.failedWrites;
         if (result.code == ERROR_SUCCESS) result.code = static_cast<DWORD>(rc);
     };
+    // The key the values go into stays open between its values.
+    Key current;
+    bool currentIsNew = false;  // a key made by this import holds no values yet
     RegFileError parse = ParseRegFile(bytes, [&](const RegFileEvent& e) {
         switch (e.kind) {
         case RegFileEvent::Kind::Key: {
-            LONG rc = CreateKey(journal, e.path);
+            current.reset();
+            DWORD disposition = 0;
+            LONG rc = PathParent(e.path).empty() ? ERROR_INVALID_PARAMETER
+                                                 : CreateKeyByPath(e.path, 0, KEY_ALL_ACCESS, current, &disposition);
             keep(rc);
-            if (rc == ERROR_SUCCESS) ++result.keys;
+            if (rc == ERROR_SUCCESS) {
+                ++result.keys;
+                currentIsNew = disposition == REG_CREATED_NEW_KEY;
+                if (currentIsNew && journal)
+                    journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, e.path, e.path,
+                                          L"", L"", L"");
+            }
             break;
         }
         case RegFileEvent::Kind::DeleteKey: {
+            current.reset();
             LONG rc = DeleteKey(journal, e.path, journal != nullptr);
             if (rc != ERROR_FILE_NOT_FOUND) keep(rc);  // deleting what is not there is no error
             break;
         }
         case RegFileEvent::Kind::Value: {
-            LONG rc = SetValue(journal, e.path, e.name, e.type, std::vector<BYTE>(e.data.begin(), e.data.end()));
+            LONG rc;
+            if (current && (currentIsNew || ::RegQueryValueExW(current.get(), e.name.c_str(), nullptr, nullptr,
+                                                                 nullptr, nullptr) == ERROR_FILE_NOT_FOUND)) {
+                // A new value loses nothing: written and recorded as a creation, no snapshot.
+                rc = ::RegSetValueExW(current.get(), e.name.c_str(), 0, e.type, e.data.empty() ? nullptr : e.data.data(),
+                                      static_cast<DWORD>(e.data.size()));
+                if (rc == ERROR_SUCCESS && journal)
+                    journal->RecordAction(journal::kKindCreate, journal::kObjectValue, e.type, e.path, e.path, e.name,
+                                          e.name, L"");
+            } else {
+                rc = SetValue(journal, e.path, e.name, e.type, std::vector<BYTE>(e.data.begin(), e.data.end()));
+            }
             keep(rc);
             if (rc == ERROR_SUCCESS) ++result.values;
             break;

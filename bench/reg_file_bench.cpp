@@ -1,0 +1,137 @@
+// Export and import of a large tree as a .reg file, beside Wine's own tools and a bare
+// enumeration of the same tree (the floor). Prints times and ratios; run it pinned to one core
+// together with the wineserver. Argument: the number of keys (default 100000, 5 values each).
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "journal/journal.h"
+#include "registry/export_import.h"
+
+namespace {
+
+const std::wstring kBase = L"Software\\TarvexBench\\tree";
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Fill(DWORD keys) {
+    HKEY base = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, kBase.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &base, nullptr);
+    DWORD have = 0;
+    ::RegQueryInfoKeyW(base, nullptr, nullptr, nullptr, &have, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (DWORD i = have; i < keys; ++i) {
+        HKEY key = nullptr;
+        ::RegCreateKeyExW(base, (L"key " + std::to_wstring(i)).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        std::wstring text = L"text value number " + std::to_wstring(i);
+        DWORD n = i;
+        BYTE bin[16];
+        for (int b = 0; b < 16; ++b) bin[b] = static_cast<BYTE>(i + b);
+        ::RegSetValueExW(key, L"string", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * 2));
+        ::RegSetValueExW(key, L"expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"), 18);
+        ::RegSetValueExW(key, L"number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+        ::RegSetValueExW(key, L"binary", 0, REG_BINARY, bin, 16);
+        ::RegSetValueExW(key, L"multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(L"a\0b\0"), 10);
+        ::RegCloseKey(key);
+    }
+    ::RegCloseKey(base);
+}
+
+void Enumerate(HKEY key) {
+    std::vector<wchar_t> name(16384);
+    std::vector<BYTE> data(65536);
+    for (DWORD i = 0;; ++i) {
+        DWORD n = 16384, size = 65536, type = 0;
+        if (::RegEnumValueW(key, i, name.data(), &n, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD n = 16384;
+        if (::RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY sub = nullptr;
+        if (::RegOpenKeyExW(key, name.data(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            Enumerate(sub);
+            ::RegCloseKey(sub);
+        }
+    }
+}
+
+double RunTool(const std::wstring& commandLine) {
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::wstring line = commandLine;
+    auto start = std::chrono::steady_clock::now();
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    double t = Seconds(start);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    return t;
+}
+
+size_t PeakMegabytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize >> 20;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    DWORD keys = argc > 1 ? static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10)) : 100000;
+    Fill(keys);
+    wchar_t temp[MAX_PATH], system[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring path = L"HKEY_CURRENT_USER\\" + kBase;
+    const std::wstring ours = std::wstring(temp) + L"tarvex-bench-ours.reg", theirs = std::wstring(temp) + L"tarvex-bench-reg.reg",
+                       regedit = std::wstring(temp) + L"tarvex-bench-regedit.reg";
+
+    auto start = std::chrono::steady_clock::now();
+    HKEY base = nullptr;
+    ::RegOpenKeyExW(HKEY_CURRENT_USER, kBase.c_str(), 0, KEY_READ, &base);
+    Enumerate(base);
+    ::RegCloseKey(base);
+    double floor = Seconds(start);
+    size_t before = PeakMegabytes();
+
+    start = std::chrono::steady_clock::now();
+    DWORD rc = reg::ExportRegFile(path, ours);
+    double exportTime = Seconds(start);
+    size_t peak = PeakMegabytes();
+    double regExport = RunTool(L"\"" + std::wstring(system) + L"\\reg.exe\" export \"" + path + L"\" \"" + theirs + L"\" /y");
+    double regeditExport = RunTool(L"\"" + std::wstring(system) + L"\\..\\regedit.exe\" /E \"" + regedit + L"\" \"" + path + L"\"");
+
+    // Imports into an empty tree each time.
+    auto reset = [&] { ::RegDeleteTreeW(HKEY_CURRENT_USER, kBase.c_str()); };
+    reset();
+    journal::Journal journal;
+    journal.SetFolder(temp);
+    start = std::chrono::steady_clock::now();
+    reg::ImportResult result = reg::ImportRegFile(&journal, ours);
+    double importTime = Seconds(start);
+    reset();
+    double regImport = RunTool(L"\"" + std::wstring(system) + L"\\reg.exe\" import \"" + ours + L"\"");
+    reset();
+    double regeditImport = RunTool(L"\"" + std::wstring(system) + L"\\..\\regedit.exe\" /s \"" + ours + L"\"");
+
+    std::printf("%lu keys x 5 values (export result %lu, import result %lu, %zu actions journaled)\n",
+                static_cast<unsigned long>(keys), static_cast<unsigned long>(rc),
+                static_cast<unsigned long>(result.code), journal.Actions().size());
+    std::printf("bare enumeration   %7.2f s\n", floor);
+    std::printf("tarvex export      %7.2f s  %.2fx the floor  (peak memory %zu MB, %zu MB before)\n", exportTime,
+                exportTime / floor, peak, before);
+    std::printf("reg export         %7.2f s  %.2fx\n", regExport, regExport / floor);
+    std::printf("regedit /E         %7.2f s  %.2fx\n", regeditExport, regeditExport / floor);
+    std::printf("tarvex import      %7.2f s  (journaled)\n", importTime);
+    std::printf("reg import         %7.2f s\n", regImport);
+    std::printf("regedit /s         %7.2f s\n", regeditImport);
+    for (const std::wstring& f : {ours, theirs, regedit}) ::DeleteFileW(f.c_str());
+    return 0;
+}
