@@ -248,7 +248,55 @@ void Journal::RecordAction(uint32_t kind, uint32_t object, uint32_t valueType,
     a.secondValueName = secondValueName;
     a.snapshotFile = snapshotFile;
     a.user = user_;
+    if (InGroup()) {
+        ArchiveWriter w;
+        w.Action(a);
+        groupBuffer_ += w.Bytes();
+        ++groupCount_;
+        if (groupBuffer_.size() > (1u << 20)) FlushGroup();
+        return;
+    }
     lists_.actions.push_back(std::move(a));
+}
+
+void Journal::BeginGroup(const std::wstring& description) {
+    if (InGroup()) return;
+    groupFile_ = NewSnapshotName(folder_);
+    groupDescription_ = description;
+    groupCount_ = 0;
+    groupBuffer_.assign(4, '\0');  // the count, written when the group closes
+    groupFailed_ = false;
+    group_ = ::CreateFileW(groupFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void Journal::FlushGroup() {
+    if (groupBuffer_.empty() || groupFailed_) return;
+    if (WriteWholeFile(group_, groupBuffer_) != ERROR_SUCCESS) groupFailed_ = true;
+    groupBuffer_.clear();
+}
+
+bool Journal::EndGroup() {
+    if (!InGroup()) return false;
+    FlushGroup();
+    uint8_t count[4] = {static_cast<uint8_t>(groupCount_), static_cast<uint8_t>(groupCount_ >> 8),
+                        static_cast<uint8_t>(groupCount_ >> 16), static_cast<uint8_t>(groupCount_ >> 24)};
+    DWORD written = 0;
+    bool ok = !groupFailed_ && ::SetFilePointer(group_, 0, nullptr, FILE_BEGIN) == 0 &&
+              ::WriteFile(group_, count, 4, &written, nullptr) && written == 4 && ::FlushFileBuffers(group_);
+    ::CloseHandle(group_);
+    group_ = INVALID_HANDLE_VALUE;
+    if (groupCount_ == 0) {
+        ::DeleteFileW(groupFile_.c_str());
+        return true;
+    }
+    if (!ok) {
+        // The members could not be kept in their file: read back what was written is not
+        // possible either, so say so; the changes themselves are made.
+        ::DeleteFileW(groupFile_.c_str());
+        return false;
+    }
+    RecordAction(kKindGroup, 0, 0, L"", L"", groupDescription_, groupDescription_, groupFile_);
+    return true;
 }
 
 bool Journal::UndoOne(const CLogAction& a) {
@@ -280,12 +328,13 @@ bool Journal::UndoAction(size_t index, UndoNotice* notice) {
         std::string bytes;
         std::vector<CLogAction> members;
         if (!ReadWholeFile(a.snapshotFile, bytes) || !DecodeActions(bytes, members, DecodeAnsi)) return false;
-        for (const CLogAction& m : members) {
-            if (!UndoOne(m)) {
+        // Newest first: a value goes before the key that was made for it.
+        for (auto m = members.rbegin(); m != members.rend(); ++m) {
+            if (!UndoOne(*m)) {
                 done = false;
                 continue;
             }
-            if (!m.snapshotFile.empty()) ::DeleteFileW(m.snapshotFile.c_str());
+            if (!m->snapshotFile.empty()) ::DeleteFileW(m->snapshotFile.c_str());
         }
     } else {
         done = UndoOne(a);

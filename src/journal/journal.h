@@ -52,6 +52,14 @@ public:
                       const std::wstring& secondKeyPath, const std::wstring& valueName,
                       const std::wstring& secondValueName, const std::wstring& snapshotFile);
 
+    // While a group is open, every recorded action goes into the group's file instead of the
+    // list; closing it adds one group record (kind 255) that undoes them all, newest first.
+    // A large import so stays one record, and the journal file stays small.
+    void BeginGroup(const std::wstring& description);
+    // False when the group file could not be written (the actions are then in the list).
+    bool EndGroup();
+    bool InGroup() const { return group_ != INVALID_HANDLE_VALUE; }
+
     // Undoes action `index` (0 = oldest); on success the record and its snapshot are gone and
     // `notice` says what changed. False leaves the record in the list.
     bool UndoAction(size_t index, UndoNotice* notice);
@@ -62,6 +70,12 @@ private:
     bool UndoOne(const CLogAction& a);
     std::wstring folder_, user_;
     JournalLists lists_;
+    HANDLE group_ = INVALID_HANDLE_VALUE;
+    std::wstring groupFile_, groupDescription_;
+    uint32_t groupCount_ = 0;
+    std::string groupBuffer_;
+    bool groupFailed_ = false;
+    void FlushGroup();
 };
 
 }  // namespace journal

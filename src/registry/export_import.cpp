@@ -180,6 +180,8 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
         ++result.failedWrites;
         if (result.code == ERROR_SUCCESS) result.code = static_cast<DWORD>(rc);
     };
+    // One undo step for the whole import.
+    if (journal) journal->BeginGroup(L"Import " + PathLastPart(file));
     // The key the values go into stays open between its values.
     Key current;
     bool currentIsNew = false;  // a key made by this import holds no values yet
@@ -236,6 +238,8 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
         }
         return true;
     }, DecodeAnsi);
+    current.reset();
+    if (journal) journal->EndGroup();
     if (parse.line) {
         result.badLine = parse.line;
         result.code = ERROR_INVALID_DATA;

@@ -34,6 +34,16 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
         return result;
     }
     std::vector<std::wstring> lines = journal::SplitLines(journal::FromUtf16Bytes(bytes));
+    // One undo step for the whole import.
+    struct Group {
+        journal::Journal* j;
+        Group(journal::Journal* journal, const std::wstring& file) : j(journal) {
+            if (j) j->BeginGroup(L"Import " + PathLastPart(file));
+        }
+        ~Group() {
+            if (j) j->EndGroup();
+        }
+    } group(journal, file);
     std::wstring current;  // the key the values go into; empty before the first key line
     bool haveKey = false;
     for (size_t i = 0; i < lines.size(); ++i) {

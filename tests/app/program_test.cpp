@@ -191,7 +191,8 @@ TEST(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
     // The imports were journaled in the program's journal, ready to be undone.
     journal::JournalLists stored;
     ASSERT_EQ(journal::LoadJournal(folder / L"backups\\uv_index", stored, nullptr), 0u);
-    EXPECT_GE(stored.actions.size(), 2u);
+    ASSERT_EQ(stored.actions.size(), 2u);  // one group record per import
+    EXPECT_EQ(stored.actions[0].kind, 255u);
 
     test::WriteTextFile(folder / L"bad.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\x]\r\n\"v\"=hex:zz\r\n");
     EXPECT_EQ(run(L"/s \"" + (folder / L"bad.reg") + L"\""), static_cast<DWORD>(ERROR_INVALID_DATA));

@@ -101,8 +101,10 @@ TEST_F(ExportImportTest, RegFileRoundTripIsJournaled) {
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.badLine, 0u);
     EXPECT_EQ(Snapshot(top), before);
-    // Undoing the import's actions takes it all back out.
-    while (!journal.Actions().empty()) ASSERT_TRUE(journal.UndoAction(journal.Actions().size() - 1, nullptr));
+    // One record for the whole import; undoing it takes it all back out.
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    EXPECT_EQ(journal.Actions()[0].kind, 255u);
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
     EXPECT_TRUE(Snapshot(top).empty());
 }
 

@@ -66,9 +66,15 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
         EXPECT_EQ(type, v.type) << v.name;
         EXPECT_EQ(data, v.data) << v.name;
     }
-    // Journaled: undoing every action takes the import back out.
-    EXPECT_EQ(journal.Actions().size(), 10u);
-    while (!journal.Actions().empty()) ASSERT_TRUE(journal.UndoAction(journal.Actions().size() - 1, nullptr));
+    // Journaled as one group: undoing it takes the whole import back out.
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    EXPECT_EQ(journal.Actions()[0].kind, 255u);
+    const std::wstring groupFile = journal.Actions()[0].snapshotFile;
+    std::string group = test::ReadTextFile(groupFile);
+    ASSERT_GE(group.size(), 4u);
+    EXPECT_EQ(static_cast<uint8_t>(group[0]), 10u);  // 3 keys and 7 values made
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_FALSE(test::FileExists(groupFile));
     HKEY k = nullptr;
     EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, top.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
 }
