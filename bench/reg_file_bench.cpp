@@ -116,6 +116,7 @@ int wmain(int argc, wchar_t** argv) {
     start = std::chrono::steady_clock::now();
     reg::ImportResult result = reg::ImportRegFile(&journal, ours);
     double importTime = Seconds(start);
+    size_t importPeak = PeakMegabytes();
     reset();
     double regImport = RunTool(L"\"" + std::wstring(system) + L"\\reg.exe\" import \"" + ours + L"\"");
     reset();
@@ -129,7 +130,7 @@ int wmain(int argc, wchar_t** argv) {
                 exportTime / floor, peak, before);
     std::printf("reg export         %7.2f s  %.2fx\n", regExport, regExport / floor);
     std::printf("regedit /E         %7.2f s  %.2fx\n", regeditExport, regeditExport / floor);
-    std::printf("tarvex import      %7.2f s  (journaled)\n", importTime);
+    std::printf("tarvex import      %7.2f s  (journaled as one group; peak memory %zu MB)\n", importTime, importPeak);
     std::printf("reg import         %7.2f s\n", regImport);
     std::printf("regedit /s         %7.2f s\n", regeditImport);
     for (const std::wstring& f : {ours, theirs, regedit}) ::DeleteFileW(f.c_str());

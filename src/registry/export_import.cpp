@@ -169,10 +169,10 @@ DWORD ExportScriptFile(const std::wstring& keyPath, const std::wstring& file) {
 
 ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) {
     ImportResult result;
-    std::string bytes;
-    DWORD error = 0;
-    if (!journal::ReadWholeFile(file, bytes, &error)) {
-        result.code = error;
+    HANDLE input = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (input == INVALID_HANDLE_VALUE) {
+        result.code = ::GetLastError();
         return result;
     }
     auto keep = [&](LONG rc) {
@@ -185,7 +185,7 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
     // The key the values go into stays open between its values.
     Key current;
     bool currentIsNew = false;  // a key made by this import holds no values yet
-    RegFileError parse = ParseRegFile(bytes, [&](const RegFileEvent& e) {
+    RegFileReader reader([&](const RegFileEvent& e) {
         switch (e.kind) {
         case RegFileEvent::Kind::Key: {
             current.reset();
@@ -215,7 +215,8 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
                 // A new value loses nothing: written and recorded as a creation, no snapshot.
                 rc = ::RegSetValueExW(current.get(), e.name.c_str(), 0, e.type, e.data.empty() ? nullptr : e.data.data(),
                                       static_cast<DWORD>(e.data.size()));
-                if (rc == ERROR_SUCCESS && journal)
+                // In a key this import made, undoing the key's creation takes its values too.
+                if (rc == ERROR_SUCCESS && journal && !currentIsNew)
                     journal->RecordAction(journal::kKindCreate, journal::kObjectValue, e.type, e.path, e.path, e.name,
                                           e.name, L"");
             } else {
@@ -238,6 +239,13 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
         }
         return true;
     }, DecodeAnsi);
+    // The file is read a piece at a time: memory does not grow with its size.
+    std::vector<char> chunk(1 << 20);
+    DWORD got = 0;
+    while (::ReadFile(input, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
+        if (!reader.Feed(std::string_view(chunk.data(), got))) break;
+    ::CloseHandle(input);
+    RegFileError parse = reader.Finish();
     current.reset();
     if (journal) journal->EndGroup();
     if (parse.line) {

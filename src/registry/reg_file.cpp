@@ -59,6 +59,14 @@ std::wstring HexList(std::wstring prefix, const RegBytes& data) {
     return out;
 }
 
+// 8-bit text when no code page is given: each byte is the character of that number.
+std::wstring Latin1Text(std::string_view bytes) {
+    std::wstring text;
+    text.reserve(bytes.size());
+    for (unsigned char c : bytes) text += static_cast<wchar_t>(c);
+    return text;
+}
+
 std::wstring Trim(std::wstring_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == L' ' || s[a] == L'\t')) ++a;
@@ -162,139 +170,189 @@ std::string RegFileWriter::ValueLine(std::wstring_view name, uint32_t type, cons
     return Utf16(ValueText(name, type, data));
 }
 
-RegFileError ParseRegFile(std::string_view bytes, const std::function<bool(const RegFileEvent&)>& event,
-                          const AnsiDecoder& decode) {
-    // The text: UTF-16 after its byte-order mark, else 8-bit.
-    std::wstring text;
-    bool wide = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE;
-    if (wide) {
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<wchar_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
-    } else if (decode) {
-        text = decode(bytes);
-    } else {
-        for (unsigned char c : bytes) text += static_cast<wchar_t>(c);
-    }
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(L'\n', start);
-        std::wstring line = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        lines.push_back(line);
-        if (end == std::wstring::npos) break;
-        start = end + 1;
-    }
+RegFileReader::RegFileReader(std::function<bool(const RegFileEvent&)> event, AnsiDecoder decode)
+    : event_(std::move(event)), decode_(std::move(decode)) {}
 
-    RegFileError error;
-    size_t index = 0;
-    auto fail = [&](size_t line, const wchar_t* what) {
-        error.line = line;
-        error.what = what;
-        return error;
-    };
-    // The header: the first line that is not empty.
-    while (index < lines.size() && Trim(lines[index]).empty()) ++index;
-    if (index == lines.size()) return fail(1, L"the file is empty");
-    std::wstring header = Trim(lines[index]);
-    bool version5 = header == L"Windows Registry Editor Version 5.00";
-    if (!version5 && header != L"REGEDIT4") return fail(index + 1, L"unknown header");
-    ++index;
+bool RegFileReader::Fail(size_t line, const wchar_t* what) {
+    error_.line = line;
+    error_.what = what;
+    stopped_ = true;
+    return false;
+}
 
-    std::wstring key;
-    bool haveKey = false;
-    while (index < lines.size()) {
-        size_t lineNo = index + 1;
-        std::wstring line = Trim(lines[index++]);
-        // A line ending in a backslash goes on in the next one.
-        while (!line.empty() && line.back() == L'\\' && index < lines.size()) {
-            line.pop_back();
-            line += Trim(lines[index++]);
-        }
-        if (line.empty() || line[0] == L';') continue;
-        if (line[0] == L'[') {
-            size_t close = line.rfind(L']');
-            if (close == std::wstring::npos) return fail(lineNo, L"a key line without its closing bracket");
-            RegFileEvent e;
-            e.line = lineNo;
-            if (line.size() > 1 && line[1] == L'-') {
-                e.kind = RegFileEvent::Kind::DeleteKey;
-                e.path = line.substr(2, close - 2);
-                haveKey = false;
+bool RegFileReader::Emit(const RegFileEvent& e) {
+    if (!event_(e)) stopped_ = true;
+    return !stopped_;
+}
+
+bool RegFileReader::Feed(std::string_view bytes) {
+    if (stopped_) return false;
+    pending_.append(bytes.data(), bytes.size());
+    if (!encodingKnown_) {
+        if (pending_.size() < 2) return true;
+        wide_ = static_cast<uint8_t>(pending_[0]) == 0xFF && static_cast<uint8_t>(pending_[1]) == 0xFE;
+        if (wide_) pending_.erase(0, 2);
+        encodingKnown_ = true;
+    }
+    if (wide_) {
+        size_t units = pending_.size() / 2;
+        for (size_t i = 0; i < units; ++i) {
+            wchar_t c = static_cast<wchar_t>(static_cast<uint8_t>(pending_[2 * i]) |
+                                             (static_cast<uint8_t>(pending_[2 * i + 1]) << 8));
+            if (c == L'\n') {
+                if (!Line(std::move(partial_))) return false;
+                partial_.clear();
             } else {
-                e.kind = RegFileEvent::Kind::Key;
-                e.path = line.substr(1, close - 1);
-                key = e.path;
-                haveKey = true;
+                partial_ += c;
             }
-            if (!event(e)) return error;
-            continue;
         }
-        if (!haveKey) return fail(lineNo, L"a value before any key");
+        pending_.erase(0, units * 2);
+        return true;
+    }
+    size_t start = 0;
+    for (size_t nl; (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string_view raw(pending_.data() + start, nl - start);
+        std::wstring line = decode_ ? decode_(raw) : Latin1Text(raw);
+        if (!Line(std::move(line))) return false;
+    }
+    pending_.erase(0, start);
+    return true;
+}
+
+RegFileError RegFileReader::Finish() {
+    if (stopped_) return error_;
+    if (!encodingKnown_) {
+        encodingKnown_ = true;
+        wide_ = false;
+    }
+    if (!wide_ && !pending_.empty()) {
+        partial_ = decode_ ? decode_(pending_) : Latin1Text(pending_);
+        pending_.clear();
+    }
+    if (!partial_.empty() && !Line(std::move(partial_))) return error_;
+    partial_.clear();
+    if (!continued_.empty() && !Statement(continued_, continuedLine_)) return error_;
+    continued_.clear();
+    if (!headerSeen_) Fail(1, L"the file is empty");
+    return error_;
+}
+
+bool RegFileReader::Line(std::wstring raw) {
+    ++lineNo_;
+    if (!raw.empty() && raw.back() == L'\r') raw.pop_back();
+    std::wstring line = Trim(raw);
+    if (!headerSeen_) {
+        if (line.empty()) return true;
+        version5_ = line == L"Windows Registry Editor Version 5.00";
+        if (!version5_ && line != L"REGEDIT4") return Fail(lineNo_, L"unknown header");
+        headerSeen_ = true;
+        return true;
+    }
+    // A line ending in a backslash goes on in the next one.
+    if (!continued_.empty()) {
+        continued_ += line;
+    } else {
+        continued_ = line;
+        continuedLine_ = lineNo_;
+    }
+    if (!continued_.empty() && continued_.back() == L'\\' && continued_[0] != L';') {
+        continued_.pop_back();
+        return true;
+    }
+    std::wstring statement = std::move(continued_);
+    continued_.clear();
+    return Statement(statement, continuedLine_);
+}
+
+bool RegFileReader::Statement(const std::wstring& line, size_t lineNo) {
+    if (line.empty() || line[0] == L';') return true;
+    if (line[0] == L'[') {
+        size_t close = line.rfind(L']');
+        if (close == std::wstring::npos) return Fail(lineNo, L"a key line without its closing bracket");
         RegFileEvent e;
         e.line = lineNo;
-        e.path = key;
-        size_t at = 0;
-        if (line[0] == L'@') {
-            at = 1;
-        } else if (!ParseQuoted(line, at, e.name)) {
-            return fail(lineNo, L"a value name without its closing quote");
-        }
-        while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
-        if (at >= line.size() || line[at] != L'=') return fail(lineNo, L"no \"=\" after the value name");
-        ++at;
-        while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
-        std::wstring rest = line.substr(at);
-        if (rest == L"-") {
-            e.kind = RegFileEvent::Kind::DeleteValue;
-        } else if (!rest.empty() && rest[0] == L'"') {
-            size_t p = 0;
-            std::wstring value;
-            if (!ParseQuoted(rest, p, value) || !Trim(rest.substr(p)).empty()) return fail(lineNo, L"a string without its closing quote");
-            e.kind = RegFileEvent::Kind::Value;
-            e.type = kSz;
-            e.data = WideBytes(value, true);
-        } else if (rest.compare(0, 6, L"dword:") == 0) {
-            std::wstring digits = Trim(rest.substr(6));
-            if (digits.empty() || digits.size() > 8) return fail(lineNo, L"a dword that is not 1 to 8 hex digits");
-            uint32_t n = 0;
-            for (wchar_t c : digits) {
-                int d = HexValue(c);
-                if (d < 0) return fail(lineNo, L"a dword that is not 1 to 8 hex digits");
-                n = n * 16 + static_cast<uint32_t>(d);
-            }
-            e.kind = RegFileEvent::Kind::Value;
-            e.type = kDword;
-            e.data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
-        } else if (rest.compare(0, 3, L"hex") == 0) {
-            size_t colon = rest.find(L':');
-            if (colon == std::wstring::npos) return fail(lineNo, L"hex data without \":\"");
-            uint32_t type = kBinary;
-            if (colon > 3) {
-                if (rest[3] != L'(' || rest[colon - 1] != L')' || colon - 5 == 0 || colon - 5 > 8)
-                    return fail(lineNo, L"a bad hex(type)");
-                type = 0;
-                for (size_t i = 4; i < colon - 1; ++i) {
-                    int d = HexValue(rest[i]);
-                    if (d < 0) return fail(lineNo, L"a bad hex(type)");
-                    type = type * 16 + static_cast<uint32_t>(d);
-                }
-            }
-            e.kind = RegFileEvent::Kind::Value;
-            e.type = type;
-            if (!ParseHexList(rest.substr(colon + 1), e.data)) return fail(lineNo, L"a bad hex pair");
-            // The 8-bit form keeps text types in the code page: they become UTF-16 here.
-            if (!version5 && (type == kExpandSz || type == kMultiSz || type == kSz)) {
-                std::string narrow(e.data.begin(), e.data.end());
-                std::wstring wideText = decode ? decode(narrow) : std::wstring(narrow.begin(), narrow.end());
-                e.data = WideBytes(wideText, false);
-            }
+        if (line.size() > 1 && line[1] == L'-') {
+            e.kind = RegFileEvent::Kind::DeleteKey;
+            e.path = line.substr(2, close - 2);
+            haveKey_ = false;
         } else {
-            return fail(lineNo, L"a value of no known form");
+            e.kind = RegFileEvent::Kind::Key;
+            e.path = line.substr(1, close - 1);
+            key_ = e.path;
+            haveKey_ = true;
         }
-        if (!event(e)) return error;
+        return Emit(e);
     }
-    return error;
+    if (!haveKey_) return Fail(lineNo, L"a value before any key");
+    RegFileEvent e;
+    e.line = lineNo;
+    e.path = key_;
+    size_t at = 0;
+    if (line[0] == L'@') {
+        at = 1;
+    } else if (!ParseQuoted(line, at, e.name)) {
+        return Fail(lineNo, L"a value name without its closing quote");
+    }
+    while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
+    if (at >= line.size() || line[at] != L'=') return Fail(lineNo, L"no \"=\" after the value name");
+    ++at;
+    while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
+    std::wstring rest = line.substr(at);
+    if (rest == L"-") {
+        e.kind = RegFileEvent::Kind::DeleteValue;
+    } else if (!rest.empty() && rest[0] == L'"') {
+        size_t p = 0;
+        std::wstring value;
+        if (!ParseQuoted(rest, p, value) || !Trim(rest.substr(p)).empty()) return Fail(lineNo, L"a string without its closing quote");
+        e.kind = RegFileEvent::Kind::Value;
+        e.type = kSz;
+        e.data = WideBytes(value, true);
+    } else if (rest.compare(0, 6, L"dword:") == 0) {
+        std::wstring digits = Trim(rest.substr(6));
+        if (digits.empty() || digits.size() > 8) return Fail(lineNo, L"a dword that is not 1 to 8 hex digits");
+        uint32_t n = 0;
+        for (wchar_t c : digits) {
+            int d = HexValue(c);
+            if (d < 0) return Fail(lineNo, L"a dword that is not 1 to 8 hex digits");
+            n = n * 16 + static_cast<uint32_t>(d);
+        }
+        e.kind = RegFileEvent::Kind::Value;
+        e.type = kDword;
+        e.data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+    } else if (rest.compare(0, 3, L"hex") == 0) {
+        size_t colon = rest.find(L':');
+        if (colon == std::wstring::npos) return Fail(lineNo, L"hex data without \":\"");
+        uint32_t type = kBinary;
+        if (colon > 3) {
+            if (rest[3] != L'(' || rest[colon - 1] != L')' || colon - 5 == 0 || colon - 5 > 8)
+                return Fail(lineNo, L"a bad hex(type)");
+            type = 0;
+            for (size_t i = 4; i < colon - 1; ++i) {
+                int d = HexValue(rest[i]);
+                if (d < 0) return Fail(lineNo, L"a bad hex(type)");
+                type = type * 16 + static_cast<uint32_t>(d);
+            }
+        }
+        e.kind = RegFileEvent::Kind::Value;
+        e.type = type;
+        if (!ParseHexList(rest.substr(colon + 1), e.data)) return Fail(lineNo, L"a bad hex pair");
+        // The 8-bit form keeps text types in the code page: they become UTF-16 here.
+        if (!version5_ && (type == kExpandSz || type == kMultiSz || type == kSz)) {
+            std::string narrow(e.data.begin(), e.data.end());
+            std::wstring wideText = decode_ ? decode_(narrow) : Latin1Text(narrow);
+            e.data = WideBytes(wideText, false);
+        }
+    } else {
+        return Fail(lineNo, L"a value of no known form");
+    }
+    return Emit(e);
+}
+
+RegFileError ParseRegFile(std::string_view bytes, const std::function<bool(const RegFileEvent&)>& event,
+                          const AnsiDecoder& decode) {
+    RegFileReader reader(event, decode);
+    reader.Feed(bytes);
+    return reader.Finish();
 }
 
 }  // namespace reg

@@ -41,6 +41,35 @@ struct RegFileError {
 // 8-bit text of a "REGEDIT4" file, in the system's code page.
 using AnsiDecoder = std::function<std::wstring(std::string_view)>;
 
+// Reads a .reg file as its bytes arrive, so a large file never has to be held whole.
+class RegFileReader {
+public:
+    RegFileReader(std::function<bool(const RegFileEvent&)> event, AnsiDecoder decode = nullptr);
+    // The next bytes of the file; false once reading has stopped (a damaged line, or the event
+    // asked to stop).
+    bool Feed(std::string_view bytes);
+    // The end of the file: what is left is read, and the error, if any, returned.
+    RegFileError Finish();
+
+private:
+    bool Line(std::wstring line);
+    bool Statement(const std::wstring& line, size_t lineNo);
+    bool Fail(size_t line, const wchar_t* what);
+    bool Emit(const RegFileEvent& e);
+
+    std::function<bool(const RegFileEvent&)> event_;
+    AnsiDecoder decode_;
+    std::string pending_;     // bytes not yet turned into text
+    std::wstring partial_;    // text of a line not yet ended
+    std::wstring continued_;  // a statement going on over several lines
+    size_t continuedLine_ = 0, lineNo_ = 0;
+    bool encodingKnown_ = false, wide_ = false, headerSeen_ = false, version5_ = false;
+    bool stopped_ = false;
+    std::wstring key_;
+    bool haveKey_ = false;
+    RegFileError error_;
+};
+
 // Calls `event` for every key and value in file order; stops at the first line that makes no
 // sense and says where (nothing after it is reported). `event` returns false to stop early.
 RegFileError ParseRegFile(std::string_view bytes, const std::function<bool(const RegFileEvent&)>& event,

@@ -162,3 +162,35 @@ TEST(RegFile, ReadsWhatWinesRegExportWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes arriving in pieces of any size read the same as the whole file.
+TEST(RegFile, ReadInPiecesLikeWhole) {
+    std::string file = reg::RegFileWriter::Header() + reg::RegFileWriter::KeyLine(L"HKEY_CURRENT_USER\\k");
+    file += reg::RegFileWriter::ValueLine(L"long", REG_BINARY, RegBytes(300, 0x42));
+    file += reg::RegFileWriter::ValueLine(L"\u00e9", REG_SZ, Bytes(test::WideBytes(std::wstring(L"v\0", 2))));
+    reg::RegFileError whole;
+    std::vector<Event> expected = Parse(file, whole);
+    ASSERT_EQ(whole.line, 0u);
+    for (size_t piece : {1u, 3u, 7u, 64u}) {
+        std::vector<Event> events;
+        reg::RegFileReader reader([&](const Event& e) {
+            events.push_back(e);
+            return true;
+        });
+        for (size_t at = 0; at < file.size(); at += piece) reader.Feed(std::string_view(file).substr(at, piece));
+        EXPECT_EQ(reader.Finish().line, 0u) << piece;
+        ASSERT_EQ(events.size(), expected.size()) << piece;
+        for (size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].name, expected[i].name);
+            EXPECT_EQ(events[i].data, expected[i].data);
+        }
+    }
+    // A UTF-16 file without its byte-order mark is no registry file.
+    reg::RegFileError error;
+    Parse(file.substr(2), error);
+    EXPECT_EQ(error.line, 1u);
+}
+
+}  // namespace
