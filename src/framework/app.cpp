@@ -23,6 +23,14 @@ std::wstring LoadText(HMODULE module, UINT id) {
 
 std::wstring LoadText(UINT id) { return LoadText(ResourceModule(), id); }
 
+std::wstring AnsiText(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    return text;
+}
+
 HFONT CreatePointFont(const std::wstring& face, int points, bool bold, bool italic) {
     LOGFONTW lf{};
     HDC dc = ::GetDC(nullptr);

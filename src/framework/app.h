@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fw {
@@ -21,6 +22,9 @@ std::wstring LoadText(HMODULE module, UINT id);
 
 // The system's message for an error code (at most 260 characters, no final line break).
 std::wstring SystemMessage(DWORD code);
+
+// 8-bit text in the system's code page as UTF-16.
+std::wstring AnsiText(std::string_view bytes);
 
 // A font of the given face and size in points.
 HFONT CreatePointFont(const std::wstring& face, int points, bool bold, bool italic);

@@ -1,3 +1,4 @@
+#include "framework/app.h"
 #include "journal/journal.h"
 
 #include <atomic>
@@ -11,14 +12,6 @@
 
 namespace journal {
 namespace {
-
-std::wstring DecodeAnsi(std::string_view bytes) {
-    if (bytes.empty()) return {};
-    int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-    return text;
-}
 
 DWORD WriteWholeFile(HANDLE h, const std::string& bytes) {
     size_t done = 0;
@@ -113,7 +106,7 @@ DWORD LoadJournal(const std::wstring& file, JournalLists& lists, std::wstring* d
     DWORD rc = 0;
     if (!ReadWholeFile(file, bytes, &rc)) return rc;
     if (bytes.empty()) return ERROR_SUCCESS;  // a new journal
-    if (!DecodeJournal(bytes, lists, DecodeAnsi) && damagedCopy) {
+    if (!DecodeJournal(bytes, lists, fw::AnsiText) && damagedCopy) {
         // Keep the file as it was before it is written again.
         for (int n = 1; n < 1000; ++n) {
             std::wstring copy = file + L".damaged" + (n > 1 ? std::to_wstring(n) : std::wstring());
@@ -327,7 +320,7 @@ bool Journal::UndoAction(size_t index, UndoNotice* notice) {
     if (a.kind == kKindGroup) {
         std::string bytes;
         std::vector<CLogAction> members;
-        if (!ReadWholeFile(a.snapshotFile, bytes) || !DecodeActions(bytes, members, DecodeAnsi)) return false;
+        if (!ReadWholeFile(a.snapshotFile, bytes) || !DecodeActions(bytes, members, fw::AnsiText)) return false;
         // Newest first: a value goes before the key that was made for it.
         for (auto m = members.rbegin(); m != members.rend(); ++m) {
             if (!UndoOne(*m)) {
@@ -374,7 +367,7 @@ bool Journal::ForgetAction(size_t index) {
     if (a.kind == kKindGroup) {
         std::string bytes;
         std::vector<CLogAction> members;
-        if (ReadWholeFile(a.snapshotFile, bytes)) DecodeActions(bytes, members, DecodeAnsi);
+        if (ReadWholeFile(a.snapshotFile, bytes)) DecodeActions(bytes, members, fw::AnsiText);
         for (const CLogAction& m : members)
             if (!m.snapshotFile.empty()) ::DeleteFileW(m.snapshotFile.c_str());
     }

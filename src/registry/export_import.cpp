@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "framework/app.h"
 #include "journal/archive.h"
 #include "journal/journal.h"
 #include "registry/key_ops.h"
@@ -87,14 +88,6 @@ DWORD ExportKey(HKEY key, const std::wstring& path, FileSink& sink) {
         ::RegCloseKey(sub);
         if (r != ERROR_SUCCESS) return r;
     }
-}
-
-std::wstring DecodeAnsi(std::string_view bytes) {
-    if (bytes.empty()) return {};
-    int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-    return text;
 }
 
 }  // namespace
@@ -238,7 +231,7 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
         }
         }
         return true;
-    }, DecodeAnsi);
+    }, fw::AnsiText);
     // The file is read a piece at a time: memory does not grow with its size.
     std::vector<char> chunk(1 << 20);
     DWORD got = 0;
