@@ -144,7 +144,8 @@ bool CMainFrame::CreateBars() {
             b.iBitmap = image++;
             b.idCommand = static_cast<int>(id);
             b.fsState = CommandAvailable(id) ? TBSTATE_ENABLED : 0;
-            b.fsStyle = BTNS_BUTTON;
+            // The output tab buttons stay pressed while their tab is shown.
+            b.fsStyle = (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6) ? BTNS_CHECK : BTNS_BUTTON;
             b.iString = -1;
         }
         buttons.push_back(b);
