@@ -9,26 +9,14 @@
 #include "app/panes.h"
 #include "framework/app.h"
 #include "registry/reg_api.h"
+#include "pane_host.h"
 #include "test_support.h"
 
 namespace {
 
 class KeyTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::UseLanguageLibrary();
-        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
-        doc->Create();
-        doc->NewDocumentDuties();
-        host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 600, nullptr, nullptr, nullptr, nullptr);
-        pane = std::make_unique<app::CLeftView>(*doc);
-        ASSERT_TRUE(pane->CreateView(host));
-        ::MoveWindow(pane->Hwnd(), 0, 0, 400, 600, TRUE);
-    }
-    void TearDown() override {
-        pane.reset();
-        ::DestroyWindow(host);
-    }
+    void SetUp() override { ASSERT_TRUE(ui.created); }
     editors::CRegTree& Tree() { return pane->Tree(); }
     HTREEITEM Selected() {
         return reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_CARET, 0));
@@ -57,12 +45,10 @@ protected:
         ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
     }
 
-    test::ScratchKey profile{L"profile"};
+    test::PaneHost<app::CLeftView> ui{400, 600};
+    std::unique_ptr<app::CTarvexDoc>& doc = ui.doc;
+    std::unique_ptr<app::CLeftView>& pane = ui.pane;
     test::ScratchKey keys{L"tree"};
-    test::TempFolder folder;
-    std::unique_ptr<app::CTarvexDoc> doc;
-    HWND host = nullptr;
-    std::unique_ptr<app::CLeftView> pane;
 };
 
 TEST_F(KeyTreeTest, RootsAndFollowingTheDocument) {

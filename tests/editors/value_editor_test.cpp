@@ -7,6 +7,7 @@
 #include "app/panes.h"
 #include "editors/value_editing.h"
 #include "framework/app.h"
+#include "pane_host.h"
 #include "test_support.h"
 
 namespace {
@@ -43,19 +44,7 @@ TEST(ValueEditing, TextsAndNumbers) {
 
 class ValueEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::UseLanguageLibrary();
-        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
-        doc->Create();
-        host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
-        pane = std::make_unique<app::CRightView>(*doc);
-        ASSERT_TRUE(pane->CreateView(host));
-        ::MoveWindow(pane->Hwnd(), 0, 0, 600, 400, TRUE);
-    }
-    void TearDown() override {
-        pane.reset();
-        ::DestroyWindow(host);
-    }
+    void SetUp() override { ASSERT_TRUE(ui.created); }
     editors::CValueEditor* Open(bool isNew, const std::wstring& name, unsigned type) {
         doc->OpenAddress(app::ValuePageAddress(isNew, keys.Path(), name, type));
         return dynamic_cast<editors::CValueEditor*>(pane->Page());
@@ -69,12 +58,10 @@ protected:
         return data;
     }
 
-    test::ScratchKey profile{L"profile"};
+    test::PaneHost<app::CRightView> ui{600, 400};
+    std::unique_ptr<app::CTarvexDoc>& doc = ui.doc;
+    std::unique_ptr<app::CRightView>& pane = ui.pane;
     test::ScratchKey keys{L"editors"};
-    test::TempFolder folder;
-    std::unique_ptr<app::CTarvexDoc> doc;
-    HWND host = nullptr;
-    std::unique_ptr<app::CRightView> pane;
 };
 
 TEST_F(ValueEditorTest, NumberShowsSwitchesAndWritesBackTheSameBytes) {

@@ -5,26 +5,14 @@
 
 #include "app/panes.h"
 #include "framework/app.h"
+#include "pane_host.h"
 #include "test_support.h"
 
 namespace {
 
 class ValueListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::UseLanguageLibrary();
-        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
-        doc->Create();
-        doc->NewDocumentDuties();
-        host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 900, 500, nullptr, nullptr, nullptr, nullptr);
-        pane = std::make_unique<app::CRightView>(*doc);
-        ASSERT_TRUE(pane->CreateView(host));
-        ::MoveWindow(pane->Hwnd(), 0, 0, 900, 500, TRUE);
-    }
-    void TearDown() override {
-        pane.reset();
-        ::DestroyWindow(host);
-    }
+    void SetUp() override { ASSERT_TRUE(ui.created); }
     void Open(const std::wstring& path) {
         doc->OpenAddress(path);
         doc->UpdateAllViews(nullptr, app::kHintAddress);
@@ -61,12 +49,10 @@ protected:
         ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
     }
 
-    test::ScratchKey profile{L"profile"};
+    test::PaneHost<app::CRightView> ui{900, 500};
+    std::unique_ptr<app::CTarvexDoc>& doc = ui.doc;
+    std::unique_ptr<app::CRightView>& pane = ui.pane;
     test::ScratchKey keys{L"list"};
-    test::TempFolder folder;
-    std::unique_ptr<app::CTarvexDoc> doc;
-    HWND host = nullptr;
-    std::unique_ptr<app::CRightView> pane;
 };
 
 TEST_F(ValueListTest, RowsOfAKeyWithoutValues) {

@@ -1,0 +1,40 @@
+// A document over a scratch profile, and a hidden window holding one of its panes.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "app/document.h"
+#include "test_support.h"
+
+namespace test {
+
+template <typename Pane>
+class PaneHost {
+public:
+    PaneHost(int width, int height) {
+        UseLanguageLibrary();
+        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc->Create();
+        doc->NewDocumentDuties();
+        host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+        pane = std::make_unique<Pane>(*doc);
+        created = pane->CreateView(host);
+        ::MoveWindow(pane->Hwnd(), 0, 0, width, height, TRUE);
+    }
+    ~PaneHost() {
+        pane.reset();
+        ::DestroyWindow(host);
+    }
+    PaneHost(const PaneHost&) = delete;
+    PaneHost& operator=(const PaneHost&) = delete;
+
+    ScratchKey profile{L"profile"};
+    TempFolder folder;
+    std::unique_ptr<app::CTarvexDoc> doc;
+    HWND host = nullptr;
+    std::unique_ptr<Pane> pane;
+    bool created = false;
+};
+
+}  // namespace test
