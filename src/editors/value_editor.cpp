@@ -239,7 +239,55 @@ void CValueEditor::OnPaint(HDC dc, const PAINTSTRUCT&) {
     ::SelectObject(dc, old);
 }
 
+void CValueEditor::PrepareEditMenu(HMENU menu) const {
+    HWND data = ::GetDlgItem(Hwnd(), kEditorData);
+    DWORD from = 0, to = 0;
+    ::SendMessageW(data, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    bool selection = to > from;
+    bool canUndo = ::SendMessageW(data, EM_CANUNDO, 0, 0) != 0;
+    if (!undoState_) {
+        ::DeleteMenu(menu, 57644, MF_BYCOMMAND);  // no redo
+        ::EnableMenuItem(menu, 57643, MF_BYCOMMAND | (canUndo ? MF_ENABLED : MF_GRAYED));
+    } else if (canUndo) {
+        ::DeleteMenu(menu, 57643, MF_BYCOMMAND);  // the next step is a redo
+    }
+    for (UINT id : {57635u, 57634u, 32781u})
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (selection ? MF_ENABLED : MF_GRAYED));
+    bool text = ::IsClipboardFormatAvailable(CF_UNICODETEXT) || ::IsClipboardFormatAvailable(CF_TEXT);
+    ::EnableMenuItem(menu, 57637, MF_BYCOMMAND | (text ? MF_ENABLED : MF_GRAYED));
+}
+
+void CValueEditor::EditCommand(UINT id) {
+    HWND data = ::GetDlgItem(Hwnd(), kEditorData);
+    switch (id) {
+    case 57643:
+    case 57644:
+        // The box keeps one step: undoing twice is a redo.
+        ::SendMessageW(data, EM_UNDO, 0, 0);
+        undoState_ = !undoState_;
+        break;
+    case 57635: ::SendMessageW(data, WM_CUT, 0, 0); break;
+    case 57634: ::SendMessageW(data, WM_COPY, 0, 0); break;
+    case 57637: ::SendMessageW(data, WM_PASTE, 0, 0); break;
+    case 32781: ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"")); break;
+    default: break;
+    }
+}
+
 LRESULT CValueEditor::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CONTEXTMENU && mode_ == Mode::Text &&
+        reinterpret_cast<HWND>(wp) == ::GetDlgItem(Hwnd(), kEditorData)) {
+        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
+        if (!menu) return 0;
+        HMENU popup = ::GetSubMenu(menu, 0);
+        PrepareEditMenu(popup);
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (lp == -1) ::GetCursorPos(&pt);
+        UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, Hwnd(), nullptr);
+        ::DestroyMenu(menu);
+        if (chosen) EditCommand(chosen);
+        return 0;
+    }
     if (msg == WM_SETFOCUS) {
         ::SetFocus(::GetDlgItem(Hwnd(), kEditorData));
         return 0;

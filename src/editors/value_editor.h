@@ -33,6 +33,10 @@ public:
     DWORD Type() const { return type_; }
     // OK: writes the value; true when written (the page then asks to be closed).
     bool Save();
+    // The text editor's context menu (menu 169): its items made to fit the data box's state,
+    // and what each does.
+    void PrepareEditMenu(HMENU menu) const;
+    void EditCommand(UINT id);
 
 protected:
     bool OnCreate() override;
@@ -55,6 +59,7 @@ private:
     bool hex_ = false;
     bool originalEmpty_ = false;
     bool filtering_ = false;
+    bool undoState_ = false;  // flips with each undo or redo of the data box
     HFONT font_ = nullptr;
 };
 

@@ -161,4 +161,41 @@ TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
     EXPECT_EQ(pane->PageKind(), app::kPageEdit);
 }
 
+TEST_F(ValueEditorTest, TextBoxMenuFollowsTheBox) {
+    editors::CValueEditor* e = Open(true, L"", REG_SZ);
+    ASSERT_NE(e, nullptr);
+    HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
+    auto menuFor = [&](auto check) {
+        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
+        ASSERT_NE(menu, nullptr);
+        HMENU popup = ::GetSubMenu(menu, 0);
+        e->PrepareEditMenu(popup);
+        check(popup);
+        ::DestroyMenu(menu);
+    };
+    auto present = [](HMENU m, UINT id) { return ::GetMenuState(m, id, MF_BYCOMMAND) != static_cast<UINT>(-1); };
+    auto grey = [](HMENU m, UINT id) { return (::GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    menuFor([&](HMENU m) {
+        EXPECT_FALSE(present(m, 57644));  // no redo yet
+        EXPECT_TRUE(grey(m, 57634));      // nothing selected
+        EXPECT_TRUE(grey(m, 32781));
+    });
+    ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed"));
+    ::SendMessageW(data, EM_SETSEL, 0, 2);
+    menuFor([&](HMENU m) {
+        EXPECT_FALSE(grey(m, 57634));
+        EXPECT_FALSE(grey(m, 57643));  // the typing can be undone
+    });
+    e->EditCommand(32781);  // delete the selection
+    EXPECT_EQ(test::WindowText(data), L"ped");
+    e->EditCommand(57643);  // undo
+    EXPECT_EQ(test::WindowText(data), L"typed");
+    menuFor([&](HMENU m) {
+        EXPECT_FALSE(present(m, 57643));  // now the step is a redo
+        EXPECT_TRUE(present(m, 57644));
+    });
+    e->EditCommand(57644);
+    EXPECT_EQ(test::WindowText(data), L"ped");
+}
+
 }  // namespace
