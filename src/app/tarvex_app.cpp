@@ -58,8 +58,11 @@ bool CTarvexApp::InitInstance() {
     if (!commandLine.address.empty()) {
         // The address is opened as the document opens; a script file ends the start here.
         if (!doc_->OpenAddress(commandLine.address) && !doc_->NormalRun() &&
-            commandLine.address.size() > 1 && commandLine.address[1] == L':')
+            commandLine.address.size() > 1 && commandLine.address[1] == L':') {
+            // The import is in the journal: keep it, so it can be undone later.
+            doc_->Save();
             return false;
+        }
     } else {
         doc_->NewDocumentDuties();
     }

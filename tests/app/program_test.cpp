@@ -156,6 +156,11 @@ TEST(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
     DWORD answer = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, target.Subkey() + L"\\from script", L"answer", answer));
     EXPECT_EQ(answer, 42u);
+    // The import is journaled, so it can be undone at the next start.
+    journal::JournalLists stored;
+    ASSERT_EQ(journal::LoadJournal(folder / L"backups\\uv_index", stored, nullptr), 0u);
+    ASSERT_EQ(stored.actions.size(), 1u);
+    EXPECT_EQ(stored.actions[0].kind, 255u);
 }
 
 TEST(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
