@@ -1,5 +1,6 @@
 #include "app/panes.h"
 
+#include "editors/hex_view.h"
 #include "editors/value_editor.h"
 
 #include <commctrl.h>
@@ -281,6 +282,15 @@ void CRightView::ShowPage() {
         editors::CValueEditor::Mode mode;
         if (editors::CValueEditor::Handles(editor->Type(), mode) && editor->CreatePage(Hwnd())) {
             page_ = std::move(editor);
+            ::ShowWindow(list_.Hwnd(), SW_HIDE);
+            ::SetFocus(page_->Hwnd());
+            return;
+        }
+        // Binary, none and custom types open in the hex editor.
+        auto hex = std::make_unique<editors::CHexView>(doc_, page.text, page.valueName, editor->Type(),
+                                                       page.kind == kPageNewValue);
+        if (!editors::CValueEditor::Handles(editor->Type(), mode) && hex->CreatePage(Hwnd())) {
+            page_ = std::move(hex);
             ::ShowWindow(list_.Hwnd(), SW_HIDE);
             ::SetFocus(page_->Hwnd());
             return;

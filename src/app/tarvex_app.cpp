@@ -6,6 +6,7 @@
 
 #include "app/language.h"
 #include "app/message.h"
+#include "editors/hex_wnd.h"
 #include "framework/worker.h"
 #include "registry/export_import.h"
 
@@ -22,6 +23,8 @@ bool CTarvexApp::InitInstance() {
                                               ICC_BAR_CLASSES | ICC_TAB_CLASSES};
     ::InitCommonControlsEx(&icc);
     oleStarted_ = SUCCEEDED(::OleInitialize(nullptr));
+    // 2. The hex editor control's window class and its clipboard.
+    editors::RegisterHexWindowClass();
 
     // 3-4. Profile and version values.
     programFolder_ = ProgramFolder();
@@ -123,6 +126,7 @@ void CTarvexApp::ExitRoutine() {
     frame_.reset();
     doc_.reset();
     SwitchPrivileges(kExitPrivileges, 6, false);
+    editors::UnregisterHexWindowClass();
     if (language_) {
         fw::SetResourceModule(nullptr);
         ::FreeLibrary(language_);

@@ -101,6 +101,10 @@ bool HexDocument::Undo() {
     if (!CanUndo()) return false;
     Op& op = ops_[--top_];
     Splice(op.position, op.added.length, op.removed);
+    uint64_t restored = 0;
+    for (const Piece& p : op.removed) restored += p.length;
+    stepPosition_ = op.position;
+    stepLength_ = std::max<uint64_t>(restored, 1);
     return true;
 }
 
@@ -110,6 +114,8 @@ bool HexDocument::Redo() {
     uint64_t removed = 0;
     for (const Piece& p : op.removed) removed += p.length;
     Splice(op.position, removed, {op.added});
+    stepPosition_ = op.position;
+    stepLength_ = std::max<uint64_t>(op.added.length, 1);
     return true;
 }
 

@@ -30,6 +30,11 @@ public:
     bool CanRedo() const { return top_ < ops_.size(); }
     bool Undo();
     bool Redo();
+    // The range the last undo or redo put back (at least one byte wide).
+    void LastStep(uint64_t& position, uint64_t& length) const {
+        position = stepPosition_;
+        length = stepLength_;
+    }
     size_t Pieces() const { return pieces_.size(); }
 
 private:
@@ -52,6 +57,7 @@ private:
     uint64_t length_ = 0;
     std::vector<Op> ops_;
     size_t top_ = 0;
+    uint64_t stepPosition_ = 0, stepLength_ = 1;
 };
 
 }  // namespace editors

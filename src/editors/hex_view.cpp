@@ -1,0 +1,197 @@
+#include "editors/hex_view.h"
+
+#include "app/message.h"
+#include "app/panes.h"
+#include "editors/hex_wnd.h"
+#include "editors/value_editor.h"
+#include "framework/app.h"
+#include "registry/key_ops.h"
+#include "registry/locations.h"
+#include "registry/value_text.h"
+
+namespace editors {
+namespace {
+
+constexpr size_t kNameChars = 260;
+
+HWND Child(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex = 0) {
+    return ::CreateWindowExW(ex, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), fw::ProgramInstance(), nullptr);
+}
+
+}  // namespace
+
+CHexView::CHexView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
+    : doc_(doc), keyPath_(std::move(keyPath)), name_(std::move(name)), type_(type), isNew_(isNew) {}
+
+CHexView::~CHexView() {
+    if (font_) ::DeleteObject(font_);
+}
+
+bool CHexView::CreatePage(HWND parent) {
+    RegisterClass(L"UVTarvexHexView", nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
+    RECT r;
+    ::GetClientRect(parent, &r);
+    return Create(WS_EX_CONTROLPARENT, L"UVTarvexHexView", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                  r.right, r.bottom, parent, nullptr);
+}
+
+bool CHexView::OnCreate() {
+    const app::Settings& s = doc_.CurrentSettings();
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
+    HWND controls[] = {
+        Child(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE),
+        Child(Hwnd(), kHexWindowClass, L"", WS_TABSTOP, kHexControl),
+        Child(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK),
+        Child(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL),
+        Child(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE),
+    };
+    for (HWND c : controls) {
+        if (!c) return false;
+        ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+    ::SendMessageW(::GetDlgItem(Hwnd(), kEditorName), EM_LIMITTEXT, kNameChars - 1, 0);
+    Load();
+    ::SetDlgItemTextW(Hwnd(), kHexType, std::to_wstring(type_).c_str());
+    ::EnableWindow(::GetDlgItem(Hwnd(), kHexType), type_ > 10);
+    return true;
+}
+
+void CHexView::SetBytes(const BYTE* bytes, size_t length) {
+    HexSetData data{length, 5, 0, bytes};
+    ::SendDlgItemMessageW(Hwnd(), kHexControl, HXM_SETDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+void CHexView::Load() {
+    const BYTE zero = 0;
+    if (isNew_) {
+        SetBytes(&zero, 1);
+        return;
+    }
+    ::EnableWindow(::GetDlgItem(Hwnd(), kEditorName), FALSE);  // an existing value keeps its name
+    reg::Key key;
+    if (reg::OpenKeyByPath(keyPath_, KEY_READ, key) != ERROR_SUCCESS) {
+        ::EnableWindow(::GetDlgItem(Hwnd(), kHexControl), FALSE);
+        return;
+    }
+    reg::ValueData value;
+    LONG rc = reg::ReadValue(key.get(), name_, 0, value);
+    if (rc == ERROR_SUCCESS) {
+        type_ = value.type;
+        SetBytes(value.data.data(), value.data.size());
+    } else if (rc == ERROR_FILE_NOT_FOUND && name_.empty()) {
+        // A key's default value that was never set is edited as one byte 00 of type 0.
+        SetBytes(&zero, 1);
+        type_ = REG_NONE;
+    } else {
+        ::EnableWindow(::GetDlgItem(Hwnd(), kHexControl), FALSE);
+    }
+}
+
+void CHexView::Save() {
+    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
+    if (!::IsWindowEnabled(control)) return;  // nothing was read, so nothing is written
+    HexGetData data{0, 0, nullptr};
+    if (::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)) != ERROR_MORE_DATA) return;
+    std::vector<BYTE> bytes(static_cast<size_t>(data.length));
+    data.buffer = bytes.data();
+    if (::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)) != ERROR_SUCCESS) return;
+    wchar_t buffer[kNameChars] = {};
+    ::GetDlgItemTextW(Hwnd(), kEditorName, buffer, static_cast<int>(kNameChars));
+    std::wstring name = isNew_ ? std::wstring(buffer) : name_;
+    BOOL ok = FALSE;
+    DWORD type = static_cast<DWORD>(static_cast<int>(::GetDlgItemInt(Hwnd(), kHexType, &ok, TRUE)));
+    if (!ok) type = type_;
+    LONG rc = isNew_ ? reg::CreateValue(&doc_.Journal(), keyPath_, name, type, bytes)
+                     : reg::SetValue(&doc_.Journal(), keyPath_, name, type, bytes);
+    if (rc != ERROR_SUCCESS) {
+        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        return;
+    }
+    fw::ChangeNotice notice{keyPath_, name, L""};
+    doc_.UpdateAllViews(nullptr, isNew_ ? app::kHintValueWritten : app::kHintValueEdited, &notice);
+}
+
+void CHexView::OnCommand(UINT id, UINT, HWND) {
+    if (id == IDOK) Save();
+    if (id == IDOK || id == IDCANCEL) ::PostMessageW(::GetParent(Hwnd()), app::kMessageClosePage, 0, 0);
+}
+
+void CHexView::OnSize(int w, int h) {
+    const int button = doc_.CurrentSettings().useTheme ? 20 : 22;
+    auto place = [&](int id, int x, int y, int cx, int cy) { ::MoveWindow(::GetDlgItem(Hwnd(), id), x, y, cx, cy, TRUE); };
+    place(kEditorName, 5, 20, w - 10, 20);
+    place(kHexControl, 5, 60, w - 10, h - 95);
+    place(IDOK, 5, h - 27, 75, button);
+    place(IDCANCEL, 100, h - 27, 75, button);
+    place(kHexType, w - 80, h - 27, 75, button - 2);
+}
+
+void CHexView::OnPaint(HDC dc, const PAINTSTRUCT&) {
+    RECT r;
+    ::GetClientRect(Hwnd(), &r);
+    HGDIOBJ old = ::SelectObject(dc, font_);
+    ::SetBkMode(dc, TRANSPARENT);
+    auto caption = [&](UINT id, int x, int y) {
+        std::wstring text = fw::LoadText(id);
+        ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    };
+    caption(61314, 5, 5);
+    caption(61315, 5, 45);
+    caption(61272, r.right - 120, r.bottom - 25);
+    ::SelectObject(dc, old);
+}
+
+void CHexView::PrepareEditMenu(HMENU menu) const {
+    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
+    HexSelection sel{};
+    ::SendMessageW(control, HXM_GETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    bool range = sel.caretState == 3 && sel.afterData == 0;
+    auto enable = [&](UINT id, bool on) { ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    enable(57643, ::SendMessageW(control, HXM_CANUNDO, 0, 0) != 0);
+    enable(57644, ::SendMessageW(control, HXM_CANREDO, 0, 0) != 0);
+    for (UINT id : {57635u, 57634u, 32781u}) enable(id, range);
+    enable(57637, ::SendMessageW(control, HXM_CANPASTE, 0, 0) != 0);
+}
+
+void CHexView::EditCommand(UINT id) {
+    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
+    switch (id) {
+    case 57643:
+        if (!::SendMessageW(control, HXM_UNDO, 0, 0)) ::MessageBeep(MB_OK);
+        break;
+    case 57644:
+        if (!::SendMessageW(control, HXM_REDO, 0, 0)) ::MessageBeep(MB_OK);
+        break;
+    case 57635:
+        ::SendMessageW(control, HXM_COPY, 0, 0);
+        ::SendMessageW(control, HXM_CLEAR, 0, 0);
+        break;
+    case 57634: ::SendMessageW(control, HXM_COPY, 0, 0); break;
+    case 32781: ::SendMessageW(control, HXM_CLEAR, 0, 0); break;
+    case 57637: ::SendMessageW(control, HXM_PASTE, 0, 0); break;
+    default: break;
+    }
+}
+
+LRESULT CHexView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CONTEXTMENU && reinterpret_cast<HWND>(wp) == ::GetDlgItem(Hwnd(), kHexControl)) {
+        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
+        if (!menu) return 0;
+        HMENU popup = ::GetSubMenu(menu, 0);
+        PrepareEditMenu(popup);
+        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (lp == -1) ::GetCursorPos(&pt);
+        UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, Hwnd(), nullptr);
+        ::DestroyMenu(menu);
+        if (chosen) EditCommand(chosen);
+        return 0;
+    }
+    if (msg == WM_SETFOCUS) {
+        ::SetFocus(::GetDlgItem(Hwnd(), kHexControl));
+        return 0;
+    }
+    return fw::Window::HandleMessage(msg, wp, lp);
+}
+
+}  // namespace editors

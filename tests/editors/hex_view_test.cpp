@@ -1,0 +1,303 @@
+#include "editors/hex_view.h"
+
+#include <gtest/gtest.h>
+
+#include "app/address.h"
+#include "app/panes.h"
+#include "editors/hex_wnd.h"
+#include "editors/value_editor.h"
+#include "framework/app.h"
+#include "pane_host.h"
+#include "test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Holds keys down (or toggles Insert) for the calling thread while it lives.
+class Keys {
+public:
+    Keys(std::initializer_list<std::pair<int, BYTE>> keys) {
+        ::GetKeyboardState(saved_);
+        BYTE state[256];
+        std::copy(saved_, saved_ + 256, state);
+        for (auto [key, value] : keys) state[key] = value;
+        ::SetKeyboardState(state);
+    }
+    ~Keys() { ::SetKeyboardState(saved_); }
+
+private:
+    BYTE saved_[256];
+};
+
+class HexControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(editors::RegisterHexWindowClass());
+        host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr, nullptr, nullptr);
+        hex = ::CreateWindowExW(0, editors::kHexWindowClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 600, 300, host,
+                                nullptr, nullptr, nullptr);
+        ASSERT_NE(hex, nullptr);
+    }
+    void TearDown() override { ::DestroyWindow(host); }
+
+    LRESULT Send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return ::SendMessageW(hex, msg, wp, lp); }
+    void Set(const Bytes& bytes) {
+        editors::HexSetData d{bytes.size(), 5, 0, bytes.data()};
+        ASSERT_EQ(Send(editors::HXM_SETDATA, 0, reinterpret_cast<LPARAM>(&d)), 0);
+    }
+    Bytes Get() {
+        editors::HexGetData d{0, 0, nullptr};
+        if (Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d)) != ERROR_MORE_DATA) return {};
+        Bytes out(static_cast<size_t>(d.length));
+        d.buffer = out.data();
+        EXPECT_EQ(Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d)), ERROR_SUCCESS);
+        return out;
+    }
+    editors::HexSelection Sel() {
+        editors::HexSelection s{};
+        Send(editors::HXM_GETSEL, 0, reinterpret_cast<LPARAM>(&s));
+        return s;
+    }
+    void Type(const wchar_t* text) {
+        for (; *text; ++text) Send(WM_CHAR, *text);
+    }
+    void Key(UINT vk) { Send(WM_KEYDOWN, vk); }
+
+    HWND host = nullptr, hex = nullptr;
+};
+
+TEST_F(HexControlTest, DataInAndOutAndItsErrors) {
+    // Before any data: nothing to give out and nothing to edit.
+    editors::HexGetData none{0, 0, nullptr};
+    EXPECT_EQ(Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&none)), ERROR_NO_DATA);
+    Type(L"12");
+    EXPECT_EQ(Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&none)), ERROR_NO_DATA);
+
+    Bytes big(65536);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    Set(big);
+    EXPECT_EQ(Get(), big);
+
+    editors::HexGetData d{10, 0, nullptr};
+    EXPECT_EQ(Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d)), ERROR_MORE_DATA);
+    EXPECT_EQ(d.length, 65536u);  // the room it needs
+    d.length = 65536;
+    EXPECT_EQ(Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d)), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Send(editors::HXM_GETSEL), ERROR_INVALID_PARAMETER);
+
+    Set({});  // nothing is edited as one byte 00
+    EXPECT_EQ(Get(), Bytes{0});
+    Send(editors::HXM_CLEAR);  // and with that gone the document is empty
+    d.length = 16;
+    Bytes room(16);
+    d.buffer = room.data();
+    EXPECT_EQ(Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d)), ERROR_NO_DATA);
+}
+
+TEST_F(HexControlTest, TypingInTheHexadecimalColumn) {
+    Set({0x10, 0x20, 0x30});
+    Type(L"41");  // high digit, then low digit: 41, and on to the next byte
+    EXPECT_EQ(Get(), (Bytes{0x41, 0x20, 0x30}));
+    EXPECT_EQ(Sel().caretEnd, 1u);
+    EXPECT_EQ(Sel().caretState, 1u);
+    Type(L"AZ");  // upper-case digits and other letters change nothing
+    EXPECT_EQ(Get(), (Bytes{0x41, 0x20, 0x30}));
+    Type(L"f");  // on the high digit, the shown low digit stays
+    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x30}));
+    {
+        Keys insert({{VK_INSERT, 1}});
+        Key(VK_RIGHT);  // on to the next byte's high digit
+        Type(L"9a");    // insert mode: a new byte before it
+    }
+    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x9a, 0x30}));
+    // Overwriting after the last byte appends.
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    EXPECT_EQ(Sel().afterData, 1u);
+    Type(L"7");
+    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x9a, 0x30, 0x70}));
+}
+
+TEST_F(HexControlTest, BackspaceZeroesAndClearRemoves) {
+    Set({1, 2, 3, 4});
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);  // byte 1, high digit
+    Key(VK_BACK);
+    EXPECT_EQ(Get(), (Bytes{1, 0, 3, 4}));
+    {
+        Keys shift({{VK_SHIFT, 0x80}});
+        Key(VK_RIGHT);
+        Key(VK_RIGHT);
+    }
+    editors::HexSelection s = Sel();
+    EXPECT_EQ(s.caretState, 3u);
+    EXPECT_EQ(std::min(s.anchor, s.caretEnd), 0u);
+    EXPECT_EQ(std::max(s.anchor, s.caretEnd), 2u);
+    EXPECT_TRUE(Send(editors::HXM_CLEAR));
+    EXPECT_EQ(Get(), (Bytes{4}));
+}
+
+TEST_F(HexControlTest, UndoRedoAndTheClipboard) {
+    Set({0xaa, 0xbb, 0xcc});
+    Type(L"11");
+    Type(L"22");
+    Type(L"33");
+    EXPECT_EQ(Get(), (Bytes{0x11, 0x22, 0x33}));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Send(editors::HXM_UNDO));  // each digit is one step
+    EXPECT_EQ(Get(), (Bytes{0x11, 0xbb, 0xcc}));
+    EXPECT_EQ(Sel().anchor, 1u);  // the undone range is selected
+    EXPECT_TRUE(Send(editors::HXM_CANREDO));
+    EXPECT_TRUE(Send(editors::HXM_REDO));
+    EXPECT_TRUE(Send(editors::HXM_REDO));
+    EXPECT_EQ(Get(), (Bytes{0x11, 0x22, 0xcc}));
+    Key(VK_LEFT);  // a new edit drops what could be redone
+    Type(L"5");
+    EXPECT_FALSE(Send(editors::HXM_CANREDO));
+    EXPECT_FALSE(Send(editors::HXM_REDO));
+
+    Set({1, 2, 3});
+    EXPECT_FALSE(Send(editors::HXM_CANUNDO));  // new data, no history
+    {
+        Keys shift({{VK_SHIFT, 0x80}});
+        Key(VK_RIGHT);  // bytes 0-1
+    }
+    EXPECT_TRUE(Send(editors::HXM_COPY));
+    EXPECT_TRUE(Send(editors::HXM_CANPASTE));
+    Key(VK_END);
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);  // after the data
+    EXPECT_TRUE(Send(editors::HXM_PASTE));
+    EXPECT_EQ(Get(), (Bytes{1, 2, 3, 1, 2}));
+    editors::HexSelection s = Sel();
+    EXPECT_EQ(s.caretState, 3u);
+    EXPECT_EQ(s.anchor, 3u);
+    EXPECT_EQ(s.caretEnd, 4u);
+    EXPECT_TRUE(Send(editors::HXM_PASTE));  // over the selection: replaced
+    EXPECT_EQ(Get(), (Bytes{1, 2, 3, 1, 2}));
+    EXPECT_TRUE(Send(editors::HXM_UNDO));
+    EXPECT_TRUE(Send(editors::HXM_UNDO));
+    EXPECT_EQ(Get(), (Bytes{1, 2, 3}));
+}
+
+class HexViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(editors::RegisterHexWindowClass());
+        ASSERT_TRUE(ui.created);
+    }
+    editors::CHexView* Open(bool isNew, const std::wstring& name, unsigned type) {
+        ui.doc->OpenAddress(app::ValuePageAddress(isNew, keys.Path(), name, type));
+        return dynamic_cast<editors::CHexView*>(ui.pane->Page());
+    }
+    HWND Control(editors::CHexView* v) { return ::GetDlgItem(v->Hwnd(), editors::kHexControl); }
+    Bytes Shown(editors::CHexView* v) {
+        editors::HexGetData d{0, 0, nullptr};
+        ::SendMessageW(Control(v), editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d));
+        Bytes out(static_cast<size_t>(d.length));
+        d.buffer = out.data();
+        ::SendMessageW(Control(v), editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d));
+        return out;
+    }
+    Bytes Stored(const std::wstring& name, DWORD& type) {
+        Bytes data(1024);
+        DWORD size = 1024;
+        if (::RegQueryValueExW(keys.Handle(), name.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
+            return {};
+        data.resize(size);
+        return data;
+    }
+
+    test::PaneHost<app::CRightView> ui{600, 400};
+    test::ScratchKey keys{L"hexview"};
+};
+
+TEST_F(HexViewTest, NewExistingAndMissingDefaultValues) {
+    editors::CHexView* v = Open(true, L"", REG_BINARY);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(Shown(v), Bytes{0});
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), editors::kEditorName)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), editors::kHexType)));
+    ::SetDlgItemTextW(v->Hwnd(), editors::kEditorName, L"fresh");
+    v->Save();
+    DWORD type = 0;
+    EXPECT_EQ(Stored(L"fresh", type), Bytes{0});
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(ui.doc->Journal().Actions().back().kind, 4u);
+
+    // An existing value of a custom type: edited and written back as that type.
+    BYTE odd[3] = {1, 2, 3};
+    ::RegSetValueExW(keys.Handle(), L"odd", 0, 0x20000, odd, 3);
+    v = Open(false, L"odd", 0xFFFF);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(Shown(v), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), editors::kEditorName)));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), editors::kHexType)));
+    EXPECT_EQ(test::WindowText(::GetDlgItem(v->Hwnd(), editors::kHexType)), L"131072");
+    ::SendMessageW(Control(v), WM_CHAR, L'f', 0);
+    v->Save();
+    EXPECT_EQ(Stored(L"odd", type), (Bytes{0xf1, 2, 3}));
+    EXPECT_EQ(type, 0x20000u);
+    EXPECT_EQ(ui.doc->Journal().Actions().back().kind, 3u);
+
+    // A key's default value that was never set: one byte 00 of type 0.
+    v = Open(false, L"", REG_BINARY);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(Control(v)));
+    EXPECT_EQ(Shown(v), Bytes{0});
+    EXPECT_EQ(test::WindowText(::GetDlgItem(v->Hwnd(), editors::kHexType)), L"0");
+
+    // A named value that is gone: the control is disabled and OK writes nothing.
+    v = Open(false, L"gone", REG_BINARY);
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(::IsWindowEnabled(Control(v)));
+    EXPECT_TRUE(Shown(v).empty());
+    size_t actions = ui.doc->Journal().Actions().size();
+    v->Save();
+    EXPECT_EQ(ui.doc->Journal().Actions().size(), actions);
+    EXPECT_TRUE(Stored(L"gone", type).empty());
+}
+
+TEST_F(HexViewTest, ContextMenuFollowsTheControl) {
+    BYTE data[4] = {1, 2, 3, 4};
+    ::RegSetValueExW(keys.Handle(), L"bin", 0, REG_BINARY, data, 4);
+    editors::CHexView* v = Open(false, L"bin", REG_BINARY);
+    ASSERT_NE(v, nullptr);
+    auto grey = [](HMENU m, UINT id) { return (::GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    auto menuFor = [&](auto check) {
+        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
+        ASSERT_NE(menu, nullptr);
+        HMENU popup = ::GetSubMenu(menu, 0);
+        v->PrepareEditMenu(popup);
+        check(popup);
+        ::DestroyMenu(menu);
+    };
+    menuFor([&](HMENU m) {
+        EXPECT_TRUE(grey(m, 57643));  // nothing to undo
+        EXPECT_TRUE(grey(m, 32781));  // no byte range
+    });
+    {
+        Keys shift({{VK_SHIFT, 0x80}});
+        ::SendMessageW(Control(v), WM_KEYDOWN, VK_RIGHT, 0);
+    }
+    menuFor([&](HMENU m) { EXPECT_FALSE(grey(m, 32781)); });
+    v->EditCommand(57635);  // cut: copied, then removed
+    EXPECT_EQ(Shown(v), (Bytes{3, 4}));
+    menuFor([&](HMENU m) {
+        EXPECT_FALSE(grey(m, 57643));
+        EXPECT_FALSE(grey(m, 57637));
+    });
+    v->EditCommand(57637);  // pasted back before the caret's byte
+    EXPECT_EQ(Shown(v), (Bytes{1, 2, 3, 4}));
+    v->EditCommand(57643);
+    v->EditCommand(57643);
+    EXPECT_EQ(Shown(v), (Bytes{1, 2, 3, 4}));  // undone twice: as read
+    v->EditCommand(57644);
+    EXPECT_EQ(Shown(v), (Bytes{3, 4}));
+}
+
+}  // namespace
