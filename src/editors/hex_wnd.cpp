@@ -335,6 +335,7 @@ void CHexWnd::Typed(wchar_t ch) {
         else return;  // upper-case digits are not taken
         if (state_ != 1 && state_ != 2) return;
         uint8_t shown = caret_ < length ? doc_.Read(caret_, 1)[0] : 0;
+        if (insert && state_ == 1) shown = 0;  // a new byte: its low digit starts at 0
         value = state_ == 1 ? static_cast<uint8_t>(digit * 16 + (shown & 15))
                             : static_cast<uint8_t>((shown & 0xf0) | digit);
         // In insert mode the high digit starts a new byte; the low digit then completes it.

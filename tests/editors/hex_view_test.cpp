@@ -96,28 +96,56 @@ TEST_F(HexControlTest, DataInAndOutAndItsErrors) {
 }
 
 TEST_F(HexControlTest, TypingInTheHexadecimalColumn) {
-    Set({0x10, 0x20, 0x30});
+    Set({0x10, 0x20, 0x37});
     Type(L"41");  // high digit, then low digit: 41, and on to the next byte
-    EXPECT_EQ(Get(), (Bytes{0x41, 0x20, 0x30}));
+    EXPECT_EQ(Get(), (Bytes{0x41, 0x20, 0x37}));
     EXPECT_EQ(Sel().caretEnd, 1u);
     EXPECT_EQ(Sel().caretState, 1u);
     Type(L"AZ");  // upper-case digits and other letters change nothing
-    EXPECT_EQ(Get(), (Bytes{0x41, 0x20, 0x30}));
+    EXPECT_EQ(Get(), (Bytes{0x41, 0x20, 0x37}));
     Type(L"f");  // on the high digit, the shown low digit stays
-    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x30}));
+    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x37}));
     {
         Keys insert({{VK_INSERT, 1}});
         Key(VK_RIGHT);  // on to the next byte's high digit
-        Type(L"9a");    // insert mode: a new byte before it
+        Type(L"9");     // insert mode: a new byte 90, not 97 from the byte that moves on
+        EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x90, 0x37}));
+        Type(L"a");  // its low digit
     }
-    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x9a, 0x30}));
+    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x9a, 0x37}));
     // Overwriting after the last byte appends.
     Key(VK_RIGHT);
     Key(VK_RIGHT);
     Key(VK_RIGHT);
     EXPECT_EQ(Sel().afterData, 1u);
     Type(L"7");
-    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x9a, 0x30, 0x70}));
+    EXPECT_EQ(Get(), (Bytes{0x41, 0xf0, 0x9a, 0x37, 0x70}));
+}
+
+TEST_F(HexControlTest, AddressColumnWidensAt65536Bytes) {
+    // Measured as the control measures: a click in the seventh text column is on the first
+    // byte's low digit behind 4 address digits, and on its high digit behind 5.
+    HFONT font = ::CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 204, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+    HDC dc = ::GetDC(hex);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, L"A", 1, &size);
+    int width = size.cx + ::GetTextCharacterExtra(dc);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(hex, dc);
+    ::DeleteObject(font);
+    const struct {
+        size_t length;
+        uint32_t state;
+    } cases[] = {{65535, 2}, {65536, 1}};
+    for (const auto& c : cases) {
+        Set(Bytes(c.length, 0x55));
+        Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7 * width + width / 2, 2));
+        Send(WM_LBUTTONUP, 0, MAKELPARAM(7 * width + width / 2, 2));
+        EXPECT_EQ(Sel().caretState, c.state) << c.length;
+        EXPECT_EQ(Sel().caretEnd, 0u) << c.length;
+    }
 }
 
 TEST_F(HexControlTest, BackspaceZeroesAndClearRemoves) {
@@ -165,12 +193,14 @@ TEST_F(HexControlTest, UndoRedoAndTheClipboard) {
     }
     EXPECT_TRUE(Send(editors::HXM_COPY));
     EXPECT_TRUE(Send(editors::HXM_CANPASTE));
+    // The copy holds its own bytes: new data in the control does not change it.
+    Set({9});
+    EXPECT_TRUE(Send(editors::HXM_PASTE));
+    EXPECT_EQ(Get(), (Bytes{1, 2, 9}));
+    Set({1, 2, 3});
     Key(VK_END);
-    Key(VK_RIGHT);
-    Key(VK_RIGHT);
-    Key(VK_RIGHT);
-    Key(VK_RIGHT);
-    Key(VK_RIGHT);  // after the data
+    for (int i = 0; i < 8; ++i) Key(VK_RIGHT);  // on to after the data, and no further
+    EXPECT_EQ(Sel().caretEnd, 3u);
     EXPECT_TRUE(Send(editors::HXM_PASTE));
     EXPECT_EQ(Get(), (Bytes{1, 2, 3, 1, 2}));
     editors::HexSelection s = Sel();
