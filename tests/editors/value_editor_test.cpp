@@ -122,6 +122,22 @@ TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
     EXPECT_EQ(Stored(L"multi", type), xy);
     EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
 
+    // A string longer than a text box takes by default (30,000 characters) comes back whole.
+    std::wstring longText;
+    while (longText.size() < 40000) longText += L"some words ";
+    ::RegSetValueExW(keys.Handle(), L"long", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(longText.c_str()),
+                     static_cast<DWORD>((longText.size() + 1) * 2));
+    e = Open(false, L"long", REG_EXPAND_SZ);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Data(e).size(), longText.size());
+    ASSERT_TRUE(e->Save());
+    Bytes stored(300000);
+    DWORD size = static_cast<DWORD>(stored.size());
+    ASSERT_EQ(::RegQueryValueExW(keys.Handle(), L"long", nullptr, &type, stored.data(), &size), ERROR_SUCCESS);
+    stored.resize(size);
+    EXPECT_EQ(stored, Wide(longText + L'\0'));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+
     e = Open(false, L"empty", REG_SZ);
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->Save());
