@@ -14,11 +14,6 @@ namespace {
 
 constexpr size_t kNameChars = 260;
 
-HWND Child(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex = 0) {
-    return ::CreateWindowExW(ex, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), fw::ProgramInstance(), nullptr);
-}
-
 }  // namespace
 
 CHexView::CHexView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
@@ -40,11 +35,11 @@ bool CHexView::OnCreate() {
     const app::Settings& s = doc_.CurrentSettings();
     font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     HWND controls[] = {
-        Child(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE),
-        Child(Hwnd(), kHexWindowClass, L"", WS_TABSTOP, kHexControl),
-        Child(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK),
-        Child(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL),
-        Child(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE),
+        CreatePageChild(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE),
+        CreatePageChild(Hwnd(), kHexWindowClass, L"", WS_TABSTOP, kHexControl),
+        CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK),
+        CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL),
+        CreatePageChild(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE),
     };
     for (HWND c : controls) {
         if (!c) return false;
@@ -176,14 +171,7 @@ void CHexView::EditCommand(UINT id) {
 
 LRESULT CHexView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_CONTEXTMENU && reinterpret_cast<HWND>(wp) == ::GetDlgItem(Hwnd(), kHexControl)) {
-        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
-        if (!menu) return 0;
-        HMENU popup = ::GetSubMenu(menu, 0);
-        PrepareEditMenu(popup);
-        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        if (lp == -1) ::GetCursorPos(&pt);
-        UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, Hwnd(), nullptr);
-        ::DestroyMenu(menu);
+        UINT chosen = TrackEditMenu(Hwnd(), lp, [this](HMENU menu) { PrepareEditMenu(menu); });
         if (chosen) EditCommand(chosen);
         return 0;
     }

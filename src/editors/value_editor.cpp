@@ -13,12 +13,24 @@ namespace {
 
 constexpr size_t kNameChars = 260;
 
-HWND Child(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex = 0) {
+}  // namespace
+
+HWND CreatePageChild(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex) {
     return ::CreateWindowExW(ex, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), fw::ProgramInstance(), nullptr);
 }
 
-}  // namespace
+UINT TrackEditMenu(HWND owner, LPARAM lp, const std::function<void(HMENU)>& prepare) {
+    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
+    if (!menu) return 0;
+    HMENU popup = ::GetSubMenu(menu, 0);
+    prepare(popup);
+    POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    if (lp == -1) ::GetCursorPos(&pt);
+    UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, owner, nullptr);
+    ::DestroyMenu(menu);
+    return chosen;
+}
 
 CValueEditor::CValueEditor(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
     : doc_(doc), keyPath_(std::move(keyPath)), name_(std::move(name)), type_(type), isNew_(isNew) {
@@ -62,19 +74,19 @@ bool CValueEditor::OnCreate() {
     const app::Settings& s = doc_.CurrentSettings();
     font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     std::vector<HWND> controls;
-    controls.push_back(Child(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE));
+    controls.push_back(CreatePageChild(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE));
     if (mode_ == Mode::Text) {
-        controls.push_back(Child(Hwnd(), L"EDIT", L"",
+        controls.push_back(CreatePageChild(Hwnd(), L"EDIT", L"",
                                  WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
                                  kEditorData, WS_EX_CLIENTEDGE));
     } else {
-        controls.push_back(Child(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kEditorData, WS_EX_CLIENTEDGE));
-        controls.push_back(Child(Hwnd(), L"BUTTON", fw::LoadText(61317), WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kEditorDecimal));
-        controls.push_back(Child(Hwnd(), L"BUTTON", fw::LoadText(61318), BS_AUTORADIOBUTTON, kEditorHex));
+        controls.push_back(CreatePageChild(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kEditorData, WS_EX_CLIENTEDGE));
+        controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61317), WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kEditorDecimal));
+        controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61318), BS_AUTORADIOBUTTON, kEditorHex));
         ::CheckDlgButton(Hwnd(), kEditorDecimal, BST_CHECKED);
     }
-    controls.push_back(Child(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK));
-    controls.push_back(Child(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
+    controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK));
+    controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
     for (HWND c : controls) ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     ::SendMessageW(::GetDlgItem(Hwnd(), kEditorName), EM_LIMITTEXT, kNameChars - 1, 0);
     Load();
@@ -277,14 +289,7 @@ void CValueEditor::EditCommand(UINT id) {
 LRESULT CValueEditor::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_CONTEXTMENU && mode_ == Mode::Text &&
         reinterpret_cast<HWND>(wp) == ::GetDlgItem(Hwnd(), kEditorData)) {
-        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
-        if (!menu) return 0;
-        HMENU popup = ::GetSubMenu(menu, 0);
-        PrepareEditMenu(popup);
-        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        if (lp == -1) ::GetCursorPos(&pt);
-        UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, Hwnd(), nullptr);
-        ::DestroyMenu(menu);
+        UINT chosen = TrackEditMenu(Hwnd(), lp, [this](HMENU menu) { PrepareEditMenu(menu); });
         if (chosen) EditCommand(chosen);
         return 0;
     }

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ enum : int {
     kEditorHex = 105,
     kTextNumberTooLarge = 61904,
 };
+
+// A control of an editor page, placed later by the page's layout.
+HWND CreatePageChild(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex = 0);
+// Shows menu 169 at the point of a WM_CONTEXTMENU (lParam) and returns the chosen command, or
+// 0; `prepare` fits its items to the page's state first.
+UINT TrackEditMenu(HWND owner, LPARAM lp, const std::function<void(HMENU)>& prepare);
 
 class CValueEditor : public fw::Window {
 public:
