@@ -17,34 +17,21 @@ constexpr size_t kNameChars = 260;
 }  // namespace
 
 CHexView::CHexView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
-    : doc_(doc), keyPath_(std::move(keyPath)), name_(std::move(name)), type_(type), isNew_(isNew) {}
+    : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {}
 
-CHexView::~CHexView() {
-    if (font_) ::DeleteObject(font_);
-}
-
-bool CHexView::CreatePage(HWND parent) {
-    RegisterClass(L"UVTarvexHexView", nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
-    RECT r;
-    ::GetClientRect(parent, &r);
-    return Create(WS_EX_CONTROLPARENT, L"UVTarvexHexView", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                  r.right, r.bottom, parent, nullptr);
-}
+bool CHexView::CreatePage(HWND parent) { return CreatePageWindow(parent, L"UVTarvexHexView"); }
 
 bool CHexView::OnCreate() {
-    const app::Settings& s = doc_.CurrentSettings();
-    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
-    HWND controls[] = {
+    std::vector<HWND> controls = {
         CreatePageChild(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE),
         CreatePageChild(Hwnd(), kHexWindowClass, L"", WS_TABSTOP, kHexControl),
         CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK),
         CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL),
         CreatePageChild(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE),
     };
-    for (HWND c : controls) {
+    for (HWND c : controls)
         if (!c) return false;
-        ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    }
+    UseEditorFont(controls);
     ::SendMessageW(::GetDlgItem(Hwnd(), kEditorName), EM_LIMITTEXT, kNameChars - 1, 0);
     Load();
     ::SetDlgItemTextW(Hwnd(), kHexType, std::to_wstring(type_).c_str());
@@ -125,16 +112,9 @@ void CHexView::OnSize(int w, int h) {
 void CHexView::OnPaint(HDC dc, const PAINTSTRUCT&) {
     RECT r;
     ::GetClientRect(Hwnd(), &r);
-    HGDIOBJ old = ::SelectObject(dc, font_);
-    ::SetBkMode(dc, TRANSPARENT);
-    auto caption = [&](UINT id, int x, int y) {
-        std::wstring text = fw::LoadText(id);
-        ::TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
-    };
-    caption(61314, 5, 5);
-    caption(61315, 5, 45);
-    caption(61272, r.right - 120, r.bottom - 25);
-    ::SelectObject(dc, old);
+    DrawCaption(dc, 61314, 5, 5);
+    DrawCaption(dc, 61315, 5, 45);
+    DrawCaption(dc, 61272, r.right - 120, r.bottom - 25);
 }
 
 void CHexView::PrepareEditMenu(HMENU menu) const {
@@ -167,19 +147,6 @@ void CHexView::EditCommand(UINT id) {
     case 57637: ::SendMessageW(control, HXM_PASTE, 0, 0); break;
     default: break;
     }
-}
-
-LRESULT CHexView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_CONTEXTMENU && reinterpret_cast<HWND>(wp) == ::GetDlgItem(Hwnd(), kHexControl)) {
-        UINT chosen = TrackEditMenu(Hwnd(), lp, [this](HMENU menu) { PrepareEditMenu(menu); });
-        if (chosen) EditCommand(chosen);
-        return 0;
-    }
-    if (msg == WM_SETFOCUS) {
-        ::SetFocus(::GetDlgItem(Hwnd(), kHexControl));
-        return 0;
-    }
-    return fw::Window::HandleMessage(msg, wp, lp);
 }
 
 }  // namespace editors

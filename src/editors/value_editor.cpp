@@ -32,8 +32,51 @@ UINT TrackEditMenu(HWND owner, LPARAM lp, const std::function<void(HMENU)>& prep
     return chosen;
 }
 
+CValuePage::CValuePage(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
+    : doc_(doc), keyPath_(std::move(keyPath)), name_(std::move(name)), type_(type), isNew_(isNew) {}
+
+CValuePage::~CValuePage() {
+    if (font_) ::DeleteObject(font_);
+}
+
+bool CValuePage::CreatePageWindow(HWND parent, const wchar_t* className) {
+    RegisterClass(className, nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
+    RECT r;
+    ::GetClientRect(parent, &r);
+    return Create(WS_EX_CONTROLPARENT, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, r.right,
+                  r.bottom, parent, nullptr);
+}
+
+void CValuePage::UseEditorFont(const std::vector<HWND>& controls) {
+    const app::Settings& s = doc_.CurrentSettings();
+    if (!font_) font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
+    for (HWND c : controls) ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
+void CValuePage::DrawCaption(HDC dc, UINT text, int x, int y) const {
+    HGDIOBJ old = ::SelectObject(dc, font_);
+    ::SetBkMode(dc, TRANSPARENT);
+    std::wstring caption = fw::LoadText(text);
+    ::TextOutW(dc, x, y, caption.c_str(), static_cast<int>(caption.size()));
+    ::SelectObject(dc, old);
+}
+
+LRESULT CValuePage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    HWND data = ::GetDlgItem(Hwnd(), kEditorData);
+    if (msg == WM_CONTEXTMENU && HasEditMenu() && reinterpret_cast<HWND>(wp) == data) {
+        UINT chosen = TrackEditMenu(Hwnd(), lp, [this](HMENU menu) { PrepareEditMenu(menu); });
+        if (chosen) EditCommand(chosen);
+        return 0;
+    }
+    if (msg == WM_SETFOCUS) {
+        ::SetFocus(data);
+        return 0;
+    }
+    return fw::Window::HandleMessage(msg, wp, lp);
+}
+
 CValueEditor::CValueEditor(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
-    : doc_(doc), keyPath_(std::move(keyPath)), name_(std::move(name)), type_(type), isNew_(isNew) {
+    : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {
     if (!isNew_) {
         // The address cannot carry every type: the value's own type decides.
         reg::Key key;
@@ -44,10 +87,6 @@ CValueEditor::CValueEditor(app::CTarvexDoc& doc, std::wstring keyPath, std::wstr
         }
     }
     Handles(type_, mode_);
-}
-
-CValueEditor::~CValueEditor() {
-    if (font_) ::DeleteObject(font_);
 }
 
 bool CValueEditor::Handles(DWORD type, Mode& mode) {
@@ -62,17 +101,9 @@ bool CValueEditor::Handles(DWORD type, Mode& mode) {
     return false;
 }
 
-bool CValueEditor::CreatePage(HWND parent) {
-    RegisterClass(L"UVTarvexValueEditor", nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
-    RECT r;
-    ::GetClientRect(parent, &r);
-    return Create(WS_EX_CONTROLPARENT, L"UVTarvexValueEditor", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                  r.right, r.bottom, parent, nullptr);
-}
+bool CValueEditor::CreatePage(HWND parent) { return CreatePageWindow(parent, L"UVTarvexValueEditor"); }
 
 bool CValueEditor::OnCreate() {
-    const app::Settings& s = doc_.CurrentSettings();
-    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     std::vector<HWND> controls;
     controls.push_back(CreatePageChild(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE));
     if (mode_ == Mode::Text) {
@@ -87,7 +118,7 @@ bool CValueEditor::OnCreate() {
     }
     controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK));
     controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
-    for (HWND c : controls) ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    UseEditorFont(controls);
     ::SendMessageW(::GetDlgItem(Hwnd(), kEditorName), EM_LIMITTEXT, kNameChars - 1, 0);
     Load();
     return true;
@@ -243,12 +274,8 @@ void CValueEditor::OnSize(int w, int h) {
 }
 
 void CValueEditor::OnPaint(HDC dc, const PAINTSTRUCT&) {
-    HGDIOBJ old = ::SelectObject(dc, font_);
-    ::SetBkMode(dc, TRANSPARENT);
-    std::wstring nameCaption = fw::LoadText(61314), dataCaption = fw::LoadText(61315);
-    ::TextOutW(dc, 5, 5, nameCaption.c_str(), static_cast<int>(nameCaption.size()));
-    ::TextOutW(dc, 5, 45, dataCaption.c_str(), static_cast<int>(dataCaption.size()));
-    ::SelectObject(dc, old);
+    DrawCaption(dc, 61314, 5, 5);
+    DrawCaption(dc, 61315, 5, 45);
 }
 
 void CValueEditor::PrepareEditMenu(HMENU menu) const {
@@ -284,20 +311,6 @@ void CValueEditor::EditCommand(UINT id) {
     case 32781: ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"")); break;
     default: break;
     }
-}
-
-LRESULT CValueEditor::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_CONTEXTMENU && mode_ == Mode::Text &&
-        reinterpret_cast<HWND>(wp) == ::GetDlgItem(Hwnd(), kEditorData)) {
-        UINT chosen = TrackEditMenu(Hwnd(), lp, [this](HMENU menu) { PrepareEditMenu(menu); });
-        if (chosen) EditCommand(chosen);
-        return 0;
-    }
-    if (msg == WM_SETFOCUS) {
-        ::SetFocus(::GetDlgItem(Hwnd(), kEditorData));
-        return 0;
-    }
-    return fw::Window::HandleMessage(msg, wp, lp);
 }
 
 }  // namespace editors
