@@ -3,7 +3,10 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "app/message.h"
+#include "editors/value_editor.h"
 #include "framework/app.h"
 #include "framework/profile.h"
 #include <commdlg.h>
@@ -406,6 +409,7 @@ void CMainFrame::UpdateMenu(HMENU menu) {
 
 void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     if (control == addressBox_) return;  // notifications of the box itself
+    if (RouteEditCommand(id)) return;
     // The key tree's commands while it has the focus, else the value list's while it is shown.
     if (left_ && FocusPane() == kFocusLeft && left_->Selected() == 1 && left_->Tree().OnCommand(id)) return;
     if (right_ && right_->PageKind() == kNoPage && id != 32771 && right_->Values().OnCommand(id)) return;
@@ -545,6 +549,31 @@ void CMainFrame::ToggleOutputTab(int tab) {
         rows_->ShowSecond(false);
         rows_->Layout();
     }
+}
+
+bool CMainFrame::RouteEditCommand(UINT id) {
+    static const UINT kEditCommands[] = {57634, 57635, 57637, 57643, 57644, 32781};
+    if (std::find(std::begin(kEditCommands), std::end(kEditCommands), id) == std::end(kEditCommands)) return false;
+    HWND focus = ::GetFocus();
+    if (!focus) return false;
+    // A value page edits in its data control as its context menu does.
+    auto* page = right_ ? dynamic_cast<editors::CValuePage*>(right_->Page()) : nullptr;
+    if (page && page->HasEditMenu() && focus == ::GetDlgItem(page->Hwnd(), editors::kEditorData)) {
+        page->EditCommand(id);
+        return true;
+    }
+    wchar_t cls[32] = {};
+    ::GetClassNameW(focus, cls, 32);
+    if (::lstrcmpiW(cls, L"Edit") != 0 && ::_wcsnicmp(cls, L"RichEdit", 8) != 0) return false;
+    switch (id) {
+    case 57634: ::SendMessageW(focus, WM_COPY, 0, 0); break;
+    case 57635: ::SendMessageW(focus, WM_CUT, 0, 0); break;
+    case 57637: ::SendMessageW(focus, WM_PASTE, 0, 0); break;
+    case 57643: ::SendMessageW(focus, EM_UNDO, 0, 0); break;
+    case 32781: ::SendMessageW(focus, WM_CLEAR, 0, 0); break;
+    default: break;  // a text box has no redo of its own
+    }
+    return true;
 }
 
 int CMainFrame::FocusPane() const {

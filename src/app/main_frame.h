@@ -73,6 +73,10 @@ public:
     bool CommandEnabled(UINT id);
     // The pane that holds the keyboard focus: 193, 194, 195, or 0.
     int FocusPane() const;
+    // Cut, Copy, Paste, Delete, Undo and Redo (menu, toolbar or keys) while a text box or a
+    // value page's data control has the focus: they edit there, never the registry. True when
+    // the command was taken.
+    bool RouteEditCommand(UINT id);
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;

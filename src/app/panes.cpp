@@ -277,20 +277,9 @@ void CRightView::ShowPage() {
     const PageAddress& page = doc_.Page();
     pageKind_ = page.kind;
     if (page.kind == kPageEdit || page.kind == kPageNewValue) {
-        auto editor = std::make_unique<editors::CValueEditor>(doc_, page.text, page.valueName, page.number,
-                                                              page.kind == kPageNewValue);
-        editors::CValueEditor::Mode mode;
-        if (editors::CValueEditor::Handles(editor->Type(), mode) && editor->CreatePage(Hwnd())) {
+        auto editor = editors::MakeValuePage(doc_, page.text, page.valueName, page.number, page.kind == kPageNewValue);
+        if (editor->CreatePage(Hwnd())) {
             page_ = std::move(editor);
-            ::ShowWindow(list_.Hwnd(), SW_HIDE);
-            ::SetFocus(page_->Hwnd());
-            return;
-        }
-        // Binary, none and custom types open in the hex editor.
-        auto hex = std::make_unique<editors::CHexView>(doc_, page.text, page.valueName, editor->Type(),
-                                                       page.kind == kPageNewValue);
-        if (!editors::CValueEditor::Handles(editor->Type(), mode) && hex->CreatePage(Hwnd())) {
-            page_ = std::move(hex);
             ::ShowWindow(list_.Hwnd(), SW_HIDE);
             ::SetFocus(page_->Hwnd());
             return;

@@ -92,6 +92,7 @@ void ReadSettings(const fw::Profile& profile, Settings& st) {
     st.keepUndoDays = s.Int(L"keep undo days", 20);
     st.rememberLastKey = s.Int(L"remember last key", 0);
     st.themedListBackground = static_cast<COLORREF>(TextNumber(kTextThemedListBackground, 0));
+    st.themedFormBackground = static_cast<COLORREF>(TextNumber(kTextThemedFormBackground, 0));
     const int size = TextNumber(kTextFontSize, 8);
     ReadFont(s, L"tree", kTextTreeFontName, size, st.treeFont);
     ReadFont(s, L"list", kTextListFontName, size, st.listFont);

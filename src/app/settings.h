@@ -15,6 +15,7 @@ constexpr size_t kFaceNameChars = 31;
 
 // Text numbers of the language library that give defaults.
 enum : UINT {
+    kTextThemedFormBackground = 61207,
     kTextListFontName = 61208,
     kTextThemedListBackground = 61210,
     kTextTreeFontName = 61211,
@@ -40,6 +41,7 @@ struct Settings {
     COLORREF itemBackground[3] = {16777215, 0, 0};
     int rowColors = 0, keepUndoDays = 20, rememberLastKey = 0;
     COLORREF themedListBackground = 0;
+    COLORREF themedFormBackground = 0;  // editor pages with the program's own look
     FontSetting treeFont, listFont, tabFont, formFont;
     int listFontSizeLarge = 9;
     BYTE listFontBoldLarge = 1, listFontItalicLarge = 0;

@@ -10,33 +10,14 @@
 #include "registry/value_text.h"
 
 namespace editors {
-namespace {
-
-constexpr size_t kNameChars = 260;
-
-}  // namespace
 
 CHexView::CHexView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
     : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {}
 
-bool CHexView::CreatePage(HWND parent) { return CreatePageWindow(parent, L"UVTarvexHexView"); }
-
-bool CHexView::OnCreate() {
-    std::vector<HWND> controls = {
-        CreatePageChild(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE),
-        CreatePageChild(Hwnd(), kHexWindowClass, L"", WS_TABSTOP, kHexControl),
-        CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK),
-        CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL),
-        CreatePageChild(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE),
-    };
-    for (HWND c : controls)
-        if (!c) return false;
-    UseEditorFont(controls);
-    ::SendMessageW(::GetDlgItem(Hwnd(), kEditorName), EM_LIMITTEXT, kNameChars - 1, 0);
-    Load();
-    ::SetDlgItemTextW(Hwnd(), kHexType, std::to_wstring(type_).c_str());
-    ::EnableWindow(::GetDlgItem(Hwnd(), kHexType), type_ > 10);
-    return true;
+void CHexView::CreateControls(std::vector<HWND>& controls) {
+    controls.push_back(CreatePageChild(Hwnd(), kHexWindowClass, L"", WS_TABSTOP, kHexControl));
+    controls.push_back(
+        CreatePageChild(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE));
 }
 
 void CHexView::SetBytes(const BYTE* bytes, size_t length) {
@@ -48,18 +29,20 @@ void CHexView::Load() {
     const BYTE zero = 0;
     if (isNew_) {
         SetBytes(&zero, 1);
+        ShowType();
         return;
     }
-    ::EnableWindow(::GetDlgItem(Hwnd(), kEditorName), FALSE);  // an existing value keeps its name
     reg::Key key;
     if (reg::OpenKeyByPath(keyPath_, KEY_READ, key) != ERROR_SUCCESS) {
         ::EnableWindow(::GetDlgItem(Hwnd(), kHexControl), FALSE);
+        ShowType();
         return;
     }
     reg::ValueData value;
     LONG rc = reg::ReadValue(key.get(), name_, 0, value);
     if (rc == ERROR_SUCCESS) {
         type_ = value.type;
+        originalEmpty_ = value.data.empty();
         SetBytes(value.data.data(), value.data.size());
     } else if (rc == ERROR_FILE_NOT_FOUND && name_.empty()) {
         // A key's default value that was never set is edited as one byte 00 of type 0.
@@ -68,45 +51,43 @@ void CHexView::Load() {
     } else {
         ::EnableWindow(::GetDlgItem(Hwnd(), kHexControl), FALSE);
     }
+    ShowType();
 }
 
-void CHexView::Save() {
+void CHexView::ShowType() {
+    ::SetDlgItemTextW(Hwnd(), kHexType, std::to_wstring(type_).c_str());
+    ::EnableWindow(::GetDlgItem(Hwnd(), kHexType), type_ > 10);
+}
+
+bool CHexView::Save() {
     HWND control = ::GetDlgItem(Hwnd(), kHexControl);
-    if (!::IsWindowEnabled(control)) return;  // nothing was read, so nothing is written
+    if (!::IsWindowEnabled(control)) return true;  // nothing was read, so nothing is written
     HexGetData data{0, 0, nullptr};
-    if (::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)) != ERROR_MORE_DATA) return;
-    std::vector<BYTE> bytes(static_cast<size_t>(data.length));
-    data.buffer = bytes.data();
-    if (::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)) != ERROR_SUCCESS) return;
-    wchar_t buffer[kNameChars] = {};
-    ::GetDlgItemTextW(Hwnd(), kEditorName, buffer, static_cast<int>(kNameChars));
-    std::wstring name = isNew_ ? std::wstring(buffer) : name_;
+    LRESULT rc = ::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data));
+    std::vector<BYTE> bytes;
+    if (rc == ERROR_MORE_DATA) {
+        bytes.resize(static_cast<size_t>(data.length));
+        data.buffer = bytes.data();
+        if (::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)) != ERROR_SUCCESS) return true;
+    } else if (rc != ERROR_NO_DATA) {
+        return true;
+    }
+    // Every byte deleted writes an empty value; so does an empty value saved unedited (the
+    // control shows it as one byte 00).
+    if (originalEmpty_ && !::SendMessageW(control, HXM_CANUNDO, 0, 0)) bytes.clear();
     BOOL ok = FALSE;
     DWORD type = static_cast<DWORD>(static_cast<int>(::GetDlgItemInt(Hwnd(), kHexType, &ok, TRUE)));
     if (!ok) type = type_;
-    LONG rc = isNew_ ? reg::CreateValue(&doc_.Journal(), keyPath_, name, type, bytes)
-                     : reg::SetValue(&doc_.Journal(), keyPath_, name, type, bytes);
-    if (rc != ERROR_SUCCESS) {
-        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
-        return;
-    }
-    fw::ChangeNotice notice{keyPath_, name, L""};
-    doc_.UpdateAllViews(nullptr, isNew_ ? app::kHintValueWritten : app::kHintValueEdited, &notice);
-}
-
-void CHexView::OnCommand(UINT id, UINT, HWND) {
-    if (id == IDOK) Save();
-    if (id == IDOK || id == IDCANCEL) ::PostMessageW(::GetParent(Hwnd()), app::kMessageClosePage, 0, 0);
+    return WriteValue(NameToWrite(), type, bytes, L"");
 }
 
 void CHexView::OnSize(int w, int h) {
-    const int button = doc_.CurrentSettings().useTheme ? 20 : 22;
-    auto place = [&](int id, int x, int y, int cx, int cy) { ::MoveWindow(::GetDlgItem(Hwnd(), id), x, y, cx, cy, TRUE); };
-    place(kEditorName, 5, 20, w - 10, 20);
-    place(kHexControl, 5, 60, w - 10, h - 95);
-    place(IDOK, 5, h - 27, 75, button);
-    place(IDCANCEL, 100, h - 27, 75, button);
-    place(kHexType, w - 80, h - 27, 75, button - 2);
+    const int button = ButtonHeight();
+    Place(kEditorName, 5, 20, w - 10, 20);
+    Place(kHexControl, 5, 60, w - 10, h - 95);
+    Place(IDOK, 5, h - 27, 75, button);
+    Place(IDCANCEL, 100, h - 27, 75, button);
+    Place(kHexType, w - 80, h - 27, 75, button - 2);
 }
 
 void CHexView::OnPaint(HDC dc, const PAINTSTRUCT&) {

@@ -16,22 +16,22 @@ class CHexView : public CValuePage {
 public:
     CHexView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
 
-    bool CreatePage(HWND parent);
-    // OK: writes the control's bytes; the page is closed whatever happened.
-    void Save();
+    // OK: writes the control's bytes with the type of the type box.
+    bool Save() override;
     // The control's context menu (menu 169): its items made to fit the control's state.
     void PrepareEditMenu(HMENU menu) const override;
     void EditCommand(UINT id) override;
 
 protected:
-    bool OnCreate() override;
-    void OnCommand(UINT id, UINT code, HWND control) override;
+    const wchar_t* PageClass() const override { return L"UVTarvexHexView"; }
+    void CreateControls(std::vector<HWND>& controls) override;
+    void Load() override;
     void OnSize(int width, int height) override;
     void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
 
 private:
-    void Load();
     void SetBytes(const BYTE* bytes, size_t length);
+    void ShowType();
 };
 
 }  // namespace editors

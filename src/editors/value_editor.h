@@ -1,8 +1,9 @@
-// The text and number editor pages of a value (shown in the right-hand pane).
+// What the value editor pages of the right-hand pane share, and which page a value gets.
 #pragma once
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,74 +20,69 @@ enum : int {
     kTextNumberTooLarge = 61904,
 };
 
+// Room of the name box: at most 259 characters and the end mark.
+constexpr size_t kNameChars = 260;
+
 // A control of an editor page, placed later by the page's layout.
 HWND CreatePageChild(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex = 0);
 // Shows menu 169 at the point of a WM_CONTEXTMENU (lParam) and returns the chosen command, or
 // 0; `prepare` fits its items to the page's state first.
 UINT TrackEditMenu(HWND owner, LPARAM lp, const std::function<void(HMENU)>& prepare);
 
-// What every value editor page shares: the value it edits, its window, the editor font, the
-// captions, and the data control (id 103) with its context menu and the focus.
+// One editor page: the value it edits, its window with the value-name box, the data control
+// (id 103) and OK and Cancel, the editor font, the captions, and the data control's context
+// menu and focus.
 class CValuePage : public fw::Window {
 public:
+    ~CValuePage() override;
     DWORD Type() const { return type_; }
+    bool CreatePage(HWND parent);
+    // OK: writes the value; true when written. A page whose write failed stays open with what
+    // the user entered.
+    virtual bool Save() = 0;
     // The context menu 169 of the data control: its items made to fit the control's state, and
     // what each does.
     virtual void PrepareEditMenu(HMENU menu) const = 0;
     virtual void EditCommand(UINT id) = 0;
+    virtual bool HasEditMenu() const { return true; }
 
 protected:
     CValuePage(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
-    ~CValuePage() override;
-    bool CreatePageWindow(HWND parent, const wchar_t* className);
-    // The editor font of the settings, given to every control.
-    void UseEditorFont(const std::vector<HWND>& controls);
-    void DrawCaption(HDC dc, UINT text, int x, int y) const;
-    virtual bool HasEditMenu() const { return true; }
+    virtual const wchar_t* PageClass() const = 0;
+    // The page's own controls, created after the name box and before OK and Cancel.
+    virtual void CreateControls(std::vector<HWND>& controls) = 0;
+    // Fills the page from the registry once its controls have their places.
+    virtual void Load() = 0;
+    virtual void OnControlCommand(UINT /*id*/, UINT /*code*/, HWND /*control*/) {}
+
+    bool OnCreate() override;
+    void OnCommand(UINT id, UINT code, HWND control) override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+    int ButtonHeight() const;
+    void Place(int id, int x, int y, int cx, int cy) const;
+    void DrawCaption(HDC dc, UINT text, int x, int y) const;
+    std::wstring ControlText(int id) const;
+    // The name to write: the name box for a new value (at most 259 characters), else the
+    // value's own name.
+    std::wstring NameToWrite() const;
+    // Creates or sets the value through the journaled operations and tells the views; shows the
+    // error and returns false when the write failed.
+    bool WriteValue(const std::wstring& name, DWORD type, const std::vector<BYTE>& data, const std::wstring& noticeType);
 
     app::CTarvexDoc& doc_;
     std::wstring keyPath_, name_;
     DWORD type_;
     bool isNew_;
+    bool originalEmpty_ = false;  // the value was read and held no data
     HFONT font_ = nullptr;
+    HBRUSH background_ = nullptr;
 };
 
-class CValueEditor : public CValuePage {
-public:
-    enum class Mode { Text, Number };
-    // For an existing value the type is read from the value itself.
-    CValueEditor(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
-
-    // Which editor a type gets; false for the types the hex editor takes.
-    static bool Handles(DWORD type, Mode& mode);
-
-    bool CreatePage(HWND parent);
-    Mode EditorMode() const { return mode_; }
-    // OK: writes the value; true when written (the page then asks to be closed).
-    bool Save();
-    // The text editor's context menu (menu 169).
-    void PrepareEditMenu(HMENU menu) const override;
-    void EditCommand(UINT id) override;
-
-protected:
-    bool OnCreate() override;
-    void OnCommand(UINT id, UINT code, HWND control) override;
-    void OnSize(int width, int height) override;
-    void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
-    bool HasEditMenu() const override { return mode_ == Mode::Text; }
-
-private:
-    void Load();
-    void SwitchRadix(bool hex);
-    void FilterHexTyping();
-    std::wstring Text(int id) const;
-
-    Mode mode_ = Mode::Text;
-    bool hex_ = false;
-    bool originalEmpty_ = false;
-    bool filtering_ = false;
-    bool undoState_ = false;  // flips with each undo or redo of the data box
-};
+// The page for a value page address: text types get `CStringView`, numbers `CDwordView`, and
+// every other type (binary, none, custom numbers) `CHexView`. An existing value's own type
+// decides, since an address cannot carry every type.
+std::unique_ptr<CValuePage> MakeValuePage(app::CTarvexDoc& doc, const std::wstring& keyPath, const std::wstring& name,
+                                          DWORD type, bool isNew);
 
 }  // namespace editors

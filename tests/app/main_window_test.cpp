@@ -3,7 +3,11 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "app/address.h"
 #include "app/main_frame.h"
+#include "editors/string_view.h"
+#include "editors/value_editing.h"
+#include "registry/key_ops.h"
 #include "framework/app.h"
 #include "test_support.h"
 
@@ -188,6 +192,38 @@ TEST_F(MainWindowTest, PanesTakeTheFocusInTurn) {
     EXPECT_EQ(frame->Output().Selected(), 0);  // wraps
     Close();
     EXPECT_EQ(Setting(L"left pane cx", 12345), 12345);  // not written with the tree collapsed
+}
+
+TEST_F(MainWindowTest, EditKeysEditTheFocusedBoxNotTheRegistry) {
+    test::ScratchKey keys{L"editkeys"};
+    Open();
+    ASSERT_EQ(reg::CreateValue(&doc->Journal(), keys.Path(), L"s", REG_SZ, editors::StringBytes(L"abc")), ERROR_SUCCESS);
+    doc->OpenAddress(app::ValuePageAddress(false, keys.Path(), L"s", REG_SZ));
+    auto* page = dynamic_cast<editors::CStringView*>(frame->Right().Page());
+    ASSERT_NE(page, nullptr);
+    HWND data = ::GetDlgItem(page->Hwnd(), editors::kEditorData);
+    ::SetFocus(data);
+    ::SendMessageW(data, EM_SETSEL, 3, 3);
+    ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"d"));
+    Command(57643);  // Ctrl+Z: the typing goes, the registry change stays
+    EXPECT_EQ(page->DataText(), L"abc");
+    EXPECT_EQ(doc->Journal().Actions().size(), 1u);
+    Command(57644);  // Ctrl+Y
+    EXPECT_EQ(page->DataText(), L"abcd");
+
+    // A plain text box (the address box's) copies its own text.
+    ::SetWindowTextW(frame->AddressBox(), L"copied words");
+    HWND box = ::GetWindow(frame->AddressBox(), GW_CHILD);
+    ::SetFocus(box);
+    ::SendMessageW(box, EM_SETSEL, 0, -1);
+    Command(57634);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    HANDLE h = ::GetClipboardData(CF_UNICODETEXT);
+    std::wstring clip = h ? static_cast<const wchar_t*>(::GlobalLock(h)) : L"";
+    if (h) ::GlobalUnlock(h);
+    ::CloseClipboard();
+    EXPECT_EQ(clip, L"copied words");
+    Close();
 }
 
 }  // namespace

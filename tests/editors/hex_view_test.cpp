@@ -330,4 +330,57 @@ TEST_F(HexViewTest, ContextMenuFollowsTheControl) {
     EXPECT_EQ(Shown(v), (Bytes{3, 4}));
 }
 
+TEST_F(HexViewTest, EmptyValuesAndRefusedWrites) {
+    auto storedSize = [&](const wchar_t* name) {
+        DWORD size = 1234;
+        LONG rc = ::RegQueryValueExW(keys.Handle(), name, nullptr, nullptr, nullptr, &size);
+        return rc == ERROR_SUCCESS ? static_cast<long>(size) : -1L;
+    };
+    // Shown as one byte 00, yet an empty value saved unedited stays empty.
+    ::RegSetValueExW(keys.Handle(), L"empty", 0, REG_BINARY, nullptr, 0);
+    editors::CHexView* v = Open(false, L"empty", REG_BINARY);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(Shown(v), Bytes{0});
+    EXPECT_TRUE(v->Save());
+    EXPECT_EQ(storedSize(L"empty"), 0);
+
+    // Every byte deleted: the value is written empty, not left as it was.
+    BYTE two[2] = {7, 8};
+    ::RegSetValueExW(keys.Handle(), L"two", 0, REG_BINARY, two, 2);
+    v = Open(false, L"two", REG_BINARY);
+    ASSERT_NE(v, nullptr);
+    {
+        Keys shift({{VK_SHIFT, 0x80}});
+        ::SendMessageW(Control(v), WM_KEYDOWN, VK_RIGHT, 0);
+    }
+    v->EditCommand(32781);
+    EXPECT_TRUE(Shown(v).empty());
+    ::SendDlgItemMessageW(v->Hwnd(), IDOK, BM_CLICK, 0, 0);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    EXPECT_EQ(ui.pane->Page(), nullptr);
+    EXPECT_EQ(storedSize(L"two"), 0);
+
+    // A new value under a name that exists: refused with a message, and the page stays open
+    // with the bytes typed.
+    v = Open(true, L"", REG_BINARY);
+    ASSERT_NE(v, nullptr);
+    ::SetDlgItemTextW(v->Hwnd(), editors::kEditorName, L"two");
+    ::SendMessageW(Control(v), WM_CHAR, L'9', 0);
+    int messages = 0;
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            ++messages;
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        ::SendDlgItemMessageW(v->Hwnd(), IDOK, BM_CLICK, 0, 0);
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(ui.pane->Page(), v);
+    EXPECT_EQ(Shown(v), Bytes{0x90});
+    EXPECT_EQ(storedSize(L"two"), 0);
+}
+
 }  // namespace

@@ -1,6 +1,10 @@
 #include "editors/value_editor.h"
+#include "editors/dword_view.h"
+#include "editors/string_view.h"
 
 #include <gtest/gtest.h>
+
+#include <richedit.h>
 
 #include <cstring>
 
@@ -15,6 +19,14 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 Bytes Wide(const std::wstring& text) { return test::WideBytes(text); }
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
 
 TEST(ValueEditing, TextsAndNumbers) {
     const Bytes xy = Wide(std::wstring(L"x\0y\0\0", 5));
@@ -45,11 +57,12 @@ TEST(ValueEditing, TextsAndNumbers) {
 class ValueEditorTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ui.created); }
-    editors::CValueEditor* Open(bool isNew, const std::wstring& name, unsigned type) {
+    template <class Page = editors::CStringView>
+    Page* Open(bool isNew, const std::wstring& name, unsigned type) {
         doc->OpenAddress(app::ValuePageAddress(isNew, keys.Path(), name, type));
-        return dynamic_cast<editors::CValueEditor*>(pane->Page());
+        return dynamic_cast<Page*>(pane->Page());
     }
-    std::wstring Data(editors::CValueEditor* e) { return test::WindowText(::GetDlgItem(e->Hwnd(), editors::kEditorData)); }
+    std::wstring Data(editors::CValuePage* e) { return test::WindowText(::GetDlgItem(e->Hwnd(), editors::kEditorData)); }
     Bytes Stored(const std::wstring& name, DWORD& type) {
         Bytes data(1024);
         DWORD size = 1024;
@@ -67,9 +80,8 @@ protected:
 TEST_F(ValueEditorTest, NumberShowsSwitchesAndWritesBackTheSameBytes) {
     DWORD all = 0xFFFFFFFF;
     ::RegSetValueExW(keys.Handle(), L"n", 0, REG_DWORD, reinterpret_cast<BYTE*>(&all), 4);
-    editors::CValueEditor* e = Open(false, L"n", REG_DWORD);
+    editors::CDwordView* e = Open<editors::CDwordView>(false, L"n", REG_DWORD);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->EditorMode(), editors::CValueEditor::Mode::Number);
     EXPECT_EQ(Data(e), L"4294967295");
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(e->Hwnd(), editors::kEditorName)));
     ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorHex, BN_CLICKED), 0);
@@ -91,7 +103,7 @@ TEST_F(ValueEditorTest, NumberShowsSwitchesAndWritesBackTheSameBytes) {
 TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
     BYTE be[4] = {0, 0, 0, 1};
     ::RegSetValueExW(keys.Handle(), L"be", 0, REG_DWORD_BIG_ENDIAN, be, 4);
-    editors::CValueEditor* e = Open(false, L"be", REG_DWORD_BIG_ENDIAN);
+    editors::CDwordView* e = Open<editors::CDwordView>(false, L"be", REG_DWORD_BIG_ENDIAN);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Data(e), L"16777216");
     ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"4294967296");
@@ -114,7 +126,7 @@ TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
     const Bytes xy = Wide(std::wstring(L"x\0y\0\0", 5));
     ::RegSetValueExW(keys.Handle(), L"multi", 0, REG_MULTI_SZ, xy.data(), static_cast<DWORD>(xy.size()));
     ::RegSetValueExW(keys.Handle(), L"empty", 0, REG_SZ, nullptr, 0);
-    editors::CValueEditor* e = Open(false, L"multi", REG_MULTI_SZ);
+    editors::CStringView* e = Open(false, L"multi", REG_MULTI_SZ);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Data(e), L"x\r\ny");
     ASSERT_TRUE(e->Save());
@@ -122,9 +134,9 @@ TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
     EXPECT_EQ(Stored(L"multi", type), xy);
     EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
 
-    // A string longer than a text box takes by default (30,000 characters) comes back whole.
+    // A string longer than a rich edit box takes by default (32,767 characters) comes back whole.
     std::wstring longText;
-    while (longText.size() < 40000) longText += L"some words ";
+    while (longText.size() < 34000) longText += L"some words ";
     ::RegSetValueExW(keys.Handle(), L"long", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(longText.c_str()),
                      static_cast<DWORD>((longText.size() + 1) * 2));
     e = Open(false, L"long", REG_EXPAND_SZ);
@@ -145,7 +157,7 @@ TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
 }
 
 TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
-    editors::CValueEditor* e = Open(true, L"", REG_SZ);
+    editors::CStringView* e = Open(true, L"", REG_SZ);
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(e->Hwnd(), editors::kEditorName)));
     ::SetDlgItemTextW(e->Hwnd(), editors::kEditorName, L"fresh");
@@ -178,7 +190,7 @@ TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
 }
 
 TEST_F(ValueEditorTest, TextBoxMenuFollowsTheBox) {
-    editors::CValueEditor* e = Open(true, L"", REG_SZ);
+    editors::CStringView* e = Open(true, L"", REG_SZ);
     ASSERT_NE(e, nullptr);
     HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
     auto menuFor = [&](auto check) {
@@ -212,6 +224,53 @@ TEST_F(ValueEditorTest, TextBoxMenuFollowsTheBox) {
     });
     e->EditCommand(57644);
     EXPECT_EQ(test::WindowText(data), L"ped");
+}
+
+TEST_F(ValueEditorTest, TypedLinesBecomeStringsAndOkClosesThePage) {
+    editors::CStringView* e = Open(true, L"", REG_MULTI_SZ);
+    ASSERT_NE(e, nullptr);
+    HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
+    wchar_t cls[32] = {};
+    ::GetClassNameW(data, cls, 32);
+    EXPECT_EQ(::lstrcmpiW(cls, MSFTEDIT_CLASS), 0) << cls;  // a rich edit box
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorName, L"lines");
+    ::SetFocus(data);
+    // Typed as keys arrive: Enter as its key press, the rest as characters.
+    for (wchar_t c : std::wstring(L"one\rtwo\r\rthree")) {
+        if (c == L'\r') ::PostMessageW(data, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        else ::PostMessageW(data, WM_CHAR, c, 0);
+    }
+    Pump();
+    EXPECT_EQ(e->DataText(), L"one\r\ntwo\r\n\r\nthree");
+    ::SendDlgItemMessageW(e->Hwnd(), IDOK, BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(pane->Page(), nullptr);  // written, so the value list is back
+    DWORD type = 0;
+    EXPECT_EQ(Stored(L"lines", type), Wide(std::wstring(L"one\0two\0three\0\0", 15)));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    ASSERT_TRUE(doc->Journal().Actions().size() == 1u);
+    EXPECT_EQ(doc->Journal().Actions()[0].kind, 4u);
+
+    // Cancel closes without writing.
+    e = Open(false, L"lines", REG_MULTI_SZ);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->DataText(), L"one\r\ntwo\r\nthree");
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"changed");
+    ::SendDlgItemMessageW(e->Hwnd(), IDCANCEL, BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(pane->Page(), nullptr);
+    EXPECT_EQ(Stored(L"lines", type), Wide(std::wstring(L"one\0two\0three\0\0", 15)));
+    EXPECT_EQ(doc->Journal().Actions().size(), 1u);
+
+    // The write is undoable like any other change: the new value goes again.
+    {
+        test::ModalWatcher yes([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);  // the question before an undo
+            return true;
+        });
+        EXPECT_TRUE(doc->UndoNewest());
+    }
+    EXPECT_EQ(::RegQueryValueExW(keys.Handle(), L"lines", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

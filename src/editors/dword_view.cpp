@@ -1,0 +1,115 @@
+#include "editors/dword_view.h"
+
+#include "app/message.h"
+#include "editors/value_editing.h"
+#include "framework/app.h"
+#include "registry/key_ops.h"
+#include "registry/locations.h"
+#include "registry/value_text.h"
+
+namespace editors {
+
+CDwordView::CDwordView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
+    : CValuePage(doc, std::move(keyPath), std::move(name), isNew ? REG_DWORD : type, isNew) {}
+
+void CDwordView::CreateControls(std::vector<HWND>& controls) {
+    controls.push_back(CreatePageChild(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kEditorData,
+                                       WS_EX_CLIENTEDGE));
+    controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61317),
+                                       WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kEditorDecimal));
+    controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61318), BS_AUTORADIOBUTTON, kEditorHex));
+    ::CheckDlgButton(Hwnd(), kEditorDecimal, BST_CHECKED);
+}
+
+void CDwordView::Load() {
+    if (isNew_) return;
+    reg::Key key;
+    if (reg::OpenKeyByPath(keyPath_, KEY_READ, key) != ERROR_SUCCESS) return;  // nothing to show
+    reg::ValueData value;
+    if (reg::ReadValue(key.get(), name_, 0, value) != ERROR_SUCCESS) {
+        ::SendDlgItemMessageW(Hwnd(), kEditorData, EM_SETREADONLY, TRUE, 0);
+        return;
+    }
+    ::SetDlgItemTextW(Hwnd(), kEditorData, std::to_wstring(NumberFromData(value.data)).c_str());
+}
+
+bool CDwordView::Save() {
+    DWORD n = 0;
+    std::wstring text = ControlText(kEditorData);
+    if (hex_) {
+        n = ParseHex32(text);
+    } else if (!ParseDecimal32(text, n)) {
+        app::ShowErrorMessage(app::kMessageWarning, L"", kTextNumberTooLarge);
+        return false;  // the page stays open with what was typed
+    }
+    return WriteValue(NameToWrite(), type_, NumberBytes(n), std::to_wstring(type_));
+}
+
+void CDwordView::SwitchRadix(bool hex) {
+    if (hex == hex_) return;
+    std::wstring text = ControlText(kEditorData);
+    HWND data = ::GetDlgItem(Hwnd(), kEditorData);
+    LONG_PTR style = ::GetWindowLongPtrW(data, GWL_STYLE);
+    if (hex) {
+        DWORD n = 0;
+        ParseDecimal32(text, n);
+        ::SetWindowLongPtrW(data, GWL_STYLE, style & ~ES_NUMBER);
+        hex_ = true;
+        ::SetWindowTextW(data, HexText(n).c_str());
+    } else {
+        ::SetWindowLongPtrW(data, GWL_STYLE, style | ES_NUMBER);
+        hex_ = false;
+        ::SetWindowTextW(data, std::to_wstring(ParseHex32(text)).c_str());
+    }
+}
+
+void CDwordView::FilterHexTyping() {
+    if (!hex_ || filtering_) return;
+    filtering_ = true;
+    HWND data = ::GetDlgItem(Hwnd(), kEditorData);
+    std::wstring text = ControlText(kEditorData);
+    DWORD caret = 0;
+    ::SendMessageW(data, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    std::wstring upper = text;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+    bool beep = upper.empty();
+    if (upper.size() > 255) {
+        upper.resize(255);
+        beep = true;
+    }
+    if (caret > 0 && caret <= upper.size()) {
+        wchar_t typed = upper[caret - 1];
+        if (!((typed >= L'0' && typed <= L'9') || (typed >= L'A' && typed <= L'F'))) {
+            upper.erase(caret - 1, 1);
+            --caret;
+            beep = true;
+        }
+    }
+    if (upper != text) {
+        ::SetWindowTextW(data, upper.c_str());
+        ::SendMessageW(data, EM_SETSEL, caret, caret);
+    }
+    if (beep) ::MessageBeep(MB_OK);
+    filtering_ = false;
+}
+
+void CDwordView::OnControlCommand(UINT id, UINT code, HWND) {
+    if ((id == kEditorDecimal || id == kEditorHex) && code == BN_CLICKED) SwitchRadix(id == kEditorHex);
+    if (id == kEditorData && code == EN_CHANGE) FilterHexTyping();
+}
+
+void CDwordView::OnSize(int w, int) {
+    Place(kEditorName, 5, 20, w - 10 < 260 ? w - 10 : 260, 20);
+    Place(kEditorData, 5, 60, 90, 20);
+    Place(kEditorDecimal, 100, 60, 85, 22);
+    Place(kEditorHex, 190, 60, 105, 22);
+    Place(IDOK, 5, 90, 75, ButtonHeight());
+    Place(IDCANCEL, 100, 90, 75, ButtonHeight());
+}
+
+void CDwordView::OnPaint(HDC dc, const PAINTSTRUCT&) {
+    DrawCaption(dc, 61314, 5, 5);
+    DrawCaption(dc, 61315, 5, 45);
+}
+
+}  // namespace editors

@@ -1,0 +1,39 @@
+// The editor page of number values: REG_DWORD and REG_DWORD_BIG_ENDIAN, shown in decimal or
+// hexadecimal.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "editors/value_editor.h"
+
+namespace editors {
+
+class CDwordView : public CValuePage {
+public:
+    CDwordView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
+
+    // Refuses (with a message, the page staying open) a decimal number above 4294967295.
+    bool Save() override;
+    bool Hexadecimal() const { return hex_; }
+    void PrepareEditMenu(HMENU) const override {}
+    void EditCommand(UINT) override {}
+    bool HasEditMenu() const override { return false; }
+
+protected:
+    const wchar_t* PageClass() const override { return L"UVTarvexDwordView"; }
+    void CreateControls(std::vector<HWND>& controls) override;
+    void Load() override;
+    void OnControlCommand(UINT id, UINT code, HWND control) override;
+    void OnSize(int width, int height) override;
+    void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
+
+private:
+    void SwitchRadix(bool hex);
+    void FilterHexTyping();
+
+    bool hex_ = false;
+    bool filtering_ = false;
+};
+
+}  // namespace editors

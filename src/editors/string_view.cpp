@@ -1,0 +1,129 @@
+#include "editors/string_view.h"
+
+#include <richedit.h>
+
+#include "app/message.h"
+#include "editors/value_editing.h"
+#include "registry/key_ops.h"
+#include "registry/locations.h"
+#include "registry/value_text.h"
+
+namespace editors {
+namespace {
+
+// The rich edit library, from the system folder only.
+const wchar_t* RichEditClass() {
+    static const bool loaded = ::LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) != nullptr;
+    return loaded ? MSFTEDIT_CLASS : L"EDIT";
+}
+
+}  // namespace
+
+CStringView::CStringView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
+    : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {}
+
+void CStringView::CreateControls(std::vector<HWND>& controls) {
+    HWND box = CreatePageChild(Hwnd(), RichEditClass(), L"",
+                               WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, kEditorData,
+                               WS_EX_CLIENTEDGE);
+    controls.push_back(box);
+    if (!box) return;
+    // Plain text with one undo step, no limit short of what a value can hold, and a change
+    // notice for every edit.
+    ::SendMessageW(box, EM_SETTEXTMODE, TM_PLAINTEXT | TM_SINGLELEVELUNDO | TM_MULTICODEPAGE, 0);
+    ::SendMessageW(box, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    ::SendMessageW(box, EM_SETEVENTMASK, 0, ENM_CHANGE);
+}
+
+void CStringView::Load() {
+    if (isNew_) return;
+    reg::Key key;
+    LONG rc = reg::OpenKeyByPath(keyPath_, KEY_READ, key);
+    if (rc != ERROR_SUCCESS) {
+        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        return;
+    }
+    reg::ValueData value;
+    if (reg::ReadValue(key.get(), name_, 0, value) != ERROR_SUCCESS) return;  // the box stays empty and editable
+    originalEmpty_ = value.data.empty();
+    std::wstring text = type_ == REG_MULTI_SZ ? MultiStringToText(value.data) : StringDataToText(value.data);
+    undoing_ = true;
+    ::SetDlgItemTextW(Hwnd(), kEditorData, text.c_str());
+    ::SendDlgItemMessageW(Hwnd(), kEditorData, EM_EMPTYUNDOBUFFER, 0, 0);
+    undoing_ = false;
+}
+
+std::wstring CStringView::DataText() const {
+    HWND box = ::GetDlgItem(Hwnd(), kEditorData);
+    GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
+    LRESULT n = ::SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    if (n == E_INVALIDARG || n < 0) return ControlText(kEditorData);  // a plain edit box
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    GETTEXTEX get{static_cast<DWORD>(text.size() * sizeof(wchar_t)), GT_USECRLF, 1200, nullptr, nullptr};
+    text.resize(static_cast<size_t>(
+        ::SendMessageW(box, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+bool CStringView::Save() {
+    std::wstring text = DataText();
+    std::vector<BYTE> data;
+    if (type_ == REG_MULTI_SZ) data = MultiStringBytes(SplitMultiStringText(text));
+    else if (!(originalEmpty_ && text.empty())) data = StringBytes(text);  // empty stays empty
+    return WriteValue(NameToWrite(), type_, data, std::to_wstring(type_));
+}
+
+void CStringView::OnControlCommand(UINT id, UINT code, HWND) {
+    // Typing after an undo makes the next step an undo again.
+    if (id == kEditorData && code == EN_CHANGE && !undoing_) undone_ = false;
+}
+
+void CStringView::OnSize(int w, int h) {
+    Place(kEditorName, 5, 20, w - 10, 20);
+    Place(kEditorData, 5, 60, w - 10, h - 95);
+    Place(IDOK, 5, h - 27, 75, ButtonHeight());
+    Place(IDCANCEL, 100, h - 27, 75, ButtonHeight());
+}
+
+void CStringView::OnPaint(HDC dc, const PAINTSTRUCT&) {
+    DrawCaption(dc, 61314, 5, 5);
+    DrawCaption(dc, 61315, 5, 45);
+}
+
+void CStringView::PrepareEditMenu(HMENU menu) const {
+    HWND box = ::GetDlgItem(Hwnd(), kEditorData);
+    CHARRANGE sel{};
+    ::SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    bool selection = sel.cpMax > sel.cpMin;
+    if (undone_ && ::SendMessageW(box, EM_CANREDO, 0, 0)) {
+        ::DeleteMenu(menu, 57643, MF_BYCOMMAND);  // the next step is the redo
+    } else {
+        ::DeleteMenu(menu, 57644, MF_BYCOMMAND);
+        bool canUndo = ::SendMessageW(box, EM_CANUNDO, 0, 0) != 0;
+        ::EnableMenuItem(menu, 57643, MF_BYCOMMAND | (canUndo ? MF_ENABLED : MF_GRAYED));
+    }
+    for (UINT id : {57635u, 57634u, 32781u})
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (selection ? MF_ENABLED : MF_GRAYED));
+    bool text = ::IsClipboardFormatAvailable(CF_UNICODETEXT) || ::IsClipboardFormatAvailable(CF_TEXT);
+    ::EnableMenuItem(menu, 57637, MF_BYCOMMAND | (text ? MF_ENABLED : MF_GRAYED));
+}
+
+void CStringView::EditCommand(UINT id) {
+    HWND box = ::GetDlgItem(Hwnd(), kEditorData);
+    switch (id) {
+    case 57643:
+    case 57644:
+        undoing_ = true;
+        ::SendMessageW(box, id == 57643 ? EM_UNDO : EM_REDO, 0, 0);
+        undoing_ = false;
+        undone_ = id == 57643;
+        break;
+    case 57635: ::SendMessageW(box, WM_CUT, 0, 0); break;
+    case 57634: ::SendMessageW(box, WM_COPY, 0, 0); break;
+    case 57637: ::SendMessageW(box, WM_PASTE, 0, 0); break;
+    case 32781: ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"")); break;
+    default: break;
+    }
+}
+
+}  // namespace editors
