@@ -39,7 +39,8 @@ bool CDwordView::Save() {
     if (hex_) {
         n = ParseHex32(text);
     } else if (!ParseDecimal32(text, n)) {
-        app::ShowErrorMessage(app::kMessageWarning, L"", kTextNumberTooLarge);
+        bool digits = !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
+        app::ShowErrorMessage(app::kMessageWarning, L"", digits ? kTextNumberTooLarge : kTextNotANumber);
         return false;  // the page stays open with what was typed
     }
     return WriteValue(NameToWrite(), type_, NumberBytes(n), std::to_wstring(type_));

@@ -18,6 +18,7 @@ enum : int {
     kEditorDecimal = 104,
     kEditorHex = 105,
     kTextNumberTooLarge = 61904,
+    kTextNotANumber = 61907,
 };
 
 // Room of the name box: at most 259 characters and the end mark.

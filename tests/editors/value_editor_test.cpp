@@ -106,18 +106,24 @@ TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
     editors::CDwordView* e = Open<editors::CDwordView>(false, L"be", REG_DWORD_BIG_ENDIAN);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Data(e), L"16777216");
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"4294967296");
-    std::wstring warned;
-    {
-        test::ModalWatcher watcher([&](HWND dlg) {
-            warned = test::WindowText(::GetDlgItem(dlg, 1023));
-            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
-            return true;
-        });
-        EXPECT_FALSE(e->Save());  // refused, not wrapped; the page keeps the text
+    // Too large, or no number at all (an empty box, pasted letters): refused with a message that
+    // says which, never wrapped or written as 0.
+    for (auto [typed, message] : {std::pair<const wchar_t*, UINT>{L"4294967296", editors::kTextNumberTooLarge},
+                                  {L"", editors::kTextNotANumber},
+                                  {L"12ab", editors::kTextNotANumber}}) {
+        ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, typed);
+        std::wstring warned;
+        {
+            test::ModalWatcher watcher([&](HWND dlg) {
+                warned = test::WindowText(::GetDlgItem(dlg, 1023));
+                ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+                return true;
+            });
+            EXPECT_FALSE(e->Save());  // refused; the page keeps the text
+        }
+        EXPECT_EQ(warned, fw::LoadText(message)) << typed;
+        EXPECT_EQ(Data(e), typed);
     }
-    EXPECT_EQ(warned, fw::LoadText(editors::kTextNumberTooLarge));
-    EXPECT_EQ(Data(e), L"4294967296");
     DWORD type = 0;
     EXPECT_EQ(Stored(L"be", type), (Bytes{0, 0, 0, 1}));
 }
