@@ -32,6 +32,8 @@ protected:
 private:
     void SetBytes(const BYTE* bytes, size_t length);
     void ShowType();
+
+    bool originalEmpty_ = false;  // the value was read and held no data
 };
 
 }  // namespace editors

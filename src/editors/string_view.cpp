@@ -45,10 +45,11 @@ void CStringView::Load() {
     }
     reg::ValueData value;
     if (reg::ReadValue(key.get(), name_, 0, value) != ERROR_SUCCESS) return;  // the box stays empty and editable
-    originalEmpty_ = value.data.empty();
-    std::wstring text = type_ == REG_MULTI_SZ ? MultiStringToText(value.data) : StringDataToText(value.data);
+    loaded_ = true;
+    original_ = value.data;
+    originalText_ = type_ == REG_MULTI_SZ ? MultiStringToText(value.data) : StringDataToText(value.data);
     undoing_ = true;
-    ::SetDlgItemTextW(Hwnd(), kEditorData, text.c_str());
+    ::SetDlgItemTextW(Hwnd(), kEditorData, originalText_.c_str());
     ::SendDlgItemMessageW(Hwnd(), kEditorData, EM_EMPTYUNDOBUFFER, 0, 0);
     undoing_ = false;
 }
@@ -68,8 +69,12 @@ std::wstring CStringView::DataText() const {
 bool CStringView::Save() {
     std::wstring text = DataText();
     std::vector<BYTE> data;
-    if (type_ == REG_MULTI_SZ) data = MultiStringBytes(SplitMultiStringText(text));
-    else if (!(originalEmpty_ && text.empty())) data = StringBytes(text);  // empty stays empty
+    // Text the user left as it was shown is written back as the very bytes it came from: an
+    // empty value stays empty, a string without its end mark keeps it off, and what the
+    // editor cannot show (data after a NUL, empty strings in a list) is kept.
+    if (loaded_ && text == originalText_) data = original_;
+    else if (type_ == REG_MULTI_SZ) data = MultiStringBytes(SplitMultiStringText(text));
+    else data = StringBytes(text);
     return WriteValue(NameToWrite(), type_, data, std::to_wstring(type_));
 }
 

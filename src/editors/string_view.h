@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "editors/value_editor.h"
 
@@ -29,6 +30,9 @@ protected:
     void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
 
 private:
+    bool loaded_ = false;          // the value was read
+    std::vector<BYTE> original_;   // its data as read
+    std::wstring originalText_;    // and as it was shown
     bool undone_ = false;     // the box's last step was an undo: the menu offers its redo
     bool undoing_ = false;    // an undo or redo of ours is changing the box
 };

@@ -75,7 +75,6 @@ protected:
     std::wstring keyPath_, name_;
     DWORD type_;
     bool isNew_;
-    bool originalEmpty_ = false;  // the value was read and held no data
     HFONT font_ = nullptr;
     HBRUSH background_ = nullptr;
 };

@@ -217,9 +217,7 @@ DWORD RestoreSnapshot(HKEY key, const std::wstring& file) {
             continue;
         }
         if (!current) continue;  // values of a key that could not be made
-        LONG r = ::RegSetValueExW(current, parsed.name.c_str(), 0, parsed.type,
-                                  parsed.data.empty() ? nullptr : parsed.data.data(),
-                                  static_cast<DWORD>(parsed.data.size()));
+        LONG r = reg::WriteValueBytes(current, parsed.name, parsed.type, parsed.data.data(), parsed.data.size());
         if (r != ERROR_SUCCESS && first == ERROR_SUCCESS) first = static_cast<DWORD>(r);
     }
     if (opened) ::RegCloseKey(opened);

@@ -266,9 +266,7 @@ LONG Paste::PasteValue(const std::wstring& destination, const std::wstring& sour
         rc = DeleteValue(journal_, destination, name, existing.type, journal_ != nullptr);
         if (rc != ERROR_SUCCESS) return rc;
     }
-    rc = ::RegSetValueExW(to.get(), name.c_str(), 0, value.type,
-                          value.data.empty() ? nullptr : value.data.data(),
-                          static_cast<DWORD>(value.data.size()));
+    rc = WriteValueBytes(to.get(), name, value.type, value.data.data(), value.data.size());
     if (rc != ERROR_SUCCESS) return rc;
     if (journal_)
         journal_->RecordAction(journal::kKindCreate, journal::kObjectValue, value.type, destination,

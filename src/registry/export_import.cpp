@@ -206,8 +206,7 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
             if (current && (currentIsNew || ::RegQueryValueExW(current.get(), e.name.c_str(), nullptr, nullptr,
                                                                  nullptr, nullptr) == ERROR_FILE_NOT_FOUND)) {
                 // A new value loses nothing: written and recorded as a creation, no snapshot.
-                rc = ::RegSetValueExW(current.get(), e.name.c_str(), 0, e.type, e.data.empty() ? nullptr : e.data.data(),
-                                      static_cast<DWORD>(e.data.size()));
+                rc = WriteValueBytes(current.get(), e.name, e.type, e.data.data(), e.data.size());
                 // In a key this import made, undoing the key's creation takes its values too.
                 if (rc == ERROR_SUCCESS && journal && !currentIsNew)
                     journal->RecordAction(journal::kKindCreate, journal::kObjectValue, e.type, e.path, e.path, e.name,

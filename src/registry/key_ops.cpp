@@ -16,8 +16,7 @@ bool ValueExists(HKEY key, const std::wstring& name) {
 }
 
 LONG Write(HKEY key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data) {
-    return ::RegSetValueExW(key, name.c_str(), 0, type, data.empty() ? nullptr : data.data(),
-                            static_cast<DWORD>(data.size()));
+    return WriteValueBytes(key, name, type, data.data(), data.size());
 }
 
 // A sibling name for a temporary copy that does not exist yet.
@@ -48,6 +47,17 @@ LONG TakeSnapshot(journal::Journal* journal, const std::wstring& path, const std
 }
 
 }  // namespace
+
+LONG WriteValueBytes(HKEY key, const std::wstring& name, DWORD type, const BYTE* data, size_t size) {
+    if (size > 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
+    if (size == 0) return ::RegSetValueExW(key, name.c_str(), 0, type, nullptr, 0);
+    if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ)
+        return ::RegSetValueExW(key, name.c_str(), 0, type, data, static_cast<DWORD>(size));
+    // A text that does not end with its NUL is passed with a non-NUL character after it.
+    std::vector<BYTE> guarded(data, data + size);
+    guarded.insert(guarded.end(), {0xFF, 0xFF, 0xFF});
+    return ::RegSetValueExW(key, name.c_str(), 0, type, guarded.data(), static_cast<DWORD>(size));
+}
 
 bool IsSameOrBelow(const std::wstring& path, const std::wstring& ancestor) {
     if (path.size() < ancestor.size()) return false;

@@ -13,6 +13,10 @@ class Journal;
 
 namespace reg {
 
+// Writes exactly `size` bytes. The registry counts a NUL that happens to follow a text value's
+// data into the value; this never lets it.
+LONG WriteValueBytes(HKEY key, const std::wstring& name, DWORD type, const BYTE* data, size_t size);
+
 LONG CreateKey(journal::Journal* journal, const std::wstring& path);
 // Renames or moves a key with its subtree, also between parents and machines.
 LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std::wstring& oldPath,

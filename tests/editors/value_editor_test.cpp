@@ -156,10 +156,36 @@ TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
     EXPECT_EQ(stored, Wide(longText + L'\0'));
     EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
 
-    e = Open(false, L"empty", REG_SZ);
+    // Saved as shown, every text value keeps its exact bytes, also what the page cannot show;
+    // an edited one is written as its text with an end mark.
+    struct Case {
+        const wchar_t* name;
+        DWORD type;
+        Bytes data;
+    } cases[] = {
+        {L"empty", REG_SZ, {}},
+        {L"unended", REG_SZ, Wide(L"abc")},
+        {L"link", REG_LINK, Wide(L"\\Registry\\Machine\\Software")},
+        {L"after nul", REG_EXPAND_SZ, Wide(std::wstring(L"ab\0cd\0", 6))},
+        {L"gap", REG_MULTI_SZ, Wide(std::wstring(L"a\0\0b\0\0", 6))},
+    };
+    for (const Case& c : cases) {
+        // A character after the data, or the registry would count a NUL there into a string.
+        Bytes buffer = c.data;
+        buffer.insert(buffer.end(), {'X', 0});
+        ::RegSetValueExW(keys.Handle(), c.name, 0, c.type, buffer.data(), static_cast<DWORD>(c.data.size()));
+        ASSERT_EQ(Stored(c.name, type), c.data) << c.name;
+        e = Open(false, c.name, c.type);
+        ASSERT_NE(e, nullptr) << c.name;
+        ASSERT_TRUE(e->Save());
+        EXPECT_EQ(Stored(c.name, type), c.data) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+    }
+    e = Open(false, L"unended", REG_SZ);
     ASSERT_NE(e, nullptr);
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"abcd");
     ASSERT_TRUE(e->Save());
-    EXPECT_TRUE(Stored(L"empty", type).empty());
+    EXPECT_EQ(Stored(L"unended", type), Wide(std::wstring(L"abcd\0", 5)));
 }
 
 TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {

@@ -41,8 +41,11 @@ bool KeyExists(const std::wstring& sub) {
 }
 
 void Set(const std::wstring& sub, const std::wstring& name, DWORD type, const Bytes& data) {
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), type,
-                      data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
+    // A character after the data: the registry would count a NUL there into a text value.
+    Bytes buffer = data;
+    buffer.insert(buffer.end(), {'X', 0});
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), type, data.empty() ? nullptr : buffer.data(),
+                      static_cast<DWORD>(data.size()));
 }
 
 class JournalTest : public ::testing::Test {
@@ -311,15 +314,19 @@ TEST_F(JournalTest, EveryTypeDeletedAndUndoneByteForByte) {
         {REG_RESOURCE_LIST, {1}}, {REG_FULL_RESOURCE_DESCRIPTOR, {2}},
         {REG_RESOURCE_REQUIREMENTS_LIST, {3}}, {REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}},
         {0x20000, {7, 7}}, {REG_SZ, {}}, {REG_BINARY, Bytes(70000, 0x5a)},
+        // Texts without their end mark come back without it.
+        {REG_SZ, Wide(L"unended")}, {REG_MULTI_SZ, Wide(std::wstring(L"x\0y", 3))}, {REG_EXPAND_SZ, {'a', 0, 'b'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const std::wstring name = L"value " + std::to_wstring(c.type) + L" " + std::to_wstring(c.data.size());
         Set(scratch.Subkey(), name, c.type, c.data);
-        ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), name, c.type, true), ERROR_SUCCESS);
-        ASSERT_TRUE(journal.UndoAction(journal.Actions().size() - 1, nullptr));
         DWORD type = 0;
         Bytes data;
+        ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
+        ASSERT_EQ(data, c.data);
+        ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), name, c.type, true), ERROR_SUCCESS);
+        ASSERT_TRUE(journal.UndoAction(journal.Actions().size() - 1, nullptr));
         ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(data, c.data);
