@@ -47,7 +47,7 @@ HWND WaitVisible(const wchar_t* className, DWORD ms) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fputs("usage: ui_driver wait|command|dialog-text|dialog-press ...\n", stderr);
+        std::fputs("usage: ui_driver wait|command|dialog-text|dialog-press|click|rclick ...\n", stderr);
         return 2;
     }
     std::wstring verb = argv[1];
@@ -65,6 +65,16 @@ int wmain(int argc, wchar_t** argv) {
     if (verb == L"dialog-press" && argc == 3) {
         HWND dialog = WaitVisible(L"#32770", 10000);
         return dialog && ::PostMessageW(dialog, WM_COMMAND, std::wcstoul(argv[2], nullptr, 10), 0) ? 0 : 1;
+    }
+    if ((verb == L"click" || verb == L"rclick") && argc == 4) {
+        // A mouse click at a point of the screen, as the user makes it.
+        ::SetCursorPos(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10));
+        bool right = verb == L"rclick";
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+        in[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+        return ::SendInput(2, in, sizeof(INPUT)) == 2 ? 0 : 1;
     }
     std::fputs("ui_driver: unknown command\n", stderr);
     return 2;
