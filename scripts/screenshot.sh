@@ -2,7 +2,8 @@
 # Starts tarvex on a virtual display, waits for its main window and saves a picture of the
 # screen. Extra steps can drive it before the picture, e.g.
 #   scripts/screenshot.sh out.png -- command UVTarvexFrame 40002
-# (each step after "--" is one ui_driver call; steps are separated by "--").
+# (each step after "--" is one ui_driver call; steps are separated by "--"). SCREENSHOT_SETUP
+# (a command) runs in the fresh prefix before tarvex starts.
 # Expects a built tree (scripts/build.sh); prints the picture's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 wine_start desktop
+# SCREENSHOT_SETUP: a command run in the fresh prefix first, e.g. to change a setting with
+# "wine reg add ...".
+if [ -n "${SCREENSHOT_SETUP:-}" ]; then bash -c "$SCREENSHOT_SETUP" </dev/null >/dev/null 2>&1 || true; fi
 
 wine "$root/build/dist/tarvex.exe" ${TARVEX_ARGS:+"$TARVEX_ARGS"} >/dev/null 2>&1 &
 tarvex_pid=$!
