@@ -108,9 +108,4 @@ void CDwordView::OnSize(int w, int) {
     Place(IDCANCEL, 100, 90, 75, ButtonHeight());
 }
 
-void CDwordView::OnPaint(HDC dc, const PAINTSTRUCT&) {
-    DrawCaption(dc, 61314, 5, 5);
-    DrawCaption(dc, 61315, 5, 45);
-}
-
 }  // namespace editors

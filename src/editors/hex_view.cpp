@@ -90,11 +90,10 @@ void CHexView::OnSize(int w, int h) {
     Place(kHexType, w - 80, h - 27, 75, button - 2);
 }
 
-void CHexView::OnPaint(HDC dc, const PAINTSTRUCT&) {
+void CHexView::OnPaint(HDC dc, const PAINTSTRUCT& ps) {
     RECT r;
     ::GetClientRect(Hwnd(), &r);
-    DrawCaption(dc, 61314, 5, 5);
-    DrawCaption(dc, 61315, 5, 45);
+    CValuePage::OnPaint(dc, ps);
     DrawCaption(dc, 61272, r.right - 120, r.bottom - 25);
 }
 

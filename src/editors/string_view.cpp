@@ -90,11 +90,6 @@ void CStringView::OnSize(int w, int h) {
     Place(IDCANCEL, 100, h - 27, 75, ButtonHeight());
 }
 
-void CStringView::OnPaint(HDC dc, const PAINTSTRUCT&) {
-    DrawCaption(dc, 61314, 5, 5);
-    DrawCaption(dc, 61315, 5, 45);
-}
-
 void CStringView::PrepareEditMenu(HMENU menu) const {
     HWND box = ::GetDlgItem(Hwnd(), kEditorData);
     CHARRANGE sel{};

@@ -27,7 +27,6 @@ protected:
     void Load() override;
     void OnControlCommand(UINT id, UINT code, HWND control) override;
     void OnSize(int width, int height) override;
-    void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
 
 private:
     bool loaded_ = false;          // the value was read

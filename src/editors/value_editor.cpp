@@ -114,6 +114,11 @@ void CValuePage::Place(int id, int x, int y, int cx, int cy) const {
     ::MoveWindow(::GetDlgItem(Hwnd(), id), x, y, cx, cy, TRUE);
 }
 
+void CValuePage::OnPaint(HDC dc, const PAINTSTRUCT&) {
+    DrawCaption(dc, 61314, 5, 5);
+    DrawCaption(dc, 61315, 5, 45);
+}
+
 void CValuePage::DrawCaption(HDC dc, UINT text, int x, int y) const {
     HGDIOBJ old = ::SelectObject(dc, font_);
     ::SetBkMode(dc, TRANSPARENT);

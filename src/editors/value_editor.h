@@ -58,6 +58,8 @@ protected:
 
     bool OnCreate() override;
     void OnCommand(UINT id, UINT code, HWND control) override;
+    // The captions above the name box and the data control.
+    void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
     int ButtonHeight() const;
