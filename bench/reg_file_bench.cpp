@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "journal/journal.h"
 #include "registry/export_import.h"
 
 namespace {
 
-const std::wstring kBase = L"Software\\TarvexBench\\tree";
+using bench::Seconds;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+const std::wstring kBase = L"Software\\TarvexBench\\tree";
 
 void Fill(DWORD keys) {
     HKEY base = nullptr;
@@ -41,24 +40,6 @@ void Fill(DWORD keys) {
         ::RegCloseKey(key);
     }
     ::RegCloseKey(base);
-}
-
-void Enumerate(HKEY key) {
-    std::vector<wchar_t> name(16384);
-    std::vector<BYTE> data(65536);
-    for (DWORD i = 0;; ++i) {
-        DWORD n = 16384, size = 65536, type = 0;
-        if (::RegEnumValueW(key, i, name.data(), &n, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
-    }
-    for (DWORD i = 0;; ++i) {
-        DWORD n = 16384;
-        if (::RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        HKEY sub = nullptr;
-        if (::RegOpenKeyExW(key, name.data(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
-            Enumerate(sub);
-            ::RegCloseKey(sub);
-        }
-    }
 }
 
 double RunTool(const std::wstring& commandLine) {
@@ -96,7 +77,7 @@ int wmain(int argc, wchar_t** argv) {
     auto start = std::chrono::steady_clock::now();
     HKEY base = nullptr;
     ::RegOpenKeyExW(HKEY_CURRENT_USER, kBase.c_str(), 0, KEY_READ, &base);
-    Enumerate(base);
+    bench::Enumerate(base, true);
     ::RegCloseKey(base);
     double floor = Seconds(start);
     size_t before = PeakMegabytes();

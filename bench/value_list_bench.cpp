@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "app/panes.h"
+#include "bench_support.h"
 #include "framework/app.h"
 
 namespace {
 
-const wchar_t* kBase = L"Software\\TarvexBench";
+using bench::Seconds;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+const wchar_t* kBase = L"Software\\TarvexBench";
 
 void Prepare(const std::wstring& sub, DWORD values, DWORD keys) {
     HKEY key = nullptr;
@@ -43,16 +42,7 @@ double BareEnumeration(const std::wstring& sub) {
     auto start = std::chrono::steady_clock::now();
     HKEY key = nullptr;
     ::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &key);
-    std::vector<wchar_t> name(16384);
-    std::vector<BYTE> data(65536);
-    for (DWORD i = 0;; ++i) {
-        DWORD n = 16384, size = 65536, type = 0;
-        if (::RegEnumValueW(key, i, name.data(), &n, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
-    }
-    for (DWORD i = 0;; ++i) {
-        DWORD n = 16384;
-        if (::RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    }
+    bench::Enumerate(key, false);
     ::RegCloseKey(key);
     return Seconds(start);
 }
