@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +48,7 @@ HWND WaitVisible(const wchar_t* className, DWORD ms) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fputs("usage: ui_driver wait|command|dialog-text|dialog-press|click|rclick ...\n", stderr);
+        std::fputs("usage: ui_driver wait|command|dialog-text|dialog-press|click|rclick|type ...\n", stderr);
         return 2;
     }
     std::wstring verb = argv[1];
@@ -75,6 +76,25 @@ int wmain(int argc, wchar_t** argv) {
         in[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
         in[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
         return ::SendInput(2, in, sizeof(INPUT)) == 2 ? 0 : 1;
+    }
+    if (verb == L"type" && argc == 3) {
+        // Characters typed into whatever has the focus; "\n" is the Enter key.
+        std::vector<INPUT> in;
+        for (const wchar_t* c = argv[2]; *c; ++c) {
+            INPUT key{};
+            key.type = INPUT_KEYBOARD;
+            if (c[0] == L'\\' && c[1] == L'n') {
+                key.ki.wVk = VK_RETURN;
+                ++c;
+            } else {
+                key.ki.wScan = *c;
+                key.ki.dwFlags = KEYEVENTF_UNICODE;
+            }
+            in.push_back(key);
+            key.ki.dwFlags |= KEYEVENTF_KEYUP;
+            in.push_back(key);
+        }
+        return ::SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size() ? 0 : 1;
     }
     std::fputs("ui_driver: unknown command\n", stderr);
     return 2;
