@@ -13,11 +13,11 @@ CDwordView::CDwordView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring 
     : CValuePage(doc, std::move(keyPath), std::move(name), isNew ? REG_DWORD : type, isNew) {}
 
 void CDwordView::CreateControls(std::vector<HWND>& controls) {
-    controls.push_back(CreatePageChild(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kEditorData,
+    controls.push_back(CreateChild(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kEditorData,
                                        WS_EX_CLIENTEDGE));
-    controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61317),
+    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61317),
                                        WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kEditorDecimal));
-    controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61318), BS_AUTORADIOBUTTON, kEditorHex));
+    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61318), BS_AUTORADIOBUTTON, kEditorHex));
     ::CheckDlgButton(Hwnd(), kEditorDecimal, BST_CHECKED);
 }
 

@@ -15,10 +15,6 @@ public:
 
     // Refuses (with a message, the page staying open) a decimal number above 4294967295.
     bool Save() override;
-    bool Hexadecimal() const { return hex_; }
-    void PrepareEditMenu(HMENU) const override {}
-    void EditCommand(UINT) override {}
-    bool HasEditMenu() const override { return false; }
 
 protected:
     const wchar_t* PageClass() const override { return L"UVTarvexDwordView"; }

@@ -15,9 +15,9 @@ CHexView::CHexView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name
     : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {}
 
 void CHexView::CreateControls(std::vector<HWND>& controls) {
-    controls.push_back(CreatePageChild(Hwnd(), kHexWindowClass, L"", WS_TABSTOP, kHexControl));
+    controls.push_back(CreateChild(kHexWindowClass, L"", WS_TABSTOP, kHexControl));
     controls.push_back(
-        CreatePageChild(Hwnd(), L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE));
+        CreateChild(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE));
 }
 
 void CHexView::SetBytes(const BYTE* bytes, size_t length) {

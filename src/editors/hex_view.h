@@ -18,6 +18,7 @@ public:
 
     // OK: writes the control's bytes with the type of the type box.
     bool Save() override;
+    bool HasEditMenu() const override { return true; }
     // The control's context menu (menu 169): its items made to fit the control's state.
     void PrepareEditMenu(HMENU menu) const override;
     void EditCommand(UINT id) override;

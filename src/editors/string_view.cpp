@@ -11,10 +11,11 @@
 namespace editors {
 namespace {
 
-// The rich edit library, from the system folder only.
+// The rich edit class, its library loaded from the system folder only; none without it (the
+// box is then not made, and neither is the page).
 const wchar_t* RichEditClass() {
-    static const bool loaded = ::LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) != nullptr;
-    return loaded ? MSFTEDIT_CLASS : L"EDIT";
+    static const HMODULE library = ::LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return library ? MSFTEDIT_CLASS : nullptr;
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ CStringView::CStringView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstrin
     : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {}
 
 void CStringView::CreateControls(std::vector<HWND>& controls) {
-    HWND box = CreatePageChild(Hwnd(), RichEditClass(), L"",
+    HWND box = CreateChild(RichEditClass(), L"",
                                WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, kEditorData,
                                WS_EX_CLIENTEDGE);
     controls.push_back(box);
@@ -48,17 +49,15 @@ void CStringView::Load() {
     loaded_ = true;
     original_ = value.data;
     originalText_ = type_ == REG_MULTI_SZ ? MultiStringToText(value.data) : StringDataToText(value.data);
-    undoing_ = true;
     ::SetDlgItemTextW(Hwnd(), kEditorData, originalText_.c_str());
     ::SendDlgItemMessageW(Hwnd(), kEditorData, EM_EMPTYUNDOBUFFER, 0, 0);
-    undoing_ = false;
 }
 
 std::wstring CStringView::DataText() const {
     HWND box = ::GetDlgItem(Hwnd(), kEditorData);
     GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
     LRESULT n = ::SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
-    if (n == E_INVALIDARG || n < 0) return ControlText(kEditorData);  // a plain edit box
+    if (n < 0) return L"";
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');
     GETTEXTEX get{static_cast<DWORD>(text.size() * sizeof(wchar_t)), GT_USECRLF, 1200, nullptr, nullptr};
     text.resize(static_cast<size_t>(

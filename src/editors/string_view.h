@@ -15,6 +15,7 @@ public:
     CStringView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
 
     bool Save() override;
+    bool HasEditMenu() const override { return true; }
     // Menu 169: Undo or Redo of the box's last step, Cut, Copy, Paste, Delete.
     void PrepareEditMenu(HMENU menu) const override;
     void EditCommand(UINT id) override;

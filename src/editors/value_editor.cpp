@@ -11,12 +11,12 @@
 
 namespace editors {
 
-HWND CreatePageChild(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex) {
-    return ::CreateWindowExW(ex, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), fw::ProgramInstance(), nullptr);
-}
+namespace {
 
-UINT TrackEditMenu(HWND owner, LPARAM lp, const std::function<void(HMENU)>& prepare) {
+// Shows menu 169 at the point of a WM_CONTEXTMENU (lParam) and returns the chosen command, or
+// 0; `prepare` fits its items to the page's state first.
+template <class Prepare>
+UINT TrackEditMenu(HWND owner, LPARAM lp, Prepare prepare) {
     HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
     if (!menu) return 0;
     HMENU popup = ::GetSubMenu(menu, 0);
@@ -27,6 +27,8 @@ UINT TrackEditMenu(HWND owner, LPARAM lp, const std::function<void(HMENU)>& prep
     ::DestroyMenu(menu);
     return chosen;
 }
+
+}  // namespace
 
 std::unique_ptr<CValuePage> MakeValuePage(app::CTarvexDoc& doc, const std::wstring& keyPath, const std::wstring& name,
                                           DWORD type, bool isNew) {
@@ -69,15 +71,21 @@ bool CValuePage::CreatePage(HWND parent) {
                   r.bottom, parent, nullptr);
 }
 
+HWND CValuePage::CreateChild(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex) {
+    return ::CreateWindowExW(ex, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, Hwnd(),
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), fw::ProgramInstance(), nullptr);
+}
+
 bool CValuePage::OnCreate() {
     const app::Settings& s = doc_.CurrentSettings();
-    background_ = ::CreateSolidBrush(s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE));
+    backgroundColour_ = s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
+    background_ = ::CreateSolidBrush(backgroundColour_);
     font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     std::vector<HWND> controls{
-        CreatePageChild(Hwnd(), L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE)};
+        CreateChild(L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE)};
     CreateControls(controls);
-    controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK));
-    controls.push_back(CreatePageChild(Hwnd(), L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
+    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK));
+    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
     for (HWND c : controls) {
         if (!c) return false;
         ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -178,8 +186,7 @@ LRESULT CValuePage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         wchar_t cls[16] = {};
         ::GetClassNameW(reinterpret_cast<HWND>(lp), cls, 16);
         if (::lstrcmpiW(cls, L"Button") != 0) break;
-        const app::Settings& s = doc_.CurrentSettings();
-        ::SetBkColor(reinterpret_cast<HDC>(wp), s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE));
+        ::SetBkColor(reinterpret_cast<HDC>(wp), backgroundColour_);
         return reinterpret_cast<LRESULT>(background_);
     }
     default:

@@ -2,7 +2,6 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +23,6 @@ enum : int {
 // Room of the name box: at most 259 characters and the end mark.
 constexpr size_t kNameChars = 260;
 
-// A control of an editor page, placed later by the page's layout.
-HWND CreatePageChild(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex = 0);
-// Shows menu 169 at the point of a WM_CONTEXTMENU (lParam) and returns the chosen command, or
-// 0; `prepare` fits its items to the page's state first.
-UINT TrackEditMenu(HWND owner, LPARAM lp, const std::function<void(HMENU)>& prepare);
-
 // One editor page: the value it edits, its window with the value-name box, the data control
 // (id 103) and OK and Cancel, the editor font, the captions, and the data control's context
 // menu and focus.
@@ -41,11 +34,11 @@ public:
     // OK: writes the value; true when written. A page whose write failed stays open with what
     // the user entered.
     virtual bool Save() = 0;
-    // The context menu 169 of the data control: its items made to fit the control's state, and
-    // what each does.
-    virtual void PrepareEditMenu(HMENU menu) const = 0;
-    virtual void EditCommand(UINT id) = 0;
-    virtual bool HasEditMenu() const { return true; }
+    // Pages whose data control has the context menu 169 (and takes the Edit commands) say so,
+    // fit its items to the control's state, and carry out each.
+    virtual bool HasEditMenu() const { return false; }
+    virtual void PrepareEditMenu(HMENU /*menu*/) const {}
+    virtual void EditCommand(UINT /*id*/) {}
 
 protected:
     CValuePage(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
@@ -62,6 +55,8 @@ protected:
     void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
+    // A control of the page, placed later by the page's layout.
+    HWND CreateChild(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex = 0);
     int ButtonHeight() const;
     void Place(int id, int x, int y, int cx, int cy) const;
     void DrawCaption(HDC dc, UINT text, int x, int y) const;
@@ -78,6 +73,7 @@ protected:
     DWORD type_;
     bool isNew_;
     HFONT font_ = nullptr;
+    COLORREF backgroundColour_ = 0;
     HBRUSH background_ = nullptr;
 };
 

@@ -280,7 +280,7 @@ TEST_F(ValueEditorTest, TypedLinesBecomeStringsAndOkClosesThePage) {
     DWORD type = 0;
     EXPECT_EQ(Stored(L"lines", type), Wide(std::wstring(L"one\0two\0three\0\0", 15)));
     EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
-    ASSERT_TRUE(doc->Journal().Actions().size() == 1u);
+    ASSERT_EQ(doc->Journal().Actions().size(), 1u);
     EXPECT_EQ(doc->Journal().Actions()[0].kind, 4u);
 
     // Cancel closes without writing.
