@@ -158,7 +158,11 @@ void CTarvexDoc::AddressStep(const std::wstring& address) {
         return;
     }
     PageAddress page;
-    if (!ParsePageAddress(address, programFolder_, page)) return;  // unknown: nothing changes
+    if (!ParsePageAddress(address, programFolder_, page)) {
+        // Unknown, or a name beyond what a page takes: nothing changes, and the user hears why.
+        if (frame_) frame_->ShowError(ERROR_BAD_PATHNAME);
+        return;
+    }
     page_ = page;
     std::wstring caption;
     if (page.kind == kPageEdit) {

@@ -50,6 +50,8 @@ public:
     // Asks whether to import a registry script given as an address.
     virtual bool AskImport(const std::wstring& file) = 0;
     virtual void ShowImportResult(const std::wstring& text) = 0;
+    // An error the user must hear of, by its Windows code.
+    virtual void ShowError(DWORD code) = 0;
 };
 
 class CTarvexDoc : public fw::Document {

@@ -9,6 +9,7 @@
 #include "editors/value_editor.h"
 #include "framework/app.h"
 #include "framework/profile.h"
+#include "framework/worker.h"
 #include <commdlg.h>
 
 #include "registry/connect_dialog.h"
@@ -113,6 +114,7 @@ bool CMainFrame::OnCreate() {
         !down_->CreateView(rows_->Hwnd()))
         return false;
     down_->tabChosen = [this](int tab) { layout_.viewOutput = tab; };
+    down_->shownTab = [this] { return layout_.viewOutput; };
     columns_->SetPanes(left_->Hwnd(), right_->Hwnd());
     rows_->SetPanes(columns_->Hwnd(), down_->Hwnd());
     return true;
@@ -224,6 +226,12 @@ bool CMainFrame::CreateBars() {
     status_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
                                 0, 0, 0, 0, Hwnd(), nullptr, program, nullptr);
     if (!status_) return false;
+    int parts[4] = {0, 85, 170, -1};
+    ::SendMessageW(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
+    for (int i = 1; i <= 3; ++i) {
+        std::wstring text = fw::LoadText(59136 + i);
+        ::SendMessageW(status_, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     return true;
 }
 
@@ -248,6 +256,7 @@ void CMainFrame::ShowFirstTime() {
     rows_->ShowSecond(output);
     rows_->SetFirst(layout_.leftPaneCy, 200);
     columns_->SetFirst(layout_.viewTree ? layout_.leftPaneCx : 0, 150);
+    columns_->SetSecondSmallest(200);
     if (output) down_->Select(layout_.viewOutput);
     ::SetWindowPlacement(Hwnd(), &layout_.placement);
     ::ShowWindow(Hwnd(), layout_.placement.showCmd);
@@ -265,13 +274,10 @@ void CMainFrame::OnSize(int width, int height) {
     if (!rebar_ || !status_ || !rows_ || !columns_ || !down_ || ::IsIconic(Hwnd())) return;
     ::SendMessageW(rebar_, WM_SIZE, 0, 0);
     ::SendMessageW(status_, WM_SIZE, 0, 0);
+    // Only the widths follow the window; the texts of panes 1-3 belong to whoever wrote them.
     int parts[4] = {width - 255, width - 170, width - 85, -1};
     if (parts[0] < 0) parts[0] = 0;
     ::SendMessageW(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
-    for (int i = 1; i <= 3; ++i) {
-        std::wstring text = fw::LoadText(59136 + i);
-        ::SendMessageW(status_, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(text.c_str()));
-    }
     LayoutAddressBar();
     int top = Height(rebar_), bottom = Height(status_);
     int areaHeight = height - top - bottom;
@@ -587,22 +593,18 @@ int CMainFrame::FocusPane() const {
 }
 
 void CMainFrame::MovePaneFocus(bool next) {
-    bool output = rows_->SecondShown();
-    HWND target = nullptr;
-    switch (FocusPane()) {
-    case kFocusLeft:
-        target = next ? right_->Hwnd() : (output ? down_->Hwnd() : right_->Hwnd());
-        break;
-    case kFocusRight:
-        target = next ? (output ? down_->Hwnd() : left_->Hwnd()) : left_->Hwnd();
-        break;
-    case kFocusOutput:
-        target = next ? left_->Hwnd() : right_->Hwnd();
-        break;
-    default:
-        return;
+    // Left, right, output in a ring; a pane that is not on screen (the collapsed tree, the
+    // hidden output pane) is passed over, so keys never act in a window the user cannot see.
+    HWND ring[3] = {left_->Hwnd(), right_->Hwnd(), down_->Hwnd()};
+    int at = FocusPane() == kFocusLeft ? 0 : FocusPane() == kFocusRight ? 1 : FocusPane() == kFocusOutput ? 2 : -1;
+    if (at < 0) return;
+    for (int step = 1; step < 3; ++step) {
+        HWND target = ring[(at + (next ? step : 3 - step)) % 3];
+        if (::IsWindowVisible(target)) {
+            ::SetFocus(target);
+            return;
+        }
     }
-    ::SetFocus(target);
 }
 
 void CMainFrame::Go() {
@@ -653,6 +655,8 @@ void CMainFrame::Connect() {
             doc_.OpenAddress(machine);
             fw::ChangeNotice notice{std::wstring(reg::StripMachinePrefix(machine)), L"", L""};
             doc_.UpdateAllViews(nullptr, kHintMachineConnected, &notice);
+            // The list shows the computer just connected: its roots.
+            doc_.UpdateAllViews(nullptr, kHintAddress);
         });
     ::SetCursor(previous);
 }
@@ -687,6 +691,8 @@ void CMainFrame::ShowImportResult(const std::wstring& text) {
     ::MessageBoxW(Hwnd(), text.c_str(), appTitle_.c_str(), MB_OK);
 }
 
+void CMainFrame::ShowError(DWORD code) { ShowErrorMessage(kMessageError, L"", code); }
+
 void CMainFrame::SaveLayout() {
     const fw::Profile& profile = doc_.Profile();
     auto put = [&](const wchar_t* name, int value) {
@@ -714,6 +720,8 @@ void CMainFrame::SaveLayout() {
 }
 
 void CMainFrame::OnDestroy() {
+    // Workers report to the panes: they end before any pane goes.
+    fw::StopAllWorkers();
     if (doc_.NormalRun()) SaveLayout();
     reg::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));

@@ -59,6 +59,7 @@ public:
     void PushAddress(const std::wstring& address, int maxStrings) override;
     bool AskImport(const std::wstring& file) override;
     void ShowImportResult(const std::wstring& text) override;
+    void ShowError(DWORD code) override;
 
     // For tests and the other panes.
     CRightView& Right() { return *right_; }

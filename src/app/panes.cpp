@@ -223,7 +223,11 @@ void CDownView::OnTabChanged(int index) {
     if (tabChosen) tabChosen(index);
 }
 
-void CDownView::OnUpdate(fw::View*, int, const fw::ChangeNotice*) {}
+void CDownView::OnUpdate(fw::View*, int, const fw::ChangeNotice*) {
+    // Whatever changed, the tab the frame shows stays the one selected.
+    int tab = shownTab ? shownTab() : -1;
+    if (tab >= 0 && tab != Selected()) Select(tab);
+}
 
 bool CaptionPage::CreatePage(HWND parent, const std::wstring& caption) {
     caption_ = caption;
@@ -268,6 +272,7 @@ void CRightView::OnSize(int width, int height) {
 
 void CRightView::ClosePage() {
     if (!page_) return;
+    if (fw::App* app = fw::App::Current()) app->RemoveTabWindow(page_->Hwnd());
     page_.reset();
     pageKind_ = kNoPage;
     ::ShowWindow(list_.Hwnd(), SW_SHOW);
@@ -280,6 +285,7 @@ void CRightView::ShowPage() {
         auto editor = editors::MakeValuePage(doc_, page.text, page.valueName, page.number, page.kind == kPageNewValue);
         if (editor->CreatePage(Hwnd())) {
             page_ = std::move(editor);
+            if (fw::App* app = fw::App::Current()) app->AddTabWindow(page_->Hwnd());
             ::ShowWindow(list_.Hwnd(), SW_HIDE);
             ::SetFocus(page_->Hwnd());
             return;

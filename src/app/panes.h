@@ -71,8 +71,9 @@ public:
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
-    // Set by the frame: told when the user picks a tab.
+    // Set by the frame: told when the user picks a tab; asked which tab is to be shown.
     std::function<void(int)> tabChosen;
+    std::function<int()> shownTab;
 
 protected:
     void OnTabChanged(int index) override;
@@ -96,7 +97,10 @@ private:
 class CRightView : public fw::Window, public fw::View {
 public:
     explicit CRightView(CTarvexDoc& doc) : doc_(doc), list_(doc) {}
-    ~CRightView() override { doc_.RemoveView(this); }
+    ~CRightView() override {
+        ClosePage();
+        doc_.RemoveView(this);
+    }
     bool CreateView(HWND parent);
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
 

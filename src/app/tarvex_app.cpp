@@ -106,6 +106,8 @@ bool CTarvexApp::RunCommandLine(const CommandLine& commandLine) {
 
 void CTarvexApp::CloseDocument() {
     if (!doc_) return;
+    // Workers report to the document and the panes: they end first.
+    fw::StopAllWorkers();
     doc_->Save();
     frame_.reset();
     doc_.reset();

@@ -66,7 +66,19 @@ void App::RemoveModeless(HWND dialog) {
     modeless_.erase(std::remove(modeless_.begin(), modeless_.end(), dialog), modeless_.end());
 }
 
+void App::AddTabWindow(HWND window) { tabWindows_.push_back(window); }
+
+void App::RemoveTabWindow(HWND window) {
+    tabWindows_.erase(std::remove(tabWindows_.begin(), tabWindows_.end(), window), tabWindows_.end());
+}
+
 bool App::PreTranslate(MSG& msg) {
+    bool tabKey = (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) &&
+                  msg.wParam == VK_TAB;
+    if (tabKey)
+        for (HWND window : tabWindows_)
+            if ((msg.hwnd == window || ::IsChild(window, msg.hwnd)) && ::IsDialogMessageW(window, &msg))
+                return true;
     if (accel_ && mainWindow_ &&
         (msg.hwnd == mainWindow_ || ::IsChild(mainWindow_, msg.hwnd)) &&
         ::TranslateAcceleratorW(mainWindow_, accel_, &msg))

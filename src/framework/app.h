@@ -67,14 +67,21 @@ public:
     // Modeless dialogs get keyboard navigation through the loop.
     void AddModeless(HWND dialog);
     void RemoveModeless(HWND dialog);
+    // Child windows that hold controls like a dialog (the pages): Tab and Shift+Tab inside
+    // them move between their controls, before the accelerators see the key.
+    void AddTabWindow(HWND window);
+    void RemoveTabWindow(HWND window);
+
+    // The loop's own handling of a message before it is dispatched: true when it was taken.
+    bool PreTranslate(MSG& msg);
 
 private:
-    bool PreTranslate(MSG& msg);
 
     static App* current_;
     HWND mainWindow_ = nullptr;
     HACCEL accel_ = nullptr;
     std::vector<HWND> modeless_;
+    std::vector<HWND> tabWindows_;
 };
 
 }  // namespace fw

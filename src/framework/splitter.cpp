@@ -19,7 +19,8 @@ void Splitter::Layout() {
     const int across = split_ == Split::Columns ? r.bottom : r.right;
     int first = total;
     if (secondShown_) {
-        first = ideal_ < total - kBar ? ideal_ : total - kBar;
+        int most = total - kBar - secondMin_;
+        first = ideal_ < most ? ideal_ : most;
         if (first < min_) first = split_ == Split::Columns ? 0 : (min_ < total ? min_ : total);
         if (first < 0) first = 0;
     }

@@ -20,6 +20,8 @@ public:
     // The first pane's ideal and smallest size. Columns narrower than the smallest size are
     // collapsed; rows are kept at their smallest size.
     void SetFirst(int ideal, int smallest) { ideal_ = ideal; min_ = smallest; }
+    // The second pane's smallest size: the first pane gives way to it.
+    void SetSecondSmallest(int smallest) { secondMin_ = smallest; }
     void ShowSecond(bool show) { secondShown_ = show; }
     bool SecondShown() const { return secondShown_; }
     // The first pane's size as laid out now.
@@ -35,7 +37,7 @@ private:
     int Along(LPARAM lp) const { return split_ == Split::Columns ? (short)LOWORD(lp) : (short)HIWORD(lp); }
     Split split_;
     HWND first_ = nullptr, second_ = nullptr;
-    int ideal_ = 200, min_ = 0, current_ = 0;
+    int ideal_ = 200, min_ = 0, secondMin_ = 0, current_ = 0;
     bool secondShown_ = true;
     bool dragging_ = false;
 };

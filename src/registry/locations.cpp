@@ -224,8 +224,8 @@ void RemoteMachineList::Load() {
         DWORD length = static_cast<DWORD>(kRemoteNameChars + 1);
         LONG rc = ::RegEnumValueW(key.get(), index, name, &length, nullptr, nullptr, nullptr,
                                   nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) continue;  // a name too long for the list is passed over
+        if (rc == ERROR_MORE_DATA) continue;  // a name too long for the list is passed over
+        if (rc != ERROR_SUCCESS) break;       // the end, or the key went away meanwhile
         if (!Contains(name)) names_.emplace_back(name, length);
     }
 }

@@ -36,8 +36,9 @@ void CPersistComboBox::Load() {
             DWORD nameLength = 64, type = 0, bytes = 0;
             LONG rc = ::RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type,
                                       nullptr, &bytes);
-            if (rc == ERROR_NO_MORE_ITEMS) break;
-            if (rc != ERROR_SUCCESS || type != REG_SZ) continue;
+            if (rc == ERROR_MORE_DATA) continue;  // a name too long for a row is passed over
+            if (rc != ERROR_SUCCESS) break;       // the end, or the key went away meanwhile
+            if (type != REG_SZ) continue;
             std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1, L'\0');
             DWORD got = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
             if (::RegQueryValueExW(key.get(), name, nullptr, nullptr,
@@ -70,20 +71,14 @@ std::vector<std::wstring> CPersistComboBox::Entries() const {
 
 void CPersistComboBox::Add(const std::wstring& text) {
     if (text.empty() || limit_ == 0) return;
-    bool wasFirst = false;
+    // The entry just used goes to the top, so a full history loses the oldest one, never it.
     LRESULT found = ::SendMessageW(combo_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                    reinterpret_cast<LPARAM>(text.c_str()));
-    if (found != CB_ERR) {
-        wasFirst = found == 0;
-        ::SendMessageW(combo_, CB_DELETESTRING, found, 0);
-    }
+    if (found != CB_ERR) ::SendMessageW(combo_, CB_DELETESTRING, found, 0);
     LRESULT count = ::SendMessageW(combo_, CB_GETCOUNT, 0, 0);
     if (count >= static_cast<LRESULT>(limit_))
         ::SendMessageW(combo_, CB_DELETESTRING, count - 1, 0);
-    if (wasFirst)
-        ::SendMessageW(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    else
-        ::SendMessageW(combo_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::SendMessageW(combo_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void CPersistComboBox::Save() const {

@@ -23,6 +23,8 @@ struct FakeFrame : app::DocumentFrame {
         return answer;
     }
     void ShowImportResult(const std::wstring& text) override { results.push_back(text); }
+    void ShowError(DWORD code) override { errors.push_back(code); }
+    std::vector<DWORD> errors;
 };
 
 struct HintLog : fw::View {
@@ -89,10 +91,16 @@ TEST_F(DocumentTest, OpenStepAndAddressStep) {
     EXPECT_EQ(doc->Page().number, 3u);
     EXPECT_EQ(frame.title, fw::LoadText(65053));
 
-    // An unknown tag changes nothing; the views show the value list again.
+    // An unknown tag, or a value name beyond what a page takes, changes nothing; the user is
+    // told, and the views show the value list again.
+    EXPECT_TRUE(frame.errors.empty());
     EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Zzzz:1"));
     EXPECT_EQ(doc->Page().kind, app::kNoPage);
     EXPECT_EQ(frame.title, fw::LoadText(65053));
+    EXPECT_EQ(frame.errors, (std::vector<DWORD>{ERROR_BAD_PATHNAME}));
+    EXPECT_TRUE(doc->OpenAddress(app::ValuePageAddress(false, L"HKEY_CURRENT_USER", std::wstring(300, L'n'), REG_SZ)));
+    EXPECT_EQ(doc->Page().kind, app::kNoPage);
+    EXPECT_EQ(frame.errors.size(), 2u);
 
     // Opening the current address again does nothing.
     doc->OpenAddress(L"HKEY_USERS");

@@ -9,6 +9,8 @@
 #include "editors/value_editing.h"
 #include "registry/key_ops.h"
 #include "framework/app.h"
+#include "framework/worker.h"
+#include "registry/connect_dialog.h"
 #include "test_support.h"
 
 namespace {
@@ -179,12 +181,18 @@ TEST_F(MainWindowTest, PanesTakeTheFocusInTurn) {
     EXPECT_FALSE(::IsWindowVisible(frame->Left().Hwnd()));  // collapsed
     ::SetFocus(frame->Right().List());
     EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
-    Command(app::kCommandNextPane);  // no output pane: round to the left
-    EXPECT_EQ(frame->FocusPane(), app::kFocusLeft);
+    // Neither the collapsed tree nor the hidden output pane takes the focus: keys must never
+    // act in a pane the user cannot see.
+    Command(app::kCommandNextPane);
+    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
     Command(app::kCommandPreviousPane);
     EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
     Command(32777);  // show the inspector output
     Command(app::kCommandNextPane);
+    EXPECT_EQ(frame->FocusPane(), app::kFocusOutput);
+    Command(app::kCommandNextPane);  // past the collapsed tree, back to the list
+    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    Command(app::kCommandPreviousPane);
     EXPECT_EQ(frame->FocusPane(), app::kFocusOutput);
     Command(app::kCommandNextTab);
     EXPECT_EQ(frame->Output().Selected(), 5);
@@ -223,6 +231,107 @@ TEST_F(MainWindowTest, EditKeysEditTheFocusedBoxNotTheRegistry) {
     if (h) ::GlobalUnlock(h);
     ::CloseClipboard();
     EXPECT_EQ(clip, L"copied words");
+    Close();
+}
+
+struct LoopApp : fw::App {
+    bool InitInstance() override { return true; }
+};
+
+TEST_F(MainWindowTest, TabMovesBetweenThePageControls) {
+    test::ScratchKey keys{L"tabkeys"};
+    LoopApp loop;
+    loop.SetAccelerators(::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(app::kAccelerators)));
+    Open();
+    loop.SetMainWindow(frame->Hwnd());
+    ASSERT_EQ(reg::CreateValue(&doc->Journal(), keys.Path(), L"n", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+    doc->OpenAddress(app::ValuePageAddress(false, keys.Path(), L"n", REG_DWORD));
+    HWND page = frame->Right().PageWindow();
+    ASSERT_NE(page, nullptr);
+    HWND name = ::GetDlgItem(page, editors::kEditorName);
+    ::SetFocus(name);
+    MSG tab{name, WM_KEYDOWN, VK_TAB, 0};
+    EXPECT_TRUE(loop.PreTranslate(tab));
+    HWND now = ::GetFocus();
+    EXPECT_NE(now, name);
+    EXPECT_TRUE(::IsChild(page, now)) << "Tab left the page";
+    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    // Outside a page, Tab is still the key of the next pane.
+    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    ::SetFocus(frame->Right().List());
+    MSG listTab{frame->Right().List(), WM_KEYDOWN, VK_TAB, 0};
+    EXPECT_TRUE(loop.PreTranslate(listTab));
+    EXPECT_EQ(frame->FocusPane(), app::kFocusLeft);
+    Close();
+}
+
+TEST_F(MainWindowTest, StatusTextsSurviveAResizeAndTheRightColumnKeepsItsWidth) {
+    Open();
+    ::SendMessageW(frame->StatusBar(), SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L"17"));
+    ::SetWindowPos(frame->Hwnd(), nullptr, 0, 0, 400, 500, SWP_NOMOVE | SWP_NOZORDER);
+    wchar_t text[64] = {};
+    ::SendMessageW(frame->StatusBar(), SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, L"17");
+    // 400 pixels leave no room for a 250-pixel tree beside a 200-pixel list: the list keeps 200.
+    RECT right = ScreenRect(frame->Right().Hwnd());
+    EXPECT_GE(right.right - right.left, 200);
+    Close();
+}
+
+TEST_F(MainWindowTest, EveryUpdateShowsTheChosenOutputTab) {
+    Open();
+    Command(32775);  // the undo journal
+    EXPECT_EQ(frame->Output().Selected(), 2);
+    frame->Output().Select(4);  // changed in code, not by the user
+    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    EXPECT_EQ(frame->Output().Selected(), 2);
+    Close();
+}
+
+TEST_F(MainWindowTest, WorkersEndBeforeThePanesGo) {
+    Open();
+    HWND pane = frame->Output().Hwnd();
+    std::atomic<bool> sawDeadPane{false};
+    fw::Worker worker(fw::StopOrder::Search);
+    worker.Start([&](const std::atomic<bool>& running) {
+        while (running) {
+            if (!::IsWindow(pane)) sawDeadPane = true;
+            ::SendMessageW(pane, WM_NULL, 0, 0);
+            ::Sleep(1);
+        }
+    });
+    ::DestroyWindow(frame->Hwnd());
+    EXPECT_FALSE(worker.Running());
+    worker.Stop();
+    EXPECT_FALSE(sawDeadPane);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    doc->Save();
+    frame.reset();
+    doc.reset();
+}
+
+TEST_F(MainWindowTest, ConnectingShowsTheComputersRoots) {
+    Open();
+    doc->OpenAddress(L"HKEY_CURRENT_USER");
+    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    HWND list = frame->Right().List();
+    ASSERT_LT(FindRow(list, L"HKEY_USERS"), 0);
+    std::wstring name = doc->ComputerName();
+    while (!name.empty() && name[0] == L'\\') name.erase(0, 1);
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            ::SetDlgItemTextW(dlg, reg::kConnectName, name.c_str());
+            ::CheckDlgButton(dlg, reg::kConnectRemember, BST_UNCHECKED);
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        Command(reg::kConnectCommand);
+        EXPECT_TRUE(watcher.Done());
+    }
+    EXPECT_TRUE(reg::StartsWithNoCase(doc->CurrentAddress(), L"\\\\")) << std::string(doc->CurrentAddress().begin(), doc->CurrentAddress().end());
+    EXPECT_GE(FindRow(list, L"HKEY_USERS"), 0);
+    EXPECT_GE(FindRow(list, L"HKEY_LOCAL_MACHINE"), 0);
     Close();
 }
 

@@ -42,10 +42,12 @@ TEST(CPersistComboBox, AddRules) {
     EXPECT_EQ(box.Entries(), (Entries{L"c", L"b", L"a"}));
     box.Add(L"B");  // equal without case, not first: moves to the top with the new text
     EXPECT_EQ(box.Entries(), (Entries{L"B", L"c", L"a"}));
-    box.Add(L"b");  // equal to the first entry: goes to the end
-    EXPECT_EQ(box.Entries(), (Entries{L"c", L"a", L"b"}));
-    box.Add(L"d");  // full: the last entry goes
-    EXPECT_EQ(box.Entries(), (Entries{L"d", L"c", L"a"}));
+    box.Add(L"b");  // equal to the first entry: stays at the top
+    EXPECT_EQ(box.Entries(), (Entries{L"b", L"c", L"a"}));
+    box.Add(L"a");  // the oldest, used again: to the top
+    EXPECT_EQ(box.Entries(), (Entries{L"a", L"b", L"c"}));
+    box.Add(L"d");  // full: the last entry goes, never the one just used
+    EXPECT_EQ(box.Entries(), (Entries{L"d", L"a", L"b"}));
 }
 
 TEST(CPersistComboBox, HistoryKeepsItsOrderAcrossSaveAndLoad) {
