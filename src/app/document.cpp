@@ -214,6 +214,21 @@ void ShowPasteResult(LONG rc) {
 }
 }  // namespace
 
+// Tells the views what each pasted item really did: nothing for an item that failed or was
+// declined.
+void CTarvexDoc::SendPasteHints(const std::vector<reg::PasteOutcome>& outcomes) {
+    for (const reg::PasteOutcome& o : outcomes) {
+        const int removed = o.key ? kHintKeyDeleted : kHintValueDeleted;
+        if (o.sourceRemoved) {
+            fw::ChangeNotice from{o.source, o.name, L""};
+            UpdateAllViews(nullptr, removed, &from);
+        }
+        fw::ChangeNotice to{o.destination, o.name, L""};
+        if (o.arrived) UpdateAllViews(nullptr, o.key ? kHintKeyCreated : kHintValueWritten, &to);
+        else if (o.destinationRemoved) UpdateAllViews(nullptr, removed, &to);
+    }
+}
+
 bool CTarvexDoc::PasteFromClipboard(HWND owner, const std::wstring& destination) {
     reg::ClipboardItems items;
     bool ours = false;
@@ -228,16 +243,7 @@ bool CTarvexDoc::PasteFromClipboard(HWND owner, const std::wstring& destination)
     clipboard_.cut = false;
     reg::EmptyClipboardText(owner);
     ShowPasteResult(rc);
-    for (const std::wstring& item : items.items) {
-        bool key = !item.empty() && item[0] == L'\\';
-        std::wstring name = key ? item.substr(1) : item;
-        if (move) {
-            fw::ChangeNotice from{items.source, name, L""};
-            UpdateAllViews(nullptr, key ? kHintKeyDeleted : kHintValueDeleted, &from);
-        }
-        fw::ChangeNotice to{destination, name, L""};
-        UpdateAllViews(nullptr, key ? kHintKeyCreated : kHintValueWritten, &to);
-    }
+    SendPasteHints(paste.Outcomes());
     return rc == ERROR_SUCCESS;
 }
 
@@ -249,12 +255,8 @@ bool CTarvexDoc::MoveKeyByDrag(const std::wstring& source, const std::wstring& d
     });
     LONG rc = paste.PasteKey(source, destinationParent, false, true);
     ShowPasteResult(rc);
-    if (rc != ERROR_SUCCESS) return false;
-    fw::ChangeNotice from{reg::PathParent(source), reg::PathLastPart(source), L""};
-    UpdateAllViews(nullptr, kHintKeyDeleted, &from);
-    fw::ChangeNotice to{destinationParent, reg::PathLastPart(source), L""};
-    UpdateAllViews(nullptr, kHintKeyCreated, &to);
-    return true;
+    SendPasteHints(paste.Outcomes());
+    return rc == ERROR_SUCCESS;
 }
 
 std::wstring CTarvexDoc::ExportCurrentKey(const std::wstring& chosen, int kind) {

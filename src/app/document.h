@@ -120,6 +120,7 @@ public:
 
 private:
     void EnsureJournalRead();
+    void SendPasteHints(const std::vector<reg::PasteOutcome>& outcomes);
 
     fw::Profile profile_;
     std::wstring programFolder_;  // ends with a backslash

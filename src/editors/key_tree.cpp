@@ -474,6 +474,15 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     // An empty name never makes "parent\".
     if (text.empty() && creating) text = old;
     if (!creating && (text.empty() || reg::EqualNoCase(text, old))) return false;
+    // "a\b" names two keys: it would create both and record only one, or move the key away.
+    if (LONG bad = reg::CheckKeyName(text)) {
+        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(bad));
+        if (creating) {
+            ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+            command_ = nullptr;
+        }
+        return false;
+    }
     for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
          child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
         if (child != item && reg::EqualNoCase(ItemText(child), text)) {
@@ -541,6 +550,8 @@ void CRegTree::DeleteKey() {
     LONG rc = reg::DeleteKey(&doc_.Journal(), path, true);
     if (rc != ERROR_SUCCESS) {
         app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        // A deletion that stopped part-way took some subkeys with it: read them again.
+        if (command_ && ExpandedOnce(command_)) Reread(command_);
         return;
     }
     const std::wstring parentPath = reg::PathParent(path), name = ItemText(command_);

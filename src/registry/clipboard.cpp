@@ -153,36 +153,96 @@ int Paste::Ask(const ReplaceQuestion& q, bool key) {
 }
 
 LONG Paste::PasteItems(const ClipboardItems& items, const std::wstring& destination, bool move) {
+    outcomes_.clear();
     std::wstring dest = LocalForm(destination);
     if (!NamesRegistryPath(dest)) return ERROR_INVALID_PARAMETER;
     if (EqualNoCase(dest, items.source)) return kPasteOntoItself;
-    LONG last = ERROR_SUCCESS;
+    LONG first = ERROR_SUCCESS;
+    bool declined = false;
     bool several = items.items.size() > 1;
     for (const std::wstring& item : items.items) {
+        LONG rc = ERROR_SUCCESS;
         if (!item.empty() && item[0] == L'\\') {
-            if (noKeys_) continue;
-            last = PasteKey(items.source + item, dest, several, move);
+            if (noKeys_) {
+                declined = true;
+                continue;
+            }
+            // "\" alone or "\a\b" names no key of the source: "\" would paste the source's parent.
+            rc = CheckKeyName(item.substr(1));
+            if (rc != ERROR_SUCCESS) {
+                PasteOutcome refused;
+                refused.key = true;
+                refused.source = items.source;
+                refused.destination = dest;
+                refused.name = item.substr(1);
+                refused.result = rc;
+                outcomes_.push_back(refused);
+            } else {
+                rc = PasteKey(items.source + item, dest, several, move);
+            }
         } else {
-            if (noValues_) continue;
-            last = PasteValue(dest, items.source, item, several, move);
+            if (noValues_) {
+                declined = true;
+                continue;
+            }
+            rc = PasteValue(dest, items.source, item, several, move);
         }
+        if (rc == ERROR_CANCELLED) declined = true;
+        else if (rc != ERROR_SUCCESS && first == ERROR_SUCCESS) first = rc;
     }
-    return last;
+    if (first == ERROR_SUCCESS && declined) return ERROR_CANCELLED;
+    return first;
 }
 
 LONG Paste::PasteKey(const std::wstring& sourceKey, const std::wstring& destinationParent,
                      bool several, bool move) {
+    PasteOutcome outcome;
+    outcome.key = true;
+    outcome.source = PathParent(sourceKey);
+    outcome.destination = destinationParent;
+    outcome.name = PathLastPart(sourceKey);
+    outcome.result = KeyInto(sourceKey, destinationParent, several, move, outcome);
+    outcomes_.push_back(outcome);
+    return outcome.result;
+}
+
+LONG Paste::PasteValue(const std::wstring& destination, const std::wstring& source,
+                       const std::wstring& name, bool several, bool move) {
+    PasteOutcome outcome;
+    outcome.source = source;
+    outcome.destination = destination;
+    outcome.name = name;
+    outcome.result = ValueInto(destination, source, name, several, move, outcome);
+    outcomes_.push_back(outcome);
+    return outcome.result;
+}
+
+LONG Paste::KeyInto(const std::wstring& sourceKey, const std::wstring& destinationParent, bool several,
+                    bool move, PasteOutcome& outcome) {
     const std::wstring name = PathLastPart(sourceKey);
     const std::wstring target = destinationParent + L"\\" + name;
-    // A key moved into its own subtree would delete what it was copied into.
-    if (move && IsSameOrBelow(destinationParent, sourceKey)) return ERROR_INVALID_PARAMETER;
+    LONG rc = CheckKeyName(name);
+    if (rc != ERROR_SUCCESS) return rc;
+    // A root cannot be moved, and a key moved into its own subtree would delete what it was
+    // copied into.
+    if (move && (PathParent(sourceKey).empty() || IsSameOrBelow(destinationParent, sourceKey)))
+        return ERROR_INVALID_PARAMETER;
     Key parent;
-    LONG rc = OpenKeyByPath(destinationParent, KEY_ALL_ACCESS, parent);
+    rc = OpenKeyByPath(destinationParent, KEY_ALL_ACCESS, parent);
     if (rc != ERROR_SUCCESS) return rc;
     Key source;
-    rc = OpenKeyByPath(sourceKey, KEY_READ, source);
+    rc = OpenKeyByPath(sourceKey, move ? KEY_ALL_ACCESS : KEY_READ, source);
     if (rc != ERROR_SUCCESS) return rc;
+    if (move) {
+        // The source is deleted after the copy: make sure all of it can be before anything
+        // is copied, so that access denied below it changes nothing.
+        if (!TreeFullyOpenable(source.get(), KEY_ALL_ACCESS)) return ERROR_ACCESS_DENIED;
+        Key sourceParent;
+        rc = OpenKeyByPath(PathParent(sourceKey), KEY_WRITE | KEY_READ, sourceParent);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
 
+    bool replaced = false;
     HKEY existing = nullptr;
     if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
         ReplaceQuestion q;
@@ -192,11 +252,14 @@ LONG Paste::PasteKey(const std::wstring& sourceKey, const std::wstring& destinat
         q.oldTime = LastWrite(existing);
         ::RegCloseKey(existing);
         if (EqualNoCase(PathParent(sourceKey), destinationParent)) return kPasteOntoItself;
+        // The key to be replaced holds the source: deleting it would delete what is pasted.
+        if (IsSameOrBelow(sourceKey, target)) return kPasteOntoItself;
         int answer = Ask(q, true);
         if (answer != kAnswerYes && answer != kAnswerYesToAll) return ERROR_CANCELLED;
         // The replaced key is journaled like any deletion, so the replace can be undone.
         rc = DeleteKey(journal_, target, journal_ != nullptr);
         if (rc != ERROR_SUCCESS) return rc;
+        replaced = true;
     }
 
     if (!IsSameOrBelow(destinationParent, sourceKey)) {
@@ -228,21 +291,33 @@ LONG Paste::PasteKey(const std::wstring& sourceKey, const std::wstring& destinat
     }
     if (rc != ERROR_SUCCESS) {
         DeleteKeyTree(parent.get(), name);  // a partial copy; the source stays whole
-        return rc;
+        HKEY left = nullptr;
+        if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ, &left) != ERROR_SUCCESS) {
+            outcome.destinationRemoved = replaced;
+            return rc;
+        }
+        ::RegCloseKey(left);
+        // What could not be removed of the partial copy is recorded, so it can be undone.
     }
     if (journal_)
         journal_->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, target, target,
                                L"", L"", L"");
+    outcome.arrived = true;
+    if (rc != ERROR_SUCCESS) return rc;
     source.reset();
-    if (move) rc = DeleteKey(journal_, sourceKey, journal_ != nullptr);
+    if (move) {
+        rc = DeleteKey(journal_, sourceKey, journal_ != nullptr);
+        outcome.sourceRemoved = rc == ERROR_SUCCESS;
+    }
     return rc;
 }
 
-LONG Paste::PasteValue(const std::wstring& destination, const std::wstring& source,
-                       const std::wstring& name, bool several, bool move) {
+LONG Paste::ValueInto(const std::wstring& destination, const std::wstring& source, const std::wstring& name,
+                      bool several, bool move, PasteOutcome& outcome) {
     if (EqualNoCase(destination, source)) return kPasteOntoItself;
     Key from;
-    LONG rc = OpenKeyByPath(source, KEY_READ, from);
+    // A moved value is deleted afterwards: the source must allow that before anything is written.
+    LONG rc = OpenKeyByPath(source, move ? KEY_READ | KEY_SET_VALUE : KEY_READ, from);
     if (rc != ERROR_SUCCESS) return rc;
     ValueData value;
     rc = ReadValue(from.get(), name, 0, value);
@@ -250,6 +325,7 @@ LONG Paste::PasteValue(const std::wstring& destination, const std::wstring& sour
     Key to;
     rc = OpenKeyByPath(destination, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, to);
     if (rc != ERROR_SUCCESS) return rc;
+    bool replaced = false;
     ValueData existing;
     if (ReadValue(to.get(), name, 0, existing) == ERROR_SUCCESS) {
         ReplaceQuestion q;
@@ -265,13 +341,21 @@ LONG Paste::PasteValue(const std::wstring& destination, const std::wstring& sour
         if (answer != kAnswerYes && answer != kAnswerYesToAll) return ERROR_CANCELLED;
         rc = DeleteValue(journal_, destination, name, existing.type, journal_ != nullptr);
         if (rc != ERROR_SUCCESS) return rc;
+        replaced = true;
     }
     rc = WriteValueBytes(to.get(), name, value.type, value.data.data(), value.data.size());
-    if (rc != ERROR_SUCCESS) return rc;
+    if (rc != ERROR_SUCCESS) {
+        outcome.destinationRemoved = replaced;
+        return rc;
+    }
     if (journal_)
         journal_->RecordAction(journal::kKindCreate, journal::kObjectValue, value.type, destination,
                                destination, name, name, L"");
-    if (move) rc = DeleteValue(journal_, source, name, value.type, journal_ != nullptr);
+    outcome.arrived = true;
+    if (move) {
+        rc = DeleteValue(journal_, source, name, value.type, journal_ != nullptr);
+        outcome.sourceRemoved = rc == ERROR_SUCCESS;
+    }
     return rc;
 }
 

@@ -43,24 +43,43 @@ struct ReplaceQuestion {
 };
 enum : int { kAnswerYes = 6, kAnswerYesToAll = 1, kAnswerNo = 7, kAnswerNoToAll = 2 };
 
+// What one pasted item did, so that views hear only of changes that happened.
+struct PasteOutcome {
+    bool key = false;
+    std::wstring source;       // the key that holds the source item (a key's parent)
+    std::wstring destination;  // the key pasted into
+    std::wstring name;
+    LONG result = ERROR_SUCCESS;
+    bool arrived = false;             // the item now exists at the destination
+    bool destinationRemoved = false;  // an item it was to replace was deleted, nothing took its place
+    bool sourceRemoved = false;       // a moved item is gone from the source
+};
+
 // One paste: the answers for all items last for it.
 class Paste {
 public:
     Paste(journal::Journal* journal, std::function<int(const ReplaceQuestion&)> ask)
         : journal_(journal), ask_(std::move(ask)) {}
 
-    // Pastes the items into `destination`; with `move` the sources go once copied. The
-    // result of the last item; `pasted` lists what arrived (destination paths and names).
+    // Pastes the items into `destination`; with `move` the sources go once copied. The result
+    // is the first failure among the items; ERROR_CANCELLED when items were only declined.
     LONG PasteItems(const ClipboardItems& items, const std::wstring& destination, bool move);
+    // One key or value; each call adds its outcome.
     LONG PasteKey(const std::wstring& sourceKey, const std::wstring& destinationParent, bool several, bool move);
     LONG PasteValue(const std::wstring& destination, const std::wstring& source, const std::wstring& name,
                     bool several, bool move);
+    const std::vector<PasteOutcome>& Outcomes() const { return outcomes_; }
 
 private:
     int Ask(const ReplaceQuestion& q, bool key);
+    LONG KeyInto(const std::wstring& sourceKey, const std::wstring& destinationParent, bool several, bool move,
+                 PasteOutcome& outcome);
+    LONG ValueInto(const std::wstring& destination, const std::wstring& source, const std::wstring& name,
+                   bool several, bool move, PasteOutcome& outcome);
     journal::Journal* journal_;
     std::function<int(const ReplaceQuestion&)> ask_;
     bool yesKeys_ = false, noKeys_ = false, yesValues_ = false, noValues_ = false;
+    std::vector<PasteOutcome> outcomes_;
 };
 
 // The warning the program shows when items would be pasted onto themselves.

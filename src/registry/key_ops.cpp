@@ -130,7 +130,35 @@ LONG CopyKeyTree(HKEY source, HKEY destParent, const std::wstring& name) {
     return rc;
 }
 
-LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey) {
+namespace {
+
+// Deletes parent\name and below, depth first; `deleted` counts the keys that went, so a
+// caller can tell a deletion that stopped part-way from one that changed nothing.
+LONG DeleteTree(HKEY parent, const std::wstring& name, size_t& deleted) {
+    HKEY key = nullptr;
+    LONG rc = Calls().OpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::vector<wchar_t> child(kNameChars);
+    for (;;) {
+        DWORD length = static_cast<DWORD>(child.size());
+        rc = ::RegEnumKeyExW(key, 0, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc == ERROR_SUCCESS) rc = DeleteTree(key, std::wstring(child.data(), length), deleted);
+        if (rc != ERROR_SUCCESS) {
+            Calls().CloseKey(key);
+            return rc;
+        }
+    }
+    Calls().CloseKey(key);
+    rc = Calls().DeleteKey(parent, name.c_str());
+    if (rc == ERROR_SUCCESS) ++deleted;
+    return rc;
+}
+
+}  // namespace
+
+LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey, bool* changed) {
+    if (changed) *changed = false;
     Key ownedParent;
     std::wstring name = subkey;
     if (!parent) {
@@ -141,22 +169,10 @@ LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey) {
         parent = ownedParent.get();
         name = subkey.substr(slash + 1);
     }
-    HKEY key = nullptr;
-    LONG rc = ::RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
-    if (rc != ERROR_SUCCESS) return rc;
-    std::vector<wchar_t> child(kNameChars);
-    for (;;) {
-        DWORD length = static_cast<DWORD>(child.size());
-        rc = ::RegEnumKeyExW(key, 0, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc == ERROR_SUCCESS) rc = DeleteKeyTree(key, std::wstring(child.data(), length));
-        if (rc != ERROR_SUCCESS) {
-            ::RegCloseKey(key);
-            return rc;
-        }
-    }
-    ::RegCloseKey(key);
-    return ::RegDeleteKeyW(parent, name.c_str());
+    size_t deleted = 0;
+    LONG rc = DeleteTree(parent, name, deleted);
+    if (changed) *changed = deleted > 0;
+    return rc;
 }
 
 LONG CreateKey(journal::Journal* journal, const std::wstring& path) {
@@ -187,6 +203,18 @@ LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std
     rc = OpenKeyByPath(newParentPath, KEY_ALL_ACCESS, newParent);
     if (rc != ERROR_SUCCESS) return rc;
 
+    // Puts what was deleted of the old key back from a complete copy: the copy is merged onto
+    // what is left. The copy goes only once that worked; otherwise it stays, holding the data.
+    auto putBack = [&](HKEY copyParent, const std::wstring& copyName) {
+        Key oldParent;
+        if (OpenKeyByPath(PathParent(oldPath), KEY_ALL_ACCESS, oldParent) != ERROR_SUCCESS) return false;
+        HKEY copy = nullptr;
+        if (::RegOpenKeyExW(copyParent, copyName.c_str(), 0, KEY_READ, &copy) != ERROR_SUCCESS) return false;
+        LONG back = CopyKeyTree(copy, oldParent.get(), PathLastPart(oldPath));
+        ::RegCloseKey(copy);
+        return back == ERROR_SUCCESS && DeleteKeyTree(copyParent, copyName) == ERROR_SUCCESS;
+    };
+
     if (caseOnly) {
         if (newPath == oldPath) return ERROR_SUCCESS;
         // Through a temporary sibling: copy, delete the old spelling, copy back, delete the copy.
@@ -198,9 +226,12 @@ LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std
             return rc;
         }
         old.reset();
-        rc = DeleteKeyTree(newParent.get(), PathLastPart(oldPath));
+        bool changed = false;
+        rc = DeleteKeyTree(newParent.get(), PathLastPart(oldPath), &changed);
         if (rc != ERROR_SUCCESS) {
-            DeleteKeyTree(newParent.get(), temp);
+            // The temporary copy is all that holds what was deleted.
+            if (!changed) DeleteKeyTree(newParent.get(), temp);
+            else putBack(newParent.get(), temp);
             return rc;
         }
         HKEY tempKey = nullptr;
@@ -224,8 +255,18 @@ LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std
             return rc;
         }
         old.reset();
-        rc = DeleteKeyTree(nullptr, oldPath);
-        if (rc != ERROR_SUCCESS) return rc;
+        bool changed = false;
+        rc = DeleteKeyTree(nullptr, oldPath, &changed);
+        if (rc != ERROR_SUCCESS) {
+            if (!changed) {
+                DeleteKeyTree(newParent.get(), newName);
+            } else if (!putBack(newParent.get(), newName) && record && journal) {
+                // Both halves stay; the new copy is recorded so that it can be undone.
+                journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, newPath,
+                                      newPath, L"", L"", L"");
+            }
+            return rc;
+        }
     }
     if (record && journal)
         journal->RecordAction(journal::kKindRename, journal::kObjectKey, journal::kKeyType, oldPath,
@@ -243,15 +284,17 @@ LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record)
     std::wstring snapshot;
     rc = TakeSnapshot(record ? journal : nullptr, path, nullptr, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
-    rc = DeleteKeyTree(nullptr, path);
-    if (rc != ERROR_SUCCESS) {
+    bool changed = false;
+    rc = DeleteKeyTree(nullptr, path, &changed);
+    if (rc != ERROR_SUCCESS && !changed) {
         if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
         return rc;
     }
+    // Also a deletion that stopped part-way is recorded: its snapshot holds what went.
     if (record && journal)
         journal->RecordAction(journal::kKindDelete, journal::kObjectKey, journal::kKeyType, path, path,
                               L"", L"", snapshot);
-    return ERROR_SUCCESS;
+    return rc;
 }
 
 LONG CreateValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
@@ -351,9 +394,14 @@ std::wstring NewKeyName(const std::vector<std::wstring>& names) {
     for (unsigned n = 1;; ++n) {
         std::wstring candidate = L"New Key N#" + std::to_wstring(n);
         bool taken = false;
-        for (const std::wstring& existing : names) taken = taken || existing == candidate;
+        for (const std::wstring& existing : names) taken = taken || EqualNoCase(existing, candidate);
         if (!taken) return candidate;
     }
+}
+
+LONG CheckKeyName(const std::wstring& name) {
+    if (name.empty() || name.size() > 255 || name.find(L'\\') != std::wstring::npos) return ERROR_INVALID_NAME;
+    return ERROR_SUCCESS;
 }
 
 }  // namespace reg

@@ -19,8 +19,11 @@ LONG WriteValueBytes(HKEY key, const std::wstring& name, DWORD type, const BYTE*
 
 LONG CreateKey(journal::Journal* journal, const std::wstring& path);
 // Renames or moves a key with its subtree, also between parents and machines.
+// When the old key cannot be removed whole, it is put back from the copy and nothing changes.
 LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std::wstring& oldPath,
                bool record);
+// A deletion that stops part-way is still recorded with its snapshot, so that what went can
+// be undone; the result is the error that stopped it.
 LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record);
 
 LONG CreateValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
@@ -35,14 +38,19 @@ LONG DeleteValue(journal::Journal* journal, const std::wstring& path, const std:
 // Copies `source` with everything below it to destParent\name. 0 only for a complete copy.
 LONG CopyKeyTree(HKEY source, HKEY destParent, const std::wstring& name);
 // Deletes parent\subkey with everything below it; with no parent, `subkey` is a full path.
-LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey);
+// `changed` tells whether anything was deleted, also when the deletion stopped part-way.
+LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey, bool* changed = nullptr);
 // Copies every value; the first read or write error is the result.
 LONG CopyValues(HKEY source, HKEY destination);
 bool TreeFullyOpenable(HKEY key, REGSAM access);
 LONG FlushKey(const std::wstring& path);
 
-// "New Key N#n" with the smallest n not among the names (exact comparison).
+// "New Key N#n" with the smallest n not among the names in any letter case.
 std::wstring NewKeyName(const std::vector<std::wstring>& names);
+
+// 0 when `name` can name one key: not empty, no backslash (which would make a path of
+// several keys), at most 255 characters; ERROR_INVALID_NAME otherwise.
+LONG CheckKeyName(const std::wstring& name);
 
 // True when `path` is `ancestor` itself or lies below it (without regard to case).
 bool IsSameOrBelow(const std::wstring& path, const std::wstring& ancestor);

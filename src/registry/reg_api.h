@@ -12,6 +12,7 @@ struct Api {
     decltype(&::RegCreateKeyExW) CreateKeyEx = ::RegCreateKeyExW;
     decltype(&::RegConnectRegistryW) ConnectRegistry = ::RegConnectRegistryW;
     decltype(&::RegCloseKey) CloseKey = ::RegCloseKey;
+    decltype(&::RegDeleteKeyW) DeleteKey = ::RegDeleteKeyW;
     decltype(&::WNetAddConnection2W) AddConnection2 = ::WNetAddConnection2W;
     decltype(&::WNetCancelConnection2W) CancelConnection2 = ::WNetCancelConnection2W;
     decltype(&::RegGetKeySecurity) GetKeySecurity = ::RegGetKeySecurity;

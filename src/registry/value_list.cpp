@@ -275,14 +275,15 @@ int CRegList::FindRow(const std::wstring& name, bool key) const {
     return -1;
 }
 
-void CRegList::FillValueRow(ListRow& row) {
+bool CRegList::FillValueRow(ListRow& row) {
     ValueData value;
-    if (!key_.key || ReadValue(key_.key.get(), row.valueName, key_.longestData, value) != ERROR_SUCCESS) return;
+    if (!key_.key || ReadValue(key_.key.get(), row.valueName, key_.longestData, value) != ERROR_SUCCESS) return false;
     row.kind = ListRow::Kind::Value;
     row.type = value.type;
     row.data = std::move(value.data);
     row.image = ValueTypeImage(row.type);
     row.name = row.valueName.empty() ? doc_.FixedText(kTextDefaultValueName) : row.valueName;
+    return true;
 }
 
 void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
@@ -361,14 +362,16 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
         reopen();
         int i = FindRow(notice->name, false);
         if (i < 0) {
-            // The unnamed value replaces its unset row; others are added.
+            // The unnamed value replaces its unset row; others are added, but only a value
+            // that is really there: a blank row would stand for nothing.
+            ListRow row;
+            row.valueName = notice->name;
+            if (!FillValueRow(row)) return;
             for (size_t j = 0; j < rows_.size() && notice->name.empty(); ++j)
                 if (rows_[j].kind == ListRow::Kind::UnsetDefault) i = static_cast<int>(j);
-            if (i < 0) {
-                rows_.push_back(ListRow());
-                i = static_cast<int>(rows_.size()) - 1;
-            }
-            rows_[static_cast<size_t>(i)].valueName = notice->name;
+            if (i < 0) rows_.push_back(std::move(row));
+            else rows_[static_cast<size_t>(i)] = std::move(row);
+            break;
         }
         FillValueRow(rows_[static_cast<size_t>(i)]);
         break;
@@ -441,6 +444,13 @@ void CRegList::EndLabelEdit(int index, const std::wstring& text) {
     std::wstring name = text;
     if (creating) {
         if (name.empty()) name = row.name;  // a cancelled edit keeps the default name
+        // "a\b" would make two keys, of which only one would be recorded.
+        if (LONG bad = CheckKeyName(name)) {
+            rows_.erase(rows_.begin() + index);
+            SetCount();
+            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(bad));
+            return;
+        }
         for (size_t i = 0; i < rows_.size(); ++i) {
             if (static_cast<int>(i) != index && EqualNoCase(rows_[i].name, name)) {
                 app::ShowErrorMessage(app::kMessageWarning, L"", kTextNameTaken);
@@ -479,6 +489,10 @@ void CRegList::EndLabelEdit(int index, const std::wstring& text) {
         row.valueName = row.name = text;
         doc_.UpdateAllViews(this, app::kHintValueRenamed, &notice);
     } else if (row.kind == ListRow::Kind::Subkey) {
+        if (LONG bad = CheckKeyName(text)) {
+            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(bad));
+            return;
+        }
         std::wstring oldPath = CurrentPath() + L"\\" + row.name, newPath = CurrentPath() + L"\\" + text;
         LONG rc = RenameKey(&doc_.Journal(), newPath, oldPath, true);
         if (rc != ERROR_SUCCESS) {

@@ -76,7 +76,8 @@ private:
     void SetCount();
     int FindRow(const std::wstring& name, bool key) const;
     ListRow ValueRow(const std::wstring& name) const;
-    void FillValueRow(ListRow& row);
+    // False when the value cannot be read (it is not there); the row is then left as it was.
+    bool FillValueRow(ListRow& row);
     void OpenRow(int index);
     void NewKey();
     void DeleteSelected();

@@ -8,6 +8,7 @@
 
 #include "app/panes.h"
 #include "framework/app.h"
+#include "registry/clipboard.h"
 #include "registry/reg_api.h"
 #include "pane_host.h"
 #include "test_support.h"
@@ -139,6 +140,49 @@ TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
     ASSERT_EQ(doc->Journal().Actions().size(), 4u);
     EXPECT_EQ(doc->Journal().Actions()[2].kind, 1u);
     EXPECT_EQ(doc->Journal().Actions()[3].kind, 2u);
+}
+
+TEST_F(KeyTreeTest, ANameWithABackslashMakesNoKeys) {
+    HTREEITEM top = Tree().FindItemByPath(keys.Path(), true);
+    ASSERT_NE(top, nullptr);
+    Tree().SetCommandItem(top);
+    Tree().OnCommand(32785);
+    {
+        test::ModalWatcher watcher([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        Type(L"a\\b");
+        EXPECT_TRUE(watcher.Done());  // the refusal was shown
+    }
+    HKEY k = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"a", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_TRUE(Children(top).empty());
+    EXPECT_TRUE(doc->Journal().Actions().empty());
+}
+
+TEST_F(KeyTreeTest, ADeclinedCutPasteLeavesTheSourceInTheTree) {
+    Key(L"src\\k");
+    Key(L"dst\\k");
+    HTREEITEM k = Tree().FindItemByPath(keys.Path() + L"\\src\\k", true);
+    HTREEITEM dst = Tree().FindItemByPath(keys.Path() + L"\\dst", true);
+    ASSERT_TRUE(k && dst);
+    Tree().SetCommandItem(k);
+    Tree().OnCommand(57635);
+    Tree().SetCommandItem(dst);
+    {
+        test::ModalWatcher no([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, reg::kAnswerNo, 0);
+            return true;
+        });
+        Tree().OnCommand(57637);
+        EXPECT_TRUE(no.Done());  // the replace question was asked
+    }
+    EXPECT_NE(Tree().FindItemByPath(keys.Path() + L"\\src\\k", false), nullptr);
+    HKEY h = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\k", 0, KEY_READ, &h), ERROR_SUCCESS);
+    ::RegCloseKey(h);
+    EXPECT_TRUE(doc->Journal().Actions().empty());
 }
 
 TEST_F(KeyTreeTest, RootKeysCannotBeDragged) {

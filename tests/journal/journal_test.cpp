@@ -293,7 +293,7 @@ TEST_F(JournalTest, RenamesAndTheirLimits) {
 TEST(NewKeyName, SmallestFreeNumber) {
     EXPECT_EQ(reg::NewKeyName({}), L"New Key N#1");
     EXPECT_EQ(reg::NewKeyName({L"New Key N#1", L"New Key N#2"}), L"New Key N#3");
-    EXPECT_EQ(reg::NewKeyName({L"new key n#1"}), L"New Key N#1");
+    EXPECT_EQ(reg::NewKeyName({L"new key n#1", L"NEW KEY N#2"}), L"New Key N#3");  // any letter case
     EXPECT_EQ(reg::NewKeyName({L"New Key N#2"}), L"New Key N#1");
 }
 

@@ -7,6 +7,7 @@
 
 #include "journal/journal.h"
 #include "registry/key_ops.h"
+#include "registry/reg_api.h"
 #include "registry/replace_dialog.h"
 #include "test_support.h"
 
@@ -148,6 +149,91 @@ TEST_F(ClipboardTest, ReplacingAsksAndCanBeUndone) {
     reg::Paste refuse(&journal, [](const reg::ReplaceQuestion&) { return reg::kAnswerNoToAll; });
     EXPECT_EQ(refuse.PasteItems({scratch.Path() + L"\\src", {L"v", L"w"}}, scratch.Path() + L"\\dst", false),
               ERROR_CANCELLED);  // the second is not asked and not pasted
+    EXPECT_TRUE(journal.Actions().empty());
+}
+
+TEST_F(ClipboardTest, ReplacingTheKeyThatHoldsTheSourceIsRefused) {
+    // T\X\Y\X pasted into T would replace T\X, which holds it.
+    const std::wstring inner = scratch.Subkey() + L"\\T\\X\\Y\\X";
+    Set(inner, L"v", {5});
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move);
+        int asked = 0;
+        reg::Paste paste(&journal, [&](const reg::ReplaceQuestion&) {
+            ++asked;
+            return reg::kAnswerYes;
+        });
+        EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\T\\X\\Y", {L"\\X"}}, scratch.Path() + L"\\T", move),
+                  reg::kPasteOntoItself);
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(Has(inner, L"v"));
+        EXPECT_TRUE(journal.Actions().empty());
+    }
+}
+
+TEST_F(ClipboardTest, MoveThatCannotDeleteItsSourceChangesNothing) {
+    struct Denied {
+        static LONG WINAPI Open(HKEY parent, LPCWSTR sub, DWORD options, REGSAM access, PHKEY out) {
+            std::wstring s = sub ? sub : L"";
+            auto endsWith = [&](const std::wstring& tail) {
+                return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+            };
+            if ((access & KEY_SET_VALUE) && (endsWith(L"locked") || endsWith(L"\\vals"))) return ERROR_ACCESS_DENIED;
+            return ::RegOpenKeyExW(parent, sub, options, access, out);
+        }
+    };
+    Set(scratch.Subkey() + L"\\from\\moving\\locked", L"d", {1});
+    Set(scratch.Subkey() + L"\\vals", L"x", {2});
+    Set(scratch.Subkey() + L"\\to", L"", {});
+    reg::Api api;
+    api.OpenKeyEx = &Denied::Open;
+    reg::ScopedApi seam(api);
+    reg::Paste paste(&journal, nullptr);
+    // A key with a subkey that denies deletion, and a value in a key that does.
+    EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\from", {L"\\moving"}}, scratch.Path() + L"\\to", true),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\vals", {L"x"}}, scratch.Path() + L"\\to", true),
+              ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(Has(scratch.Subkey() + L"\\to\\moving"));
+    EXPECT_FALSE(Has(scratch.Subkey() + L"\\to", L"x"));
+    EXPECT_TRUE(Has(scratch.Subkey() + L"\\from\\moving\\locked", L"d"));
+    EXPECT_TRUE(Has(scratch.Subkey() + L"\\vals", L"x"));
+    EXPECT_TRUE(journal.Actions().empty());
+}
+
+TEST_F(ClipboardTest, EachItemSaysWhatItDidAndTheFirstFailureIsTheResult) {
+    const std::wstring src = scratch.Subkey() + L"\\src", dst = scratch.Subkey() + L"\\dst";
+    Set(src, L"ok", {1});
+    Set(src + L"\\sub", L"s", {2});
+    Set(dst + L"\\sub", L"kept", {3});
+    reg::Paste paste(&journal, [](const reg::ReplaceQuestion&) { return reg::kAnswerNo; });
+    EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\src", {L"gone", L"ok", L"\\sub"}}, scratch.Path() + L"\\dst", true),
+              ERROR_FILE_NOT_FOUND);
+    const std::vector<reg::PasteOutcome>& out = paste.Outcomes();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].result, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(out[0].arrived || out[0].sourceRemoved);
+    EXPECT_EQ(out[1].result, ERROR_SUCCESS);
+    EXPECT_TRUE(out[1].arrived && out[1].sourceRemoved);
+    EXPECT_EQ(out[1].destination, scratch.Path() + L"\\dst");
+    EXPECT_EQ(out[2].result, ERROR_CANCELLED);  // declined: the source stays, nothing arrived
+    EXPECT_TRUE(out[2].key);
+    EXPECT_FALSE(out[2].arrived || out[2].sourceRemoved || out[2].destinationRemoved);
+    EXPECT_TRUE(Has(src + L"\\sub", L"s"));
+    EXPECT_TRUE(Has(dst + L"\\sub", L"kept"));
+}
+
+TEST_F(ClipboardTest, AKeyLineWithoutAKeyNameIsRefused) {
+    // "\" alone would name the source's parent and, answered yes, replace the destination.
+    const std::wstring dst = scratch.Subkey() + L"\\dst";
+    Set(dst + L"\\child", L"c", {1});
+    Set(scratch.Subkey() + L"\\src\\k", L"k", {2});
+    reg::Paste paste(&journal, [](const reg::ReplaceQuestion&) { return reg::kAnswerYesToAll; });
+    EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\src", {L"\\"}}, scratch.Path() + L"\\dst", false),
+              ERROR_INVALID_NAME);
+    EXPECT_EQ(paste.PasteKey(scratch.Path() + L"\\src\\", scratch.Path() + L"\\dst", false, true), ERROR_INVALID_NAME);
+    EXPECT_TRUE(Has(dst + L"\\child", L"c"));
+    EXPECT_TRUE(Has(scratch.Subkey() + L"\\src\\k", L"k"));
     EXPECT_TRUE(journal.Actions().empty());
 }
 

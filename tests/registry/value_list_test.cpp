@@ -220,6 +220,46 @@ TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\to", L"three"));
 }
 
+TEST_F(ValueListTest, AFailedOrRefusedItemLeavesNoRow) {
+    // A value paste whose value went missing after the copy: an error, and no blank row.
+    HKEY k = nullptr;
+    ::RegCreateKeyExW(keys.Handle(), L"to", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    ::RegCloseKey(k);
+    DWORD n = 3;
+    ::RegSetKeyValueW(keys.Handle(), L"from", L"three", REG_DWORD, &n, 4);
+    Open(keys.Path() + L"\\from");
+    Select(Row(L"three"));
+    ASSERT_TRUE(List().OnCommand(reg::kCmdCopy));
+    ::RegDeleteKeyValueW(keys.Handle(), L"from", L"three");
+    Open(keys.Path() + L"\\to");
+    const size_t rows = List().Rows().size();
+    Select(-1);
+    {
+        test::ModalWatcher error([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        List().OnCommand(reg::kCmdPaste);
+        EXPECT_TRUE(error.Done());
+    }
+    EXPECT_EQ(List().Rows().size(), rows);
+    EXPECT_EQ(::SendMessageW(List().Hwnd(), LVM_GETITEMCOUNT, 0, 0), static_cast<LRESULT>(rows));
+
+    // A new key typed as "a\b" is refused: no key, no row, nothing recorded.
+    List().OnCommand(reg::kCmdNewKey);
+    {
+        test::ModalWatcher error([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        EndEdit(Row(L"New Key N#1"), L"a\\b");
+        EXPECT_TRUE(error.Done());
+    }
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"to\\a", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(List().Rows().size(), rows);
+    EXPECT_TRUE(doc->Journal().Actions().empty());
+}
+
 TEST_F(ValueListTest, RowColoursAlternateInReportViewOnly) {
     DWORD one = 1;
     ::RegSetValueExW(keys.Handle(), L"a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);

@@ -1,0 +1,131 @@
+// Key operations that stop part-way: what was lost is recorded or put back, never dropped.
+#include "registry/key_ops.h"
+
+#include <gtest/gtest.h>
+
+#include "journal/journal.h"
+#include "registry/reg_api.h"
+#include "test_support.h"
+
+namespace {
+
+bool KeyExists(const std::wstring& sub) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(k);
+    return true;
+}
+
+void SetDword(const std::wstring& sub, const std::wstring& name, DWORD value) {
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), REG_DWORD, &value, 4);
+}
+
+int FilesIn(const std::wstring& folder) {
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+    } while (::FindNextFileW(find, &fd));
+    ::FindClose(find);
+    return n;
+}
+
+// A key the registry refuses to delete once, as it refuses a loaded hive's root or a key
+// whose access changed after the check; every other deletion goes through.
+struct RefuseDelete {
+    static inline std::wstring name;
+    static inline int left = 0;
+    static LONG WINAPI Delete(HKEY parent, LPCWSTR sub) {
+        if (left > 0 && sub && name == sub) {
+            --left;
+            return ERROR_ACCESS_DENIED;
+        }
+        return ::RegDeleteKeyW(parent, sub);
+    }
+};
+
+class KeyOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal.SetFolder(folder.Path());
+        api.DeleteKey = &RefuseDelete::Delete;
+        // Subkeys are deleted in name order: "a1" goes before "z9" is refused.
+        SetDword(Sub(L"abc\\a1"), L"v", 1);
+        SetDword(Sub(L"abc\\z9\\deep"), L"w", 2);
+        SetDword(Sub(L"abc"), L"own", 3);
+    }
+    std::wstring Sub(const std::wstring& rest) const { return scratch.Subkey() + L"\\" + rest; }
+    std::wstring Path(const std::wstring& rest) const { return scratch.Path() + L"\\" + rest; }
+    void Refuse(const std::wstring& name) {
+        RefuseDelete::name = name;
+        RefuseDelete::left = 1;
+    }
+    void ExpectWhole() {
+        DWORD v = 0;
+        EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, Sub(L"abc\\a1"), L"v", v));
+        EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, Sub(L"abc\\z9\\deep"), L"w", v));
+        EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, Sub(L"abc"), L"own", v));
+    }
+
+    test::ScratchKey scratch{L"keyops"};
+    test::TempFolder folder;
+    journal::Journal journal;
+    reg::Api api;
+};
+
+TEST_F(KeyOpsTest, DeleteStoppedPartWayIsRecordedAndUndone) {
+    // The key itself refused (a loaded hive's root), or a key below it.
+    for (const wchar_t* refused : {L"abc", L"z9"}) {
+        SCOPED_TRACE(refused);
+        {
+            reg::ScopedApi seam(api);
+            Refuse(refused);
+            EXPECT_EQ(reg::DeleteKey(&journal, Path(L"abc"), true), ERROR_ACCESS_DENIED);
+        }
+        EXPECT_FALSE(KeyExists(Sub(L"abc\\a1")));  // went before the refusal
+        ASSERT_EQ(journal.Actions().size(), 1u);
+        const journal::CLogAction action = journal.Actions()[0];
+        EXPECT_EQ(action.kind, journal::kKindDelete);
+        EXPECT_TRUE(test::FileExists(action.snapshotFile));
+        ASSERT_TRUE(journal.UndoAction(0, nullptr));
+        ExpectWhole();
+        EXPECT_FALSE(test::FileExists(action.snapshotFile));
+    }
+    // Refused before anything went: nothing to record, no snapshot left.
+    {
+        reg::ScopedApi seam(api);
+        Refuse(L"a1");
+        EXPECT_EQ(reg::DeleteKey(&journal, Path(L"abc"), true), ERROR_ACCESS_DENIED);
+    }
+    EXPECT_TRUE(journal.Actions().empty());
+    EXPECT_EQ(FilesIn(folder.Path()), 0);
+    ExpectWhole();
+}
+
+TEST_F(KeyOpsTest, RenameStoppedPartWayPutsTheOldKeyBack) {
+    // Only the letter case changes (through a temporary copy), and a move to a new name.
+    for (const wchar_t* to : {L"ABC", L"moved"}) {
+        SCOPED_TRACE(to);
+        {
+            reg::ScopedApi seam(api);
+            Refuse(L"z9");
+            EXPECT_EQ(reg::RenameKey(&journal, Path(to), Path(L"abc"), true), ERROR_ACCESS_DENIED);
+        }
+        ExpectWhole();
+        EXPECT_FALSE(KeyExists(Sub(L"tempkey")));
+        EXPECT_FALSE(KeyExists(Sub(L"moved")));
+        EXPECT_TRUE(journal.Actions().empty());
+    }
+}
+
+TEST(KeyNames, OneKeyEach) {
+    EXPECT_EQ(reg::CheckKeyName(L"plain name"), ERROR_SUCCESS);
+    EXPECT_EQ(reg::CheckKeyName(std::wstring(255, L'k')), ERROR_SUCCESS);
+    for (const std::wstring& bad : {std::wstring(), std::wstring(L"a\\b"), std::wstring(L"\\"),
+                                    std::wstring(256, L'k')})
+        EXPECT_EQ(reg::CheckKeyName(bad), ERROR_INVALID_NAME) << bad.size();
+}
+
+}  // namespace
