@@ -231,7 +231,9 @@ bool RegFileReader::Feed(std::string_view bytes) {
         afterCr_ = c == '\r';
         if (!lfOfCrLf) {
             std::string_view raw(pending_.data() + start, i - start);
-            if (!Line(decode_ ? decode_(raw) : Latin1Text(raw))) return false;
+            partial_ = decode_ ? decode_(raw) : Latin1Text(raw);
+            if (!Line(partial_)) return false;
+            partial_.clear();
         }
         start = i + 1;
     }
@@ -242,21 +244,28 @@ bool RegFileReader::Feed(std::string_view bytes) {
 
 bool RegFileReader::DecodeWide() {
     size_t units = pending_.size() / 2;
-    for (size_t i = 0; i < units; ++i) {
-        wchar_t c = static_cast<wchar_t>(static_cast<uint8_t>(pending_[2 * i]) |
-                                         (static_cast<uint8_t>(pending_[2 * i + 1]) << 8));
+    const char* bytes = pending_.data();
+    auto unit = [bytes](size_t i) {
+        return static_cast<wchar_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    };
+    for (size_t i = 0; i < units;) {
+        wchar_t c = unit(i);
         if (c == L'\r' || c == L'\n') {
             bool lfOfCrLf = c == L'\n' && afterCr_ && partial_.empty();
             afterCr_ = c == L'\r';
+            ++i;
             if (!lfOfCrLf) {
-                std::wstring line;
-                line.swap(partial_);
-                if (!Line(std::move(line))) return false;
+                if (!Line(partial_)) return false;
+                partial_.clear();
             }
             continue;
         }
         afterCr_ = false;
-        partial_ += c;
+        size_t end = i;
+        while (end < units && (c = unit(end)) != L'\r' && c != L'\n') ++end;
+        size_t at = partial_.size();
+        partial_.resize(at + (end - i));
+        for (; i < end; ++i) partial_[at++] = unit(i);
     }
     pending_.erase(0, units * 2);
     return true;
@@ -271,11 +280,8 @@ RegFileError RegFileReader::Finish() {
     // The last line needs no line end. (A lone odd byte of UTF-16 text is no character.)
     if (!wide_ && !pending_.empty()) partial_ = decode_ ? decode_(pending_) : Latin1Text(pending_);
     pending_.clear();
-    if (!partial_.empty()) {
-        std::wstring line;
-        line.swap(partial_);
-        if (!Line(std::move(line))) return error_;
-    }
+    if (!partial_.empty() && !Line(partial_)) return error_;
+    partial_.clear();
     if (form_ == Form::Unknown) Fail(1, L"no registry file header");
     else if (more_) Fail(lineNo_, L"the file ends inside a continued hex list");
     return error_;
@@ -291,7 +297,7 @@ bool RegFileReader::Header(const std::wstring& line) {
     return true;
 }
 
-bool RegFileReader::Line(std::wstring line) {
+bool RegFileReader::Line(const std::wstring& line) {
     ++lineNo_;
     if (form_ == Form::Unknown) return Header(line);
     if (form_ == Form::Windows31) return OldFormLine(line);

@@ -58,7 +58,7 @@ public:
 
 private:
     enum class Form { Unknown, Version4, Version5, Windows31 };
-    bool Line(std::wstring line);
+    bool Line(const std::wstring& line);
     bool Header(const std::wstring& line);
     bool KeyLine(const std::wstring& line, size_t at);
     bool ValueLine(const std::wstring& line, size_t at);
@@ -73,7 +73,7 @@ private:
     std::function<bool(const RegFileEvent&)> event_;
     AnsiDecoder decode_;
     std::string pending_;     // bytes not yet turned into text
-    std::wstring partial_;    // text of a line not yet ended
+    std::wstring partial_;    // text of a line not yet ended (8-bit: the line being read)
     size_t lineNo_ = 0;
     bool encodingKnown_ = false, wide_ = false, afterCr_ = false;
     Form form_ = Form::Unknown;
