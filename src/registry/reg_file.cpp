@@ -35,7 +35,7 @@ std::wstring Escaped(std::wstring_view text) {
 }
 
 // Text data the string form can carry: UTF-16 units ending with one NUL and no NUL before, and
-// no line break (the system's tools write those as escapes but do not all read them back).
+// no line break (text holding one is written as hex, which every reader takes as it is).
 bool PlainString(const RegBytes& data, std::wstring& text) {
     if (data.size() < 2 || data.size() % 2 || data[data.size() - 1] || data[data.size() - 2]) return false;
     text.clear();

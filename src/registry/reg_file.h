@@ -1,5 +1,5 @@
 // Registry files of the system's registry editor (".reg"): writing the "Windows Registry Editor
-// Version 5.00" form (UTF-16 LE with byte-order mark, CRLF) and reading it and "REGEDIT4".
+// Version 5.00" form (UTF-16 LE with byte-order mark, CRLF) and reading every form (see below).
 // Plain C++: no Windows header.
 #pragma once
 #include <cstdint>
@@ -17,6 +17,8 @@ class RegFileWriter {
 public:
     // The byte-order mark and the header line.
     static std::string Header();
+    // A key name holding a line break has no form in these files (the system's tools have none
+    // either): its line breaks, and the reader refuses the file at that line.
     static std::string KeyLine(std::wstring_view path);
     static std::string ValueLine(std::wstring_view name, uint32_t type, const RegBytes& data);
     static std::string BlankLine();
