@@ -18,22 +18,30 @@ std::string Utf16(std::wstring_view text) {
     return out;
 }
 
+// A quoted name or text: a line break inside it is written as the escape "\n" or "\r".
 std::wstring Escaped(std::wstring_view text) {
     std::wstring out;
     for (wchar_t c : text) {
-        if (c == L'\\' || c == L'"') out += L'\\';
-        out += c;
+        if (c == L'\n') {
+            out += L"\\n";
+        } else if (c == L'\r') {
+            out += L"\\r";
+        } else {
+            if (c == L'\\' || c == L'"') out += L'\\';
+            out += c;
+        }
     }
     return out;
 }
 
-// Text data the string form can carry: UTF-16 units ending with one NUL and no NUL before.
+// Text data the string form can carry: UTF-16 units ending with one NUL and no NUL before, and
+// no line break (text holding one is written as hex, which every reader takes as it is).
 bool PlainString(const RegBytes& data, std::wstring& text) {
     if (data.size() < 2 || data.size() % 2 || data[data.size() - 1] || data[data.size() - 2]) return false;
     text.clear();
     for (size_t i = 0; i + 2 < data.size(); i += 2) {
         wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-        if (c == 0) return false;
+        if (c == 0 || c == L'\n' || c == L'\r') return false;
         text += c;
     }
     return true;
@@ -67,11 +75,17 @@ std::wstring Latin1Text(std::string_view bytes) {
     return text;
 }
 
-std::wstring Trim(std::wstring_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == L' ' || s[a] == L'\t')) ++a;
-    while (b > a && (s[b - 1] == L' ' || s[b - 1] == L'\t' || s[b - 1] == L'\r')) --b;
-    return std::wstring(s.substr(a, b - a));
+bool Space(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+size_t SkipSpace(const std::wstring& s, size_t at) {
+    while (at < s.size() && Space(s[at])) ++at;
+    return at;
+}
+
+// Nothing but spaces and an optional ";" comment from `at` to the end of the line.
+bool RestIsEmpty(const std::wstring& s, size_t at) {
+    at = SkipSpace(s, at);
+    return at == s.size() || s[at] == L';';
 }
 
 int HexValue(wchar_t c) {
@@ -81,63 +95,75 @@ int HexValue(wchar_t c) {
     return -1;
 }
 
-// "12,ab, 00" into bytes; false on a bad pair.
-bool ParseHexList(std::wstring_view text, RegBytes& out) {
-    out.clear();
-    std::wstring t = Trim(text);
-    if (t.empty()) return true;
-    size_t i = 0;
-    for (;;) {
-        while (i < t.size() && (t[i] == L' ' || t[i] == L'\t')) ++i;
-        if (i >= t.size()) return false;  // a comma with nothing after it
-        int hi = i < t.size() ? HexValue(t[i]) : -1;
-        int lo = i + 1 < t.size() ? HexValue(t[i + 1]) : -1;
-        if (hi < 0) return false;
-        if (lo < 0) {
-            // One digit alone is a byte too, as the system's editor takes it.
-            if (i + 1 < t.size() && t[i + 1] != L',' && t[i + 1] != L' ') return false;
-            out.push_back(static_cast<uint8_t>(hi));
-            i += 1;
-        } else {
-            out.push_back(static_cast<uint8_t>(hi * 16 + lo));
-            i += 2;
-        }
-        while (i < t.size() && (t[i] == L' ' || t[i] == L'\t')) ++i;
-        if (i == t.size()) return true;
-        if (t[i] != L',') return false;
-        ++i;
+// 1 to 8 hex digits from `at`; `at` is left after them.
+bool HexNumber(const std::wstring& s, size_t& at, uint32_t& n) {
+    size_t first = at;
+    n = 0;
+    while (at < s.size() && HexValue(s[at]) >= 0) {
+        if (at - first == 8) return false;
+        n = n * 16 + static_cast<uint32_t>(HexValue(s[at++]));
     }
+    return at > first;
 }
 
-// A quoted string from `at` (on the opening quote); the position after the closing quote.
-bool ParseQuoted(const std::wstring& line, size_t& at, std::wstring& out) {
-    if (at >= line.size() || line[at] != L'"') return false;
+// A quoted string from `at` (on the opening quote), with the escapes "\\", "\"", "\n" and "\r";
+// `at` is left after the closing quote. Returns null, or what is wrong with the string.
+const wchar_t* Quoted(const std::wstring& line, size_t& at, std::wstring& out) {
     out.clear();
     for (size_t i = at + 1; i < line.size(); ++i) {
-        if (line[i] == L'\\' && i + 1 < line.size()) {
-            out += line[++i];
+        wchar_t c = line[i];
+        if (c == L'"') {
+            at = i + 1;
+            return nullptr;
+        }
+        if (c != L'\\') {
+            out += c;
             continue;
         }
-        if (line[i] == L'"') {
-            at = i + 1;
-            return true;
+        if (++i == line.size()) break;
+        switch (line[i]) {
+        case L'\\': out += L'\\'; break;
+        case L'"': out += L'"'; break;
+        case L'n': out += L'\n'; break;
+        case L'r': out += L'\r'; break;
+        default: return L"an unknown escape in a quoted string";
         }
-        out += line[i];
     }
-    return false;
+    return L"a quoted string without its closing quote";
 }
 
-RegBytes WideBytes(const std::wstring& text, bool terminate) {
-    RegBytes b;
+void AppendWide(RegBytes& b, std::wstring_view text) {
     for (wchar_t c : text) {
         b.push_back(static_cast<uint8_t>(c & 0xFF));
         b.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
     }
-    if (terminate) {
-        b.push_back(0);
-        b.push_back(0);
-    }
+}
+
+RegBytes WideBytes(std::wstring_view text) {
+    RegBytes b;
+    b.reserve(text.size() * 2 + 2);
+    AppendWide(b, text);
+    b.push_back(0);
+    b.push_back(0);
     return b;
+}
+
+// The roots a key line may name.
+bool KnownRoot(std::wstring_view root) {
+    static const wchar_t* const roots[] = {L"HKEY_LOCAL_MACHINE", L"HKEY_USERS",        L"HKEY_CLASSES_ROOT",
+                                           L"HKEY_CURRENT_USER",  L"HKEY_CURRENT_CONFIG", L"HKEY_DYN_DATA"};
+    for (const wchar_t* r : roots) {
+        std::wstring_view name(r);
+        if (name.size() != root.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i) {
+            wchar_t c = root[i];
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+            same = c == name[i];
+        }
+        if (same) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -194,28 +220,54 @@ bool RegFileReader::Feed(std::string_view bytes) {
         if (wide_) pending_.erase(0, 2);
         encodingKnown_ = true;
     }
-    if (wide_) {
-        size_t units = pending_.size() / 2;
-        for (size_t i = 0; i < units; ++i) {
-            wchar_t c = static_cast<wchar_t>(static_cast<uint8_t>(pending_[2 * i]) |
-                                             (static_cast<uint8_t>(pending_[2 * i + 1]) << 8));
-            if (c == L'\n') {
-                if (!Line(std::move(partial_))) return false;
-                partial_.clear();
-            } else {
-                partial_ += c;
-            }
-        }
-        pending_.erase(0, units * 2);
-        return true;
-    }
+    if (wide_) return DecodeWide();
+    // 8-bit text: a line is cut out at CR or LF and then decoded (no code page uses those bytes
+    // inside a character).
     size_t start = 0;
-    for (size_t nl; (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1) {
-        std::string_view raw(pending_.data() + start, nl - start);
-        std::wstring line = decode_ ? decode_(raw) : Latin1Text(raw);
-        if (!Line(std::move(line))) return false;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        char c = pending_[i];
+        if (c != '\r' && c != '\n') continue;
+        bool lfOfCrLf = c == '\n' && afterCr_ && i == start;
+        afterCr_ = c == '\r';
+        if (!lfOfCrLf) {
+            std::string_view raw(pending_.data() + start, i - start);
+            partial_ = decode_ ? decode_(raw) : Latin1Text(raw);
+            if (!Line(partial_)) return false;
+            partial_.clear();
+        }
+        start = i + 1;
     }
+    if (start < pending_.size()) afterCr_ = false;
     pending_.erase(0, start);
+    return true;
+}
+
+bool RegFileReader::DecodeWide() {
+    size_t units = pending_.size() / 2;
+    const char* bytes = pending_.data();
+    auto unit = [bytes](size_t i) {
+        return static_cast<wchar_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    };
+    for (size_t i = 0; i < units;) {
+        wchar_t c = unit(i);
+        if (c == L'\r' || c == L'\n') {
+            bool lfOfCrLf = c == L'\n' && afterCr_ && partial_.empty();
+            afterCr_ = c == L'\r';
+            ++i;
+            if (!lfOfCrLf) {
+                if (!Line(partial_)) return false;
+                partial_.clear();
+            }
+            continue;
+        }
+        afterCr_ = false;
+        size_t end = i;
+        while (end < units && (c = unit(end)) != L'\r' && c != L'\n') ++end;
+        size_t at = partial_.size();
+        partial_.resize(at + (end - i));
+        for (; i < end; ++i) partial_[at++] = unit(i);
+    }
+    pending_.erase(0, units * 2);
     return true;
 }
 
@@ -225,127 +277,207 @@ RegFileError RegFileReader::Finish() {
         encodingKnown_ = true;
         wide_ = false;
     }
-    if (!wide_ && !pending_.empty()) {
-        partial_ = decode_ ? decode_(pending_) : Latin1Text(pending_);
-        pending_.clear();
-    }
-    if (!partial_.empty() && !Line(std::move(partial_))) return error_;
+    // The last line needs no line end. (A lone odd byte of UTF-16 text is no character.)
+    if (!wide_ && !pending_.empty()) partial_ = decode_ ? decode_(pending_) : Latin1Text(pending_);
+    pending_.clear();
+    if (!partial_.empty() && !Line(partial_)) return error_;
     partial_.clear();
-    if (!continued_.empty() && !Statement(continued_, continuedLine_)) return error_;
-    continued_.clear();
-    if (!headerSeen_) Fail(1, L"the file is empty");
+    if (form_ == Form::Unknown) Fail(1, L"no registry file header");
+    else if (more_) Fail(lineNo_, L"the file ends inside a continued hex list");
     return error_;
 }
 
-bool RegFileReader::Line(std::wstring raw) {
-    ++lineNo_;
-    if (!raw.empty() && raw.back() == L'\r') raw.pop_back();
-    std::wstring line = Trim(raw);
-    if (!headerSeen_) {
-        if (line.empty()) return true;
-        version5_ = line == L"Windows Registry Editor Version 5.00";
-        if (!version5_ && line != L"REGEDIT4") return Fail(lineNo_, L"unknown header");
-        headerSeen_ = true;
-        return true;
-    }
-    // A line ending in a backslash goes on in the next one.
-    if (!continued_.empty()) {
-        continued_ += line;
-    } else {
-        continued_ = line;
-        continuedLine_ = lineNo_;
-    }
-    if (!continued_.empty() && continued_.back() == L'\\' && continued_[0] != L';') {
-        continued_.pop_back();
-        return true;
-    }
-    std::wstring statement = std::move(continued_);
-    continued_.clear();
-    return Statement(statement, continuedLine_);
+bool RegFileReader::Header(const std::wstring& line) {
+    std::wstring_view text(line);
+    text.remove_prefix(SkipSpace(line, 0));
+    if (text == L"Windows Registry Editor Version 5.00") form_ = Form::Version5;
+    else if (text == L"REGEDIT4") form_ = Form::Version4;
+    else if (text == L"REGEDIT") form_ = Form::Windows31;
+    else return Fail(lineNo_, L"no registry file header");
+    return true;
 }
 
-bool RegFileReader::Statement(const std::wstring& line, size_t lineNo) {
-    if (line.empty() || line[0] == L';') return true;
-    if (line[0] == L'[') {
-        size_t close = line.rfind(L']');
-        if (close == std::wstring::npos) return Fail(lineNo, L"a key line without its closing bracket");
-        RegFileEvent e;
-        e.line = lineNo;
-        if (line.size() > 1 && line[1] == L'-') {
-            e.kind = RegFileEvent::Kind::DeleteKey;
-            e.path = line.substr(2, close - 2);
-            haveKey_ = false;
-        } else {
-            e.kind = RegFileEvent::Kind::Key;
-            e.path = line.substr(1, close - 1);
-            key_ = e.path;
-            haveKey_ = true;
-        }
-        return Emit(e);
+bool RegFileReader::Line(const std::wstring& line) {
+    ++lineNo_;
+    if (form_ == Form::Unknown) return Header(line);
+    if (form_ == Form::Windows31) return OldFormLine(line);
+    size_t at = SkipSpace(line, 0);
+    if (more_) {
+        // Blank and comment lines may stand between the parts of a hex list.
+        if (at == line.size() || line[at] == L';' || line[at] == L'#') return true;
+        return HexPart(line, at, true);
     }
-    if (!haveKey_) return Fail(lineNo, L"a value before any key");
+    if (at == line.size()) return true;
+    switch (line[at]) {
+    case L'[': return KeyLine(line, at);
+    case L'"':
+    case L'@': return ValueLine(line, at);
+    case L'\\':
+        if (SkipSpace(line, at + 1) == line.size()) return Fail(lineNo_, L"a line continued from nothing");
+        return true;
+    default: return true;  // comments and any other text
+    }
+}
+
+bool RegFileReader::KeyLine(const std::wstring& line, size_t at) {
     RegFileEvent e;
-    e.line = lineNo;
+    e.line = lineNo_;
+    size_t close = line.rfind(L']');
+    if (close == std::wstring::npos || close < at) return Fail(lineNo_, L"a key line without its closing bracket");
+    size_t from = at + 1;
+    bool remove = from < close && line[from] == L'-';
+    if (remove) ++from;
+    std::wstring path = line.substr(from, close - from);
+    if (path.compare(0, 2, L"\\\\") == 0) return Fail(lineNo_, L"a key line naming another computer");
+    if (!KnownRoot(std::wstring_view(path).substr(0, path.find(L'\\')))) return Fail(lineNo_, L"a key line with an unknown root");
+    e.kind = remove ? RegFileEvent::Kind::DeleteKey : RegFileEvent::Kind::Key;
+    e.path = path;
+    haveKey_ = true;
+    keyDeleted_ = remove;
+    key_ = std::move(path);
+    return Emit(e);
+}
+
+bool RegFileReader::ValueLine(const std::wstring& line, size_t at) {
+    if (!haveKey_) return Fail(lineNo_, L"a value line before any key line");
+    RegFileEvent e;
+    e.line = lineNo_;
     e.path = key_;
-    size_t at = 0;
-    if (line[0] == L'@') {
-        at = 1;
-    } else if (!ParseQuoted(line, at, e.name)) {
-        return Fail(lineNo, L"a value name without its closing quote");
+    if (line[at] == L'@') {
+        ++at;
+    } else if (const wchar_t* wrong = Quoted(line, at, e.name)) {
+        return Fail(lineNo_, wrong);
     }
-    while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
-    if (at >= line.size() || line[at] != L'=') return Fail(lineNo, L"no \"=\" after the value name");
-    ++at;
-    while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
-    std::wstring rest = line.substr(at);
-    if (rest == L"-") {
+    at = SkipSpace(line, at);
+    if (at == line.size() || line[at] != L'=') return Fail(lineNo_, L"a value name without \"=\"");
+    at = SkipSpace(line, at + 1);
+    std::wstring_view rest = std::wstring_view(line).substr(at);
+    // Value lines below a deleted key are read for their form but go nowhere, as the system's
+    // tools do with them.
+    bool use = !keyDeleted_;
+    if (!rest.empty() && rest[0] == L'-') {
+        if (!RestIsEmpty(line, at + 1)) return Fail(lineNo_, L"text after \"-\"");
         e.kind = RegFileEvent::Kind::DeleteValue;
-    } else if (!rest.empty() && rest[0] == L'"') {
-        size_t p = 0;
-        std::wstring value;
-        if (!ParseQuoted(rest, p, value) || !Trim(rest.substr(p)).empty()) return Fail(lineNo, L"a string without its closing quote");
+        return !use || Emit(e);
+    }
+    if (!rest.empty() && rest[0] == L'"') {
+        std::wstring text;
+        if (const wchar_t* wrong = Quoted(line, at, text)) return Fail(lineNo_, wrong);
+        if (!RestIsEmpty(line, at)) return Fail(lineNo_, L"text after the closing quote");
         e.kind = RegFileEvent::Kind::Value;
         e.type = kSz;
-        e.data = WideBytes(value, true);
-    } else if (rest.compare(0, 6, L"dword:") == 0) {
-        std::wstring digits = Trim(rest.substr(6));
-        if (digits.empty() || digits.size() > 8) return Fail(lineNo, L"a dword that is not 1 to 8 hex digits");
+        e.data = WideBytes(text);
+        return !use || Emit(e);
+    }
+    if (rest.substr(0, 6) == L"dword:") {
+        size_t p = SkipSpace(line, at + 6);
         uint32_t n = 0;
-        for (wchar_t c : digits) {
-            int d = HexValue(c);
-            if (d < 0) return Fail(lineNo, L"a dword that is not 1 to 8 hex digits");
-            n = n * 16 + static_cast<uint32_t>(d);
-        }
+        if (!HexNumber(line, p, n) || !RestIsEmpty(line, p)) return Fail(lineNo_, L"a dword that is not 1 to 8 hex digits");
         e.kind = RegFileEvent::Kind::Value;
         e.type = kDword;
-        e.data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
-    } else if (rest.compare(0, 3, L"hex") == 0) {
-        size_t colon = rest.find(L':');
-        if (colon == std::wstring::npos) return Fail(lineNo, L"hex data without \":\"");
+        e.data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                  static_cast<uint8_t>(n >> 24)};
+        return !use || Emit(e);
+    }
+    if (rest.substr(0, 3) == L"hex") {
+        size_t p = at + 3;
         uint32_t type = kBinary;
-        if (colon > 3) {
-            if (rest[3] != L'(' || rest[colon - 1] != L')' || colon - 5 == 0 || colon - 5 > 8)
-                return Fail(lineNo, L"a bad hex(type)");
-            type = 0;
-            for (size_t i = 4; i < colon - 1; ++i) {
-                int d = HexValue(rest[i]);
-                if (d < 0) return Fail(lineNo, L"a bad hex(type)");
-                type = type * 16 + static_cast<uint32_t>(d);
-            }
+        if (p < line.size() && line[p] == L'(') {
+            ++p;
+            if (!HexNumber(line, p, type) || p >= line.size() || line[p] != L')') return Fail(lineNo_, L"a bad hex(type)");
+            ++p;
         }
+        if (p >= line.size() || line[p] != L':') return Fail(lineNo_, L"hex data without \":\"");
         e.kind = RegFileEvent::Kind::Value;
         e.type = type;
-        if (!ParseHexList(rest.substr(colon + 1), e.data)) return Fail(lineNo, L"a bad hex pair");
-        // The 8-bit form keeps text types in the code page: they become UTF-16 here.
-        if (!version5_ && (type == kExpandSz || type == kMultiSz || type == kSz)) {
-            std::string narrow(e.data.begin(), e.data.end());
-            std::wstring wideText = decode_ ? decode_(narrow) : Latin1Text(narrow);
-            e.data = WideBytes(wideText, false);
-        }
-    } else {
-        return Fail(lineNo, L"a value of no known form");
+        hex_ = std::move(e);
+        if (!use) hex_.line = 0;  // read, not reported
+        return HexPart(line, p + 1, false);
     }
-    return Emit(e);
+    return Fail(lineNo_, L"a value of no known form");
+}
+
+// Pairs of hex digits separated by commas, spaces and tabs allowed around them; a comma may end
+// the list; "\" after a comma continues it in the next line, and a ";" comment may follow.
+bool RegFileReader::HexPart(const std::wstring& line, size_t at, bool continuation) {
+    // What the last thing read was: the start of the list, a comma, or a byte.
+    enum { Start, Comma, Byte } last = continuation ? Comma : Start;
+    bool any = false;
+    more_ = false;
+    for (;;) {
+        at = SkipSpace(line, at);
+        if (at == line.size() || line[at] == L';') break;
+        wchar_t c = line[at];
+        if (c == L',') {
+            if (last != Byte) return Fail(lineNo_, L"a comma without a hex byte before it");
+            last = Comma;
+            ++at;
+        } else if (c == L'\\') {
+            if (last != Comma || (continuation && !any)) return Fail(lineNo_, L"a \"\\\" that does not follow a comma");
+            if (!RestIsEmpty(line, at + 1)) return Fail(lineNo_, L"text after \"\\\"");
+            more_ = true;
+            return true;
+        } else {
+            int hi = HexValue(c), lo = at + 1 < line.size() ? HexValue(line[at + 1]) : -1;
+            if (last == Byte || hi < 0 || lo < 0 || (at + 2 < line.size() && HexValue(line[at + 2]) >= 0))
+                return Fail(lineNo_, L"a hex byte that is not two hex digits after a comma");
+            hex_.data.push_back(static_cast<uint8_t>(hi * 16 + lo));
+            last = Byte;
+            any = true;
+            at += 2;
+        }
+    }
+    return EndHexValue();
+}
+
+bool RegFileReader::EndHexValue() {
+    RegFileEvent e = std::move(hex_);
+    hex_ = RegFileEvent();
+    if (e.type == kSz || e.type == kExpandSz || e.type == kMultiSz) {
+        // Text in an 8-bit file is in the system's code page.
+        if (!wide_) {
+            std::string narrow(e.data.begin(), e.data.end());
+            std::wstring text = decode_ ? decode_(narrow) : Latin1Text(narrow);
+            e.data.clear();
+            AppendWide(e.data, text);
+        }
+        // Text without its end mark gets one, as the system's tools add it: a NUL unit when the
+        // last whole UTF-16 unit is not one.
+        size_t units = e.data.size() / 2;
+        bool ended = units > 0 && e.data[2 * units - 1] == 0 && e.data[2 * units - 2] == 0;
+        if (!e.data.empty() && !ended) {
+            e.data.push_back(0);
+            e.data.push_back(0);
+        }
+    }
+    return e.line == 0 || Emit(e);
+}
+
+// "HKEY_CLASSES_ROOT\path = text": the key and its unnamed value. Other lines are ignored.
+bool RegFileReader::OldFormLine(const std::wstring& line) {
+    static const std::wstring root = L"HKEY_CLASSES_ROOT";
+    if (line.compare(0, root.size(), root) != 0) return true;
+    size_t end = 0;
+    while (end < line.size() && !Space(line[end])) ++end;
+    std::wstring path = line.substr(0, end);
+    if (path.substr(0, path.find(L'\\')) != root) return Fail(lineNo_, L"a key line with an unknown root");
+    size_t at = SkipSpace(line, end);
+    if (at < line.size() && line[at] == L'=') {
+        ++at;
+        if (at < line.size() && line[at] == L' ') ++at;
+    }
+    RegFileEvent key;
+    key.kind = RegFileEvent::Kind::Key;
+    key.path = path;
+    key.line = lineNo_;
+    if (!Emit(key)) return false;
+    RegFileEvent value;
+    value.kind = RegFileEvent::Kind::Value;
+    value.path = std::move(path);
+    value.type = kSz;
+    value.data = WideBytes(std::wstring_view(line).substr(at));
+    value.line = lineNo_;
+    return Emit(value);
 }
 
 RegFileError ParseRegFile(std::string_view bytes, const std::function<bool(const RegFileEvent&)>& event,
