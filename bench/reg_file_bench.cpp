@@ -1,6 +1,7 @@
 // Export and import of a large tree as a .reg file, beside Wine's own tools and a bare
 // enumeration of the same tree (the floor). Prints times and ratios; run it pinned to one core
-// together with the wineserver. Argument: the number of keys (default 100000, 5 values each).
+// together with the wineserver. Arguments: the number of keys (default 100000, 5 values each)
+// and the number of rounds (default 3; the fastest of each is kept).
 #include <windows.h>
 #include <psapi.h>
 
@@ -66,6 +67,8 @@ size_t PeakMegabytes() {
 
 int wmain(int argc, wchar_t** argv) {
     DWORD keys = argc > 1 ? static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10)) : 100000;
+    int rounds = argc > 2 ? static_cast<int>(std::wcstoul(argv[2], nullptr, 10)) : 3;
+    if (rounds < 1) rounds = 1;
     Fill(keys);
     wchar_t temp[MAX_PATH], system[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
@@ -74,35 +77,57 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring ours = std::wstring(temp) + L"tarvex-bench-ours.reg", theirs = std::wstring(temp) + L"tarvex-bench-reg.reg",
                        regedit = std::wstring(temp) + L"tarvex-bench-regedit.reg";
 
-    auto start = std::chrono::steady_clock::now();
-    HKEY base = nullptr;
-    ::RegOpenKeyExW(HKEY_CURRENT_USER, kBase.c_str(), 0, KEY_READ, &base);
-    bench::Enumerate(base, true);
-    ::RegCloseKey(base);
-    double floor = Seconds(start);
-    size_t before = PeakMegabytes();
-
-    start = std::chrono::steady_clock::now();
-    DWORD rc = reg::ExportRegFile(path, ours);
-    double exportTime = Seconds(start);
-    size_t peak = PeakMegabytes();
+    // Other programs on the machine disturb single runs: each measurement is taken `rounds`
+    // times, interleaved with the ones it is compared with, and the fastest run counts.
+    auto best = [](double& kept, double t) {
+        if (kept < 0 || t < kept) kept = t;
+    };
+    double floor = -1, exportTime = -1, regeditExport = -1, importTime = -1, regeditImport = -1;
+    DWORD rc = 0;
+    size_t before = PeakMegabytes(), peak = 0;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        HKEY base = nullptr;
+        ::RegOpenKeyExW(HKEY_CURRENT_USER, kBase.c_str(), 0, KEY_READ, &base);
+        bench::Enumerate(base, true);
+        ::RegCloseKey(base);
+        best(floor, Seconds(start));
+        start = std::chrono::steady_clock::now();
+        rc = reg::ExportRegFile(path, ours);
+        best(exportTime, Seconds(start));
+        peak = PeakMegabytes();
+        best(regeditExport, RunTool(L"\"" + std::wstring(system) + L"\\..\\regedit.exe\" /E \"" + regedit + L"\" \"" + path + L"\""));
+    }
     double regExport = RunTool(L"\"" + std::wstring(system) + L"\\reg.exe\" export \"" + path + L"\" \"" + theirs + L"\" /y");
-    double regeditExport = RunTool(L"\"" + std::wstring(system) + L"\\..\\regedit.exe\" /E \"" + regedit + L"\" \"" + path + L"\"");
 
     // Imports into an empty tree each time.
     auto reset = [&] { ::RegDeleteTreeW(HKEY_CURRENT_USER, kBase.c_str()); };
-    reset();
     journal::Journal journal;
     journal.SetFolder(temp);
-    start = std::chrono::steady_clock::now();
-    reg::ImportResult result = reg::ImportRegFile(&journal, ours);
-    double importTime = Seconds(start);
-    size_t importPeak = PeakMegabytes();
+    reg::ImportResult result;
+    size_t importPeak = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& a : journal.Actions()) ::DeleteFileW(a.snapshotFile.c_str());
+        journal.Actions().clear();
+        reset();
+        auto start = std::chrono::steady_clock::now();
+        result = reg::ImportRegFile(&journal, ours);
+        best(importTime, Seconds(start));
+        importPeak = PeakMegabytes();
+        reset();
+        best(regeditImport, RunTool(L"\"" + std::wstring(system) + L"\\..\\regedit.exe\" /s \"" + ours + L"\""));
+    }
     reset();
     double regImport = RunTool(L"\"" + std::wstring(system) + L"\\reg.exe\" import \"" + ours + L"\"");
-    reset();
-    double regeditImport = RunTool(L"\"" + std::wstring(system) + L"\\..\\regedit.exe\" /s \"" + ours + L"\"");
+    // The journal's record of the import: one group whose file lists what was changed.
+    unsigned long long groupBytes = 0;
+    if (!journal.Actions().empty()) {
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (::GetFileAttributesExW(journal.Actions().back().snapshotFile.c_str(), GetFileExInfoStandard, &info))
+            groupBytes = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    }
 
+    std::printf("best of %d rounds\n", rounds);
     std::printf("%lu keys x 5 values (export result %lu, import result %lu, %zu actions journaled)\n",
                 static_cast<unsigned long>(keys), static_cast<unsigned long>(rc),
                 static_cast<unsigned long>(result.code), journal.Actions().size());
@@ -111,9 +136,14 @@ int wmain(int argc, wchar_t** argv) {
                 exportTime / floor, peak, before);
     std::printf("reg export         %7.2f s  %.2fx\n", regExport, regExport / floor);
     std::printf("regedit /E         %7.2f s  %.2fx\n", regeditExport, regeditExport / floor);
-    std::printf("tarvex import      %7.2f s  (journaled as one group; peak memory %zu MB)\n", importTime, importPeak);
+    std::printf("tarvex import      %7.2f s  (journaled as one group of %llu bytes; peak memory %zu MB)\n",
+                importTime, groupBytes, importPeak);
     std::printf("reg import         %7.2f s\n", regImport);
     std::printf("regedit /s         %7.2f s\n", regeditImport);
+    std::printf("export: tarvex / regedit /E %.3fx, tarvex / bare enumeration %.3fx\n", exportTime / regeditExport,
+                exportTime / floor);
+    std::printf("import: tarvex / regedit /s %.3fx, group file %llu bytes\n", importTime / regeditImport, groupBytes);
+    for (const auto& a : journal.Actions()) ::DeleteFileW(a.snapshotFile.c_str());
     for (const std::wstring& f : {ours, theirs, regedit}) ::DeleteFileW(f.c_str());
     return 0;
 }

@@ -72,7 +72,8 @@ void CTarvexDoc::Create() {
     };
     saveJournal = [this] { journal::SaveJournal(journalFile_, journal_.Lists()); };
     importScript = [this](const std::wstring& file) {
-        return reg::ImportResultText(reg::ImportScript(&journal_, file, L""));
+        // Read by its kind, as the import command reads it.
+        return reg::ImportResultText(reg::ImportDroppedFile(&journal_, file));
     };
     ReadStartSettings(profile_, current_, settings_);
     created_ = true;
@@ -290,11 +291,12 @@ std::wstring CTarvexDoc::ImportIntoCurrentKey(const std::wstring& file, int kind
         if (!reg::StartsWithNoCase(current_, L"HKEY")) {
             std::wstring_view bare = reg::StripMachinePrefix(current_);
             machine = std::wstring(bare.substr(0, bare.find(L'\\')));
+            if (reg::EqualNoCase(machine, computer_)) machine.clear();
         }
         result = reg::ImportScript(&journal_, file, machine);
     } else if (kind == 2) {
         if (!current_.empty() && ShowErrorMessage(kMessageQuestion, L"", 61285) != IDOK) return {};
-        result = reg::ImportHiveFile(file, current_);
+        result = reg::ImportHiveFile(&journal_, file, current_);
     } else {
         result = reg::ImportRegFile(&journal_, file);
     }
@@ -329,22 +331,19 @@ DWORD CTarvexDoc::LoadHive(const std::wstring& file, const std::wstring& name) {
 
 DWORD CTarvexDoc::UnloadHive() {
     if (!CanUnloadHive()) return ERROR_INVALID_PARAMETER;
-    HKEY root = reg::RootKeyFromName(current_);
-    SwitchPrivileges(kHivePrivileges, 2, true);
-    HKEY probe = nullptr;
-    LONG rc = ::RegOpenKeyExW(root, L"", REG_OPTION_BACKUP_RESTORE, KEY_WRITE, &probe);
-    if (rc == ERROR_SUCCESS) {
-        ::RegCloseKey(probe);
-        rc = ::RegUnLoadKeyW(root, current_.substr(current_.find(L'\\') + 1).c_str());
-    }
-    SwitchPrivileges(kHivePrivileges, 2, false);
+    // Views close what they hold inside the hive first: the system refuses the unload while a
+    // handle is open there.
+    DWORD rc = reg::UnloadHive(current_, [this] {
+        fw::ChangeNotice inside{current_, L"", L""};
+        UpdateAllViews(nullptr, kHintReleaseKeys, &inside);
+    });
     if (rc == ERROR_SUCCESS) {
         std::wstring name = reg::PathLastPart(current_);
         current_ = reg::PathParent(current_);
         fw::ChangeNotice notice{current_, name, L""};
         UpdateAllViews(nullptr, kHintKeyRemoved, &notice);
     }
-    return static_cast<DWORD>(rc);
+    return rc;
 }
 
 void CTarvexDoc::FlushCurrentKey() {

@@ -23,6 +23,9 @@ enum : int {
     kHintAddress = 0,
     kHintKeyAdded = 1,
     kHintKeyRemoved = 2,
+    // A hive is about to be unloaded: views close every key handle they hold at or below the
+    // notice's path.
+    kHintReleaseKeys = 3,
     kHintKeyRenamed = 16,
     kHintKeyDeleted = 17,
     kHintKeyCreated = 18,

@@ -1,32 +1,81 @@
 #include "journal/snapshot_lines.h"
 
 namespace journal {
+namespace {
 
-std::wstring KeyLine(std::wstring_view path) { return L"[" + std::wstring(path) + L"]\r\n"; }
+const wchar_t kHexDigits[] = L"0123456789abcdef";
 
-std::wstring ValueLine(std::wstring_view name, uint32_t type, const uint8_t* data, size_t size) {
-    static const wchar_t digits[] = L"0123456789abcdef";
-    std::wstring line(name);
-    line += L'=';
-    line += std::to_wstring(type);
-    line += L':';
-    line.reserve(line.size() + size * 2 + 2);
-    for (size_t i = 0; i < size; ++i) {
-        line += digits[data[i] >> 4];
-        line += digits[data[i] & 15];
+bool NeedsEscape(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
+
+// Line feed, carriage return and the escape character itself as "%xx".
+void AppendEscaped(std::wstring& out, std::wstring_view text) {
+    for (wchar_t c : text) {
+        if (c == L'\n' || c == L'\r' || c == L'%') {
+            out += L'%';
+            out += kHexDigits[(c >> 4) & 15];
+            out += kHexDigits[c & 15];
+        } else {
+            out += c;
+        }
     }
-    line += L"\r\n";
-    return line;
 }
 
-namespace {
 int HexDigit(wchar_t c) {
     if (c >= L'0' && c <= L'9') return c - L'0';
     if (c >= L'a' && c <= L'f') return c - L'a' + 10;
     if (c >= L'A' && c <= L'F') return c - L'A' + 10;
     return -1;
 }
+
+// The text of an escaped name; false for a "%" that is not followed by two hex digits.
+bool Unescape(std::wstring_view text, std::wstring& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return false;
+        int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        out += static_cast<wchar_t>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::wstring KeyLine(std::wstring_view path) {
+    std::wstring line;
+    if (NeedsEscape(path)) {
+        line = L"%[";
+        AppendEscaped(line, path);
+    } else {
+        line = L"[";
+        line += path;
+    }
+    line += L"]\r\n";
+    return line;
+}
+
+std::wstring ValueLine(std::wstring_view name, uint32_t type, const uint8_t* data, size_t size) {
+    std::wstring line;
+    line.reserve(name.size() + size * 2 + 16);
+    bool escaped = NeedsEscape(name);
+    if (escaped) AppendEscaped(line, name);
+    else line += name;
+    line += escaped ? L"=%" : L"=";
+    line += std::to_wstring(type);
+    line += L':';
+    for (size_t i = 0; i < size; ++i) {
+        line += kHexDigits[data[i] >> 4];
+        line += kHexDigits[data[i] & 15];
+    }
+    line += L"\r\n";
+    return line;
+}
 
 SnapshotLine ParseSnapshotLine(std::wstring_view line) {
     SnapshotLine result;
@@ -41,20 +90,30 @@ SnapshotLine ParseSnapshotLine(std::wstring_view line) {
         for (wchar_t c : hex) hexOk = hexOk && HexDigit(c) >= 0;
         size_t digitsStart = colon;
         while (digitsStart > 0 && line[digitsStart - 1] >= L'0' && line[digitsStart - 1] <= L'9') --digitsStart;
-        bool typeOk = digitsStart < colon && colon - digitsStart <= 10 && digitsStart > 0 &&
-                      line[digitsStart - 1] == L'=';
-        if (hexOk && typeOk) {
+        bool typeOk = digitsStart < colon && colon - digitsStart <= 10 && digitsStart > 0;
+        // "=" right before the type: a plain name; "=%": an escaped one.
+        size_t nameEnd = std::wstring_view::npos;
+        bool escaped = false;
+        if (typeOk && line[digitsStart - 1] == L'=') {
+            nameEnd = digitsStart - 1;
+        } else if (typeOk && digitsStart >= 2 && line[digitsStart - 1] == L'%' && line[digitsStart - 2] == L'=') {
+            nameEnd = digitsStart - 2;
+            escaped = true;
+        }
+        if (hexOk && nameEnd != std::wstring_view::npos) {
             unsigned long long type = 0;
             for (size_t i = digitsStart; i < colon; ++i) type = type * 10 + static_cast<unsigned>(line[i] - L'0');
-            if (type <= 0xFFFFFFFFull) {
+            std::wstring_view name = line.substr(0, nameEnd);
+            if (type <= 0xFFFFFFFFull && (!escaped || Unescape(name, result.name))) {
                 result.kind = SnapshotLine::Kind::Value;
-                result.name = line.substr(0, digitsStart - 1);
+                if (!escaped) result.name = name;
                 result.type = static_cast<uint32_t>(type);
                 result.data.reserve(hex.size() / 2);
                 for (size_t i = 0; i < hex.size(); i += 2)
                     result.data.push_back(static_cast<uint8_t>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])));
                 return result;
             }
+            result.name.clear();
         }
     }
     if (line.size() >= 2 && line.front() == L'[' && line.back() == L']') {
@@ -62,6 +121,12 @@ SnapshotLine ParseSnapshotLine(std::wstring_view line) {
         result.name = line.substr(1, line.size() - 2);
         return result;
     }
+    if (line.size() >= 3 && line[0] == L'%' && line[1] == L'[' && line.back() == L']' &&
+        Unescape(line.substr(2, line.size() - 3), result.name)) {
+        result.kind = SnapshotLine::Kind::Key;
+        return result;
+    }
+    result.name.clear();
     return result;
 }
 
@@ -97,6 +162,51 @@ std::string ToUtf16Bytes(std::wstring_view text) {
         bytes[2 * i + 1] = static_cast<char>((text[i] >> 8) & 0xFF);
     }
     return bytes;
+}
+
+bool LineReader::Emit(size_t end) {
+    size_t stop = end;
+    if (stop > 0 && partial_[stop - 1] == L'\r') --stop;
+    return sink_(std::wstring_view(partial_.data(), stop), ++number_);
+}
+
+bool LineReader::Feed(std::string_view bytes) {
+    if (stopped_) return false;
+    size_t i = 0;
+    const size_t scanFrom = partial_.size();
+    partial_.reserve(partial_.size() + bytes.size() / 2 + 1);
+    if (pendingByte_ >= 0 && !bytes.empty()) {
+        partial_ += static_cast<wchar_t>(pendingByte_ | (static_cast<uint8_t>(bytes[0]) << 8));
+        pendingByte_ = -1;
+        i = 1;
+    }
+    for (; i + 1 < bytes.size(); i += 2)
+        partial_ += static_cast<wchar_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    if (i < bytes.size()) pendingByte_ = static_cast<uint8_t>(bytes[i]);
+    // Every complete line goes out; the rest waits for more bytes.
+    size_t start = 0;
+    for (size_t at = partial_.find(L'\n', scanFrom); at != std::wstring::npos; at = partial_.find(L'\n', start)) {
+        size_t stop = at;
+        if (stop > start && partial_[stop - 1] == L'\r') --stop;
+        if (!sink_(std::wstring_view(partial_.data() + start, stop - start), ++number_)) {
+            stopped_ = true;
+            return false;
+        }
+        start = at + 1;
+    }
+    partial_.erase(0, start);
+    return true;
+}
+
+bool LineReader::Finish(bool* oddByte) {
+    if (oddByte) *oddByte = pendingByte_ >= 0;
+    if (stopped_) return false;
+    if (!partial_.empty() && !Emit(partial_.size())) {
+        stopped_ = true;
+        return false;
+    }
+    partial_.clear();
+    return pendingByte_ < 0;
 }
 
 }  // namespace journal

@@ -14,19 +14,22 @@
 namespace reg {
 namespace {
 
+constexpr size_t kNameChars = 16384;
+
 // Buffered writes to a file; the first failure is kept.
 class FileSink {
 public:
     explicit FileSink(const std::wstring& file)
         : h_(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
         if (h_ == INVALID_HANDLE_VALUE) error_ = ::GetLastError();
+        buffer_.reserve(kFlushAt + 65536);
     }
     ~FileSink() {
         if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
     }
     void Put(const std::string& bytes) {
         buffer_ += bytes;
-        if (buffer_.size() > (1u << 20)) Flush();
+        if (buffer_.size() > kFlushAt) Flush();
     }
     DWORD Finish() {
         Flush();
@@ -34,6 +37,7 @@ public:
     }
 
 private:
+    static constexpr size_t kFlushAt = 1u << 20;
     void Flush() {
         if (error_ || buffer_.empty()) {
             buffer_.clear();
@@ -50,44 +54,75 @@ private:
     std::string buffer_;
 };
 
-DWORD ExportKey(HKEY key, const std::wstring& path, FileSink& sink) {
-    sink.Put(RegFileWriter::KeyLine(path));
-    DWORD longestName = 0, longestData = 0;
-    ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
-                       &longestData, nullptr, nullptr);
-    std::vector<wchar_t> name(longestName + 2);
-    std::vector<BYTE> data(longestData + 2);
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
-        LONG rc = ::RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
-        if (rc == ERROR_NO_MORE_ITEMS) {
-            sink.Put(RegFileWriter::BlankLine());
-            break;
+// Writes a subtree as .reg text. The buffers are shared by the whole walk and grow when a
+// name or data does not fit, so a key costs only the calls a bare enumeration makes.
+class RegExporter {
+public:
+    explicit RegExporter(FileSink& sink) : sink_(sink), name_(256), data_(4096), child_(kNameChars) {}
+
+    DWORD Key(HKEY key, const std::wstring& path) {
+        sink_.Put(RegFileWriter::KeyLine(path));
+        for (DWORD i = 0;;) {
+            DWORD nameLength = static_cast<DWORD>(name_.size()), size = static_cast<DWORD>(data_.size()), type = 0;
+            LONG rc = ::RegEnumValueW(key, i, name_.data(), &nameLength, nullptr, &type, data_.data(), &size);
+            if (rc == ERROR_NO_MORE_ITEMS) {
+                sink_.Put(RegFileWriter::BlankLine());
+                break;
+            }
+            if (rc == ERROR_MORE_DATA) {
+                // Too small for this value: grow and read the same index again.
+                if (name_.size() < kNameChars + 1) name_.resize(kNameChars + 1);
+                if (size > data_.size()) data_.resize(size + kValueReadStep);
+                else data_.resize(data_.size() * 2);
+                continue;
+            }
+            if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+            value_.assign(data_.begin(), data_.begin() + size);
+            sink_.Put(RegFileWriter::ValueLine(std::wstring_view(name_.data(), nameLength), type, value_));
+            ++i;
         }
-        if (rc == ERROR_MORE_DATA) {
-            name.resize(16384);
-            data.resize(data.size() * 2 + kValueReadStep);
-            --i;
-            continue;
+        for (DWORD i = 0;; ++i) {
+            DWORD length = static_cast<DWORD>(child_.size());
+            LONG rc = ::RegEnumKeyExW(key, i, child_.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+            if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+            std::wstring childName(child_.data(), length);
+            HKEY sub = nullptr;
+            rc = ::RegOpenKeyExW(key, childName.c_str(), 0, KEY_READ, &sub);
+            if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+            DWORD r = Key(sub, path + L"\\" + childName);
+            ::RegCloseKey(sub);
+            if (r != ERROR_SUCCESS) return r;
         }
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        sink.Put(RegFileWriter::ValueLine(std::wstring_view(name.data(), nameLength), type,
-                                          RegBytes(data.begin(), data.begin() + size)));
     }
-    std::vector<wchar_t> child(16384);
-    for (DWORD i = 0;; ++i) {
-        DWORD length = static_cast<DWORD>(child.size());
-        LONG rc = ::RegEnumKeyExW(key, i, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        std::wstring childName(child.data(), length);
-        HKEY sub = nullptr;
-        rc = ::RegOpenKeyExW(key, childName.c_str(), 0, KEY_READ, &sub);
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        DWORD r = ExportKey(sub, path + L"\\" + childName, sink);
-        ::RegCloseKey(sub);
-        if (r != ERROR_SUCCESS) return r;
+
+private:
+    FileSink& sink_;
+    std::vector<wchar_t> name_;
+    std::vector<BYTE> data_;
+    std::vector<wchar_t> child_;
+    RegBytes value_;
+};
+
+// A name in the folder of `file` that no file has yet.
+std::wstring FreeNameBeside(const std::wstring& file) {
+    for (int n = 0; n < 1000; ++n) {
+        std::wstring name = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
+        if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return name;
     }
+    return {};
+}
+
+bool NonEmptyFile(const std::wstring& file) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return ::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) &&
+           !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (data.nFileSizeLow || data.nFileSizeHigh);
+}
+
+void HivePrivileges(bool on) {
+    SetProcessPrivilege(L"SeBackupPrivilege", on);
+    SetProcessPrivilege(L"SeRestorePrivilege", on);
 }
 
 }  // namespace
@@ -106,11 +141,19 @@ DWORD ExportHiveFile(const std::wstring& keyPath, const std::wstring& file) {
     Key key;
     LONG rc = OpenKeyByPath(keyPath, KEY_READ, key);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    // The system refuses to write over a file; the user chose to replace it.
-    ::DeleteFileW(file.c_str());
+    // The system writes only new files: a fresh name beside the chosen one, which then takes
+    // the old file's place. Until then the old file stays as it was.
+    const std::wstring fresh = FreeNameBeside(file);
+    if (fresh.empty()) return ERROR_FILE_EXISTS;
     SetProcessPrivilege(L"SeBackupPrivilege", true);
-    rc = ::RegSaveKeyW(key.get(), file.c_str(), nullptr);
+    rc = Calls().SaveKey(key.get(), fresh.c_str(), nullptr);
     SetProcessPrivilege(L"SeBackupPrivilege", false);
+    // A reported success that left no file is no success.
+    if (rc == ERROR_SUCCESS && !NonEmptyFile(fresh)) rc = ERROR_WRITE_FAULT;
+    if (rc == ERROR_SUCCESS &&
+        !::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        rc = static_cast<LONG>(::GetLastError());
+    if (rc != ERROR_SUCCESS) ::DeleteFileW(fresh.c_str());
     return static_cast<DWORD>(rc);
 }
 
@@ -126,23 +169,70 @@ ImportResult ImportFile(journal::Journal* journal, const std::wstring& file, con
     switch (KindOfFile(file)) {
     case FileKind::Reg: return ImportRegFile(journal, file);
     case FileKind::Script: return ImportScript(journal, file, L"");
-    default: return ImportHiveFile(file, keyPath);
+    default: return ImportHiveFile(journal, file, keyPath);
     }
 }
 
-ImportResult ImportHiveFile(const std::wstring& file, const std::wstring& keyPath) {
+ImportResult ImportDroppedFile(journal::Journal* journal, const std::wstring& file) {
+    if (KindOfFile(file) == FileKind::Reg) return ImportRegFile(journal, file);
+    return ImportScript(journal, file, L"");
+}
+
+ImportResult ImportHiveFile(journal::Journal* journal, const std::wstring& file, const std::wstring& keyPath) {
     ImportResult result;
+    auto done = [&](LONG rc) {
+        result.code = static_cast<DWORD>(rc);
+        return result;
+    };
+    // The system reads the file itself; one it cannot open must not pass for a restore.
+    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return done(static_cast<LONG>(::GetLastError()));
     Key key;
-    LONG rc = OpenKeyByPath(keyPath, KEY_CREATE_SUB_KEY, key);
-    if (rc == ERROR_SUCCESS) {
-        SetProcessPrivilege(L"SeBackupPrivilege", true);
-        SetProcessPrivilege(L"SeRestorePrivilege", true);
-        rc = ::RegRestoreKeyW(key.get(), file.c_str(), REG_FORCE_RESTORE);
-        SetProcessPrivilege(L"SeRestorePrivilege", false);
-        SetProcessPrivilege(L"SeBackupPrivilege", false);
+    LONG rc = OpenKeyByPath(keyPath, KEY_ALL_ACCESS, key);
+    if (rc != ERROR_SUCCESS) return done(rc);
+    std::wstring snapshot;
+    if (journal) {
+        snapshot = journal::NewSnapshotName(journal->Folder());
+        DWORD w = journal::WriteSnapshot(keyPath, snapshot, nullptr, true, false);
+        if (w != ERROR_SUCCESS) {
+            ::DeleteFileW(snapshot.c_str());
+            return done(static_cast<LONG>(w));
+        }
     }
-    result.code = static_cast<DWORD>(rc);
-    return result;
+    // A restore replaces every value of the key: a marker value that is still there afterwards
+    // shows that nothing was restored, whatever the call answered.
+    const std::wstring marker = L"tarvex restore check " + std::to_wstring(::GetCurrentProcessId()) + L" " +
+                                std::to_wstring(::GetTickCount());
+    const DWORD one = 1;
+    rc = WriteValueBytes(key.get(), marker, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+    if (rc == ERROR_SUCCESS) {
+        HivePrivileges(true);
+        rc = Calls().RestoreKey(key.get(), file.c_str(), REG_FORCE_RESTORE);
+        HivePrivileges(false);
+    } else {
+        ::DeleteFileW(snapshot.c_str());
+        return done(rc);
+    }
+    bool replaced = ::RegQueryValueExW(key.get(), marker.c_str(), nullptr, nullptr, nullptr, nullptr) ==
+                    ERROR_FILE_NOT_FOUND;
+    if (!replaced) {
+        ::RegDeleteValueW(key.get(), marker.c_str());
+        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
+        return done(rc != ERROR_SUCCESS ? rc : ERROR_NOT_SUPPORTED);
+    }
+    // Recorded as the key's deletion (with its snapshot) and its new creation: undoing them
+    // removes what the hive brought and puts the old subtree back.
+    if (journal) {
+        journal->BeginGroup(L"Restore " + PathLastPart(file));
+        journal->RecordAction(journal::kKindDelete, journal::kObjectKey, journal::kKeyType, keyPath, keyPath, L"", L"",
+                              snapshot);
+        journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, keyPath, keyPath, L"", L"",
+                              L"");
+        if (!journal->EndGroup()) {
+            result.groupLost = true;
+            if (rc == ERROR_SUCCESS) rc = ERROR_WRITE_FAULT;
+        }
+    }
+    return done(rc);
 }
 
 DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file) {
@@ -151,7 +241,8 @@ DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file) {
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
     FileSink sink(file);
     sink.Put(RegFileWriter::Header());
-    DWORD r = ExportKey(key.get(), keyPath, sink);
+    RegExporter exporter(sink);
+    DWORD r = exporter.Key(key.get(), keyPath);
     DWORD w = sink.Finish();
     return r != ERROR_SUCCESS ? r : w;
 }
@@ -162,89 +253,91 @@ DWORD ExportScriptFile(const std::wstring& keyPath, const std::wstring& file) {
 
 ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) {
     ImportResult result;
-    HANDLE input = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (input == INVALID_HANDLE_VALUE) {
-        result.code = ::GetLastError();
+    ImportFileReader input(file);
+    if (input.OpenError() != ERROR_SUCCESS) {
+        result.code = input.OpenError();
         return result;
     }
-    auto keep = [&](LONG rc) {
-        if (rc == ERROR_SUCCESS) return;
-        ++result.failedWrites;
-        if (result.code == ERROR_SUCCESS) result.code = static_cast<DWORD>(rc);
-    };
-    // One undo step for the whole import.
+
+    // First the whole file is read and checked: nothing is written unless all of it makes
+    // sense and every key it names is on this computer.
+    {
+        size_t refusedLine = 0;
+        const wchar_t* refusedWhy = nullptr;
+        RegFileReader check([&](const RegFileEvent& e) {
+            bool keyEvent = e.kind == RegFileEvent::Kind::Key || e.kind == RegFileEvent::Kind::DeleteKey;
+            if (keyEvent && !IsLocalPath(e.path)) {
+                refusedLine = e.line;
+                refusedWhy = StartsWithNoCase(e.path, L"\\\\") ? L"a key on another computer"
+                                                                : L"a key line that names no root key";
+                return false;
+            }
+            if (keyEvent && ScriptKeyPath(e.path, L"").empty()) {
+                refusedLine = e.line;
+                refusedWhy = L"a key line that names no root key";
+                return false;
+            }
+            return true;
+        }, fw::AnsiText);
+        DWORD rc = input.ReadAll([&](std::string_view piece) { return check.Feed(piece); });
+        if (rc != ERROR_SUCCESS) {
+            result.code = rc;
+            return result;
+        }
+        RegFileError parse = check.Finish();
+        if (refusedLine) {
+            result.badLine = refusedLine;
+            result.why = refusedWhy;
+        } else if (parse.line) {
+            result.badLine = parse.line;
+            result.why = parse.what;
+        }
+        if (result.badLine) {
+            result.code = ERROR_INVALID_DATA;
+            return result;
+        }
+    }
+
+    // Then it is written, as one undo step.
     if (journal) journal->BeginGroup(L"Import " + PathLastPart(file));
-    // The key the values go into stays open between its values.
-    Key current;
-    bool currentIsNew = false;  // a key made by this import holds no values yet
-    RegFileReader reader([&](const RegFileEvent& e) {
+    ImportTarget target(journal, result);
+    RegFileReader apply([&](const RegFileEvent& e) {
         switch (e.kind) {
-        case RegFileEvent::Kind::Key: {
-            current.reset();
-            DWORD disposition = 0;
-            LONG rc = PathParent(e.path).empty() ? ERROR_INVALID_PARAMETER
-                                                 : CreateKeyByPath(e.path, 0, KEY_ALL_ACCESS, current, &disposition);
-            keep(rc);
-            if (rc == ERROR_SUCCESS) {
-                ++result.keys;
-                currentIsNew = disposition == REG_CREATED_NEW_KEY;
-                if (currentIsNew && journal)
-                    journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, e.path, e.path,
-                                          L"", L"", L"");
-            }
-            break;
-        }
-        case RegFileEvent::Kind::DeleteKey: {
-            current.reset();
-            LONG rc = DeleteKey(journal, e.path, journal != nullptr);
-            if (rc != ERROR_FILE_NOT_FOUND) keep(rc);  // deleting what is not there is no error
-            break;
-        }
-        case RegFileEvent::Kind::Value: {
-            LONG rc;
-            if (current && (currentIsNew || ::RegQueryValueExW(current.get(), e.name.c_str(), nullptr, nullptr,
-                                                                 nullptr, nullptr) == ERROR_FILE_NOT_FOUND)) {
-                // A new value loses nothing: written and recorded as a creation, no snapshot.
-                rc = WriteValueBytes(current.get(), e.name, e.type, e.data.data(), e.data.size());
-                // In a key this import made, undoing the key's creation takes its values too.
-                if (rc == ERROR_SUCCESS && journal && !currentIsNew)
-                    journal->RecordAction(journal::kKindCreate, journal::kObjectValue, e.type, e.path, e.path, e.name,
-                                          e.name, L"");
-            } else {
-                rc = SetValue(journal, e.path, e.name, e.type, std::vector<BYTE>(e.data.begin(), e.data.end()));
-            }
-            keep(rc);
-            if (rc == ERROR_SUCCESS) ++result.values;
-            break;
-        }
-        case RegFileEvent::Kind::DeleteValue: {
-            Key key;
-            DWORD type = 0;
-            if (OpenKeyByPath(e.path, KEY_READ, key) == ERROR_SUCCESS &&
-                ::RegQueryValueExW(key.get(), e.name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS) {
-                key.reset();
-                keep(DeleteValue(journal, e.path, e.name, type, journal != nullptr));
-            }
-            break;
-        }
+        case RegFileEvent::Kind::Key: target.Key(e.path, e.line); break;
+        case RegFileEvent::Kind::DeleteKey: target.DeleteKey(e.path, e.line); break;
+        case RegFileEvent::Kind::Value: target.Value(e.name, e.type, e.data.data(), e.data.size(), e.line); break;
+        case RegFileEvent::Kind::DeleteValue: target.DeleteValue(e.path, e.name, e.line); break;
         }
         return true;
     }, fw::AnsiText);
-    // The file is read a piece at a time: memory does not grow with its size.
-    std::vector<char> chunk(1 << 20);
-    DWORD got = 0;
-    while (::ReadFile(input, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got > 0)
-        if (!reader.Feed(std::string_view(chunk.data(), got))) break;
-    ::CloseHandle(input);
-    RegFileError parse = reader.Finish();
-    current.reset();
-    if (journal) journal->EndGroup();
-    if (parse.line) {
-        result.badLine = parse.line;
-        result.code = ERROR_INVALID_DATA;
+    DWORD rc = input.ReadAll([&](std::string_view piece) { return apply.Feed(piece); });
+    if (rc == ERROR_SUCCESS) apply.Finish();
+    else if (result.code == ERROR_SUCCESS) result.code = rc;
+    target.Close();
+    if (journal && !journal->EndGroup()) {
+        result.groupLost = true;
+        if (result.code == ERROR_SUCCESS) result.code = ERROR_WRITE_FAULT;
     }
     return result;
+}
+
+DWORD UnloadHive(const std::wstring& path, const std::function<void()>& releaseKeys) {
+    size_t slash = path.find(L'\\');
+    bool underRoot = StartsWithNoCase(path, L"HKEY_LOCAL_MACHINE\\") || StartsWithNoCase(path, L"HKEY_USERS\\");
+    if (!underRoot || slash == std::wstring::npos || path.find(L'\\', slash + 1) != std::wstring::npos ||
+        slash + 1 == path.size())
+        return ERROR_INVALID_PARAMETER;
+    HKEY root = RootKeyFromName(path);
+    if (releaseKeys) releaseKeys();
+    HivePrivileges(true);
+    HKEY probe = nullptr;
+    LONG rc = Calls().OpenKeyEx(root, L"", REG_OPTION_BACKUP_RESTORE, KEY_WRITE, &probe);
+    if (rc == ERROR_SUCCESS) {
+        Calls().CloseKey(probe);
+        rc = Calls().UnLoadKey(root, path.substr(slash + 1).c_str());
+    }
+    HivePrivileges(false);
+    return static_cast<DWORD>(rc);
 }
 
 }  // namespace reg

@@ -16,6 +16,11 @@ struct Api {
     decltype(&::WNetAddConnection2W) AddConnection2 = ::WNetAddConnection2W;
     decltype(&::WNetCancelConnection2W) CancelConnection2 = ::WNetCancelConnection2W;
     decltype(&::RegGetKeySecurity) GetKeySecurity = ::RegGetKeySecurity;
+    decltype(&::RegSaveKeyW) SaveKey = ::RegSaveKeyW;
+    decltype(&::RegRestoreKeyW) RestoreKey = ::RegRestoreKeyW;
+    decltype(&::RegUnLoadKeyW) UnLoadKey = ::RegUnLoadKeyW;
+    // Reading an imported file (a disk or network error half-way).
+    decltype(&::ReadFile) ReadFile = ::ReadFile;
 };
 
 // The table in force.

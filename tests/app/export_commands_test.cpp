@@ -4,6 +4,7 @@
 #include "app/document.h"
 #include "framework/app.h"
 #include "registry/load_name_dialog.h"
+#include "registry/reg_api.h"
 #include "test_support.h"
 
 namespace {
@@ -77,6 +78,72 @@ TEST_F(ExportCommandsTest, HiveLoadAndUnload) {
     EXPECT_NE(::RegOpenKeyExW(HKEY_USERS, L"TarvexTestHive", 0, KEY_READ, &gone), ERROR_SUCCESS);
     doc->OpenAddress(L"HKEY_USERS\\a\\b");
     EXPECT_FALSE(doc->CanUnloadHive());
+}
+
+// Answers the import question with yes and keeps the results shown.
+struct YesFrame : app::DocumentFrame {
+    void SetTitle(const std::wstring&) override {}
+    void SetStatusText(const std::wstring&) override {}
+    void PushAddress(const std::wstring&, int) override {}
+    bool AskImport(const std::wstring&) override { return true; }
+    void ShowImportResult(const std::wstring& text) override { results.push_back(text); }
+    std::vector<std::wstring> results;
+};
+
+TEST_F(ExportCommandsTest, DroppedFilesAreReadByTheirKind) {
+    YesFrame frame;
+    doc->SetFrame(&frame);
+    doc->OpenAddress(data.Path() + L"\\k");
+    Quietly([&] { doc->ExportCurrentKey(folder / L"dropped", 3); });
+    Quietly([&] { doc->ExportCurrentKey(folder / L"dropped", 1); });
+    for (const wchar_t* file : {L"dropped.reg", L"dropped.rxp"}) {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str());
+        EXPECT_FALSE(doc->OpenAddress(folder / file));
+        ASSERT_FALSE(frame.results.empty());
+        EXPECT_EQ(frame.results.back(), fw::SystemMessage(0)) << file;
+        DWORD back = 0;
+        EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"eleven", back)) << file;
+    }
+    doc->SetFrame(nullptr);
+}
+
+// A view that keeps a key open inside the loaded hive until it is asked to let go.
+struct HoldingView : fw::View {
+    void OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) override {
+        if (hint == app::kHintReleaseKeys && notice && held && notice->path == L"HKEY_USERS\\TarvexTestHive") {
+            ::RegCloseKey(held);
+            held = nullptr;
+        }
+    }
+    HKEY held = nullptr;
+};
+HoldingView* g_view = nullptr;
+// The system refuses to unload a hive with an open handle inside; Wine does not check.
+LONG WINAPI UnloadUnlessHeld(HKEY root, LPCWSTR name) {
+    if (g_view && g_view->held) return ERROR_ACCESS_DENIED;
+    return ::RegUnLoadKeyW(root, name);
+}
+
+TEST_F(ExportCommandsTest, UnloadingAHiveFirstLetsTheViewsCloseTheirKeys) {
+    doc->OpenAddress(data.Path() + L"\\k");
+    Quietly([&] { doc->ExportCurrentKey(folder / L"held.hiv", 2); });
+    doc->OpenAddress(L"HKEY_USERS");
+    ASSERT_EQ(doc->LoadHive(folder / L"held.hiv", L"TarvexTestHive"), 0u);
+    HoldingView view;
+    g_view = &view;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_USERS, L"TarvexTestHive", 0, KEY_READ, &view.held), ERROR_SUCCESS);
+    doc->AddView(&view);
+    reg::Api api;
+    api.UnLoadKey = UnloadUnlessHeld;
+    reg::ScopedApi seam(api);
+    doc->OpenAddress(L"HKEY_USERS\\TarvexTestHive");
+    EXPECT_EQ(doc->UnloadHive(), 0u);
+    EXPECT_EQ(view.held, nullptr);
+    doc->RemoveView(&view);
+    g_view = nullptr;
+    if (view.held) ::RegCloseKey(view.held);
+    HKEY gone = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(HKEY_USERS, L"TarvexTestHive", 0, KEY_READ, &gone), ERROR_SUCCESS);
 }
 
 TEST(CLoadNameDlg, NamesAreNeededAndLimited) {

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "journal/journal.h"
+#include "journal/snapshot_lines.h"
+#include "registry/reg_api.h"
 #include "test_support.h"
 
 namespace {
@@ -131,25 +133,213 @@ TEST_F(ExportImportTest, WinesRegToolReadsOurFilesAndWeReadItsFiles) {
     EXPECT_EQ(Snapshot(top), before);
 }
 
-TEST_F(ExportImportTest, TruncatedFileWritesNothingPastTheDamage) {
+TEST_F(ExportImportTest, ADamagedFileChangesNothing) {
     const std::wstring file = folder / L"data.reg";
     ASSERT_EQ(reg::ExportRegFile(L"HKEY_CURRENT_USER\\" + top, file), 0u);
     std::string bytes = test::ReadTextFile(file);
-    // Cut inside the huge value's hex list, after a comma: an unfinished line.
+    // Cut inside the huge value's hex list, after a comma: an unfinished line, damaged there.
     size_t huge = bytes.find(std::string("h\0u\0g\0e\0", 8));
     ASSERT_NE(huge, std::string::npos);
     std::string cut = bytes.substr(0, huge + 2000);
     if (cut.size() % 2) cut.pop_back();
-    cut += std::string("z\0z\0", 4);  // and damaged there
+    cut += std::string("z\0z\0", 4);
     test::WriteTextFile(file, cut);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, top.c_str());
     reg::ImportResult r = reg::ImportRegFile(&journal, file);
     EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_INVALID_DATA));
     EXPECT_GT(r.badLine, 0u);
-    Tree after = Snapshot(top);
-    EXPECT_EQ(after[L""], before[L""]);  // what came before the damage is in
-    EXPECT_EQ(after[L"\\sub\\deep"].count(L"huge"), 0u);   // the damaged value is not
-    EXPECT_EQ(after[L"\\sub\\deep"].count(L"none"), 0u);   // nor what followed it
+    EXPECT_FALSE(r.why.empty());
+    EXPECT_TRUE(Snapshot(top).empty());  // not even what came before the damage
+    EXPECT_TRUE(journal.Actions().empty());
+}
+
+// Reads the first piece of a file, then fails as a damaged disk would.
+int g_reads = 0;
+BOOL WINAPI FailSecondRead(HANDLE h, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped) {
+    if (++g_reads == 1) return ::ReadFile(h, buffer, size, got, overlapped);
+    ::SetLastError(ERROR_CRC);
+    return FALSE;
+}
+
+TEST_F(ExportImportTest, AFileThatCannotBeReadToItsEndIsAnErrorAndChangesNothing) {
+    const std::wstring file = folder / L"data.reg";
+    ASSERT_EQ(reg::ExportRegFile(L"HKEY_CURRENT_USER\\" + top, file), 0u);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, top.c_str());
+    reg::Api api;
+    api.ReadFile = FailSecondRead;  // the whole file comes in the first piece; then an error
+    reg::ScopedApi seam(api);
+    g_reads = 0;
+    reg::ImportResult r = reg::ImportRegFile(&journal, file);
+    EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_CRC));
+    EXPECT_TRUE(Snapshot(top).empty());
+    EXPECT_TRUE(journal.Actions().empty());
+}
+
+std::vector<std::wstring> g_connected;
+LONG WINAPI RecordConnect(LPCWSTR machine, HKEY root, PHKEY result) {
+    g_connected.push_back(machine ? machine : L"");
+    return ::RegOpenKeyExW(root, L"", 0, KEY_ALL_ACCESS, result);
+}
+
+TEST_F(ExportImportTest, AKeyOnAnotherComputerIsRefusedWithItsLine) {
+    const std::wstring file = folder / L"remote.reg";
+    test::WriteTextFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + std::string(top.begin(), top.end()) +
+                                  "\\here]\r\n\"v\"=dword:00000001\r\n\r\n[\\\\host\\HKEY_CURRENT_USER\\" +
+                                  std::string(top.begin(), top.end()) + "\\there]\r\n\"v\"=dword:00000002\r\n");
+    reg::Api api;
+    api.ConnectRegistry = RecordConnect;
+    reg::ScopedApi seam(api);
+    g_connected.clear();
+    reg::ImportResult r = reg::ImportRegFile(&journal, file);
+    EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(r.badLine, 6u);
+    EXPECT_TRUE(g_connected.empty());
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, top + L"\\here", L"v"));
+}
+
+// A path whose last key is named "locked".
+bool IsLocked(std::wstring path) {
+    for (auto& c : path) c = static_cast<wchar_t>(towlower(c));
+    return path == L"locked" || (path.size() > 7 && path.compare(path.size() - 7, 7, L"\\locked") == 0);
+}
+LONG WINAPI DenyLocked(HKEY parent, LPCWSTR sub, DWORD reserved, LPWSTR cls, DWORD options, REGSAM sam,
+                       const LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition) {
+    if (sub && IsLocked(sub)) return ERROR_ACCESS_DENIED;
+    return ::RegCreateKeyExW(parent, sub, reserved, cls, options, sam, sa, result, disposition);
+}
+
+TEST_F(ExportImportTest, AKeyThatCannotBeOpenedIsReportedAndTheRestImported) {
+    const std::string t(top.begin(), top.end());
+    const std::wstring file = folder / L"locked.reg";
+    test::WriteTextFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + t + "\\locked]\r\n\"x\"=dword:00000001\r\n\r\n"
+                              "[HKEY_CURRENT_USER\\" + t + "\\open]\r\n\"y\"=dword:00000002\r\n");
+    reg::Api api;
+    api.CreateKeyEx = DenyLocked;
+    reg::ScopedApi seam(api);
+    reg::ImportResult r = reg::ImportRegFile(&journal, file);
+    EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(r.failedLine, 3u);
+    EXPECT_EQ(r.skippedValues, 1u);
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, top + L"\\open", L"y"));
+}
+
+TEST_F(ExportImportTest, NamesAndTextsWithLineFeedsRoundTrip) {
+    const DWORD one = 1;
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, (top + L"\\k\nl").c_str(), L"v\nw", REG_DWORD, &one, 4);
+    before = Snapshot(top);
+    const std::wstring script = folder / L"lf.rxp";
+    ASSERT_EQ(reg::ExportScriptFile(L"HKEY_CURRENT_USER\\" + top, script), 0u);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, top.c_str());
+    EXPECT_EQ(reg::ImportScript(&journal, script, L"").code, 0u);
+    EXPECT_EQ(Snapshot(top), before);
+}
+
+// A root exports with its own key line and imports back into the root.
+TEST_F(ExportImportTest, ARootExportsAndImportsBack) {
+    const std::wstring name = L"TarvexTestRoot" + std::to_wstring(::GetCurrentProcessId());
+    const DWORD value = 42;
+    ::RegSetValueExW(HKEY_CURRENT_USER, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    for (const wchar_t* ext : {L".reg", L".rxp"}) {
+        const std::wstring file = folder / (std::wstring(L"root") + ext);
+        ASSERT_EQ(reg::ExportFile(L"HKEY_CURRENT_USER", file), 0u) << ext;
+        ::RegDeleteValueW(HKEY_CURRENT_USER, name.c_str());
+        reg::ImportResult r = reg::ImportFile(nullptr, file, L"");
+        EXPECT_EQ(r.code, 0u) << ext;
+        EXPECT_EQ(r.failedWrites, 0u) << ext;
+        DWORD back = 0;
+        EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, L"", name, back)) << ext;
+        EXPECT_EQ(back, 42u);
+    }
+    ::RegDeleteValueW(HKEY_CURRENT_USER, name.c_str());
+}
+
+TEST_F(ExportImportTest, AnImportIntoANewTreeRecordsOnlyItsTop) {
+    const std::wstring file = folder / L"data.reg";
+    ASSERT_EQ(reg::ExportRegFile(L"HKEY_CURRENT_USER\\" + top, file), 0u);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, top.c_str());
+    ASSERT_EQ(reg::ImportRegFile(&journal, file).code, 0u);
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    std::vector<journal::CLogAction> members;
+    ASSERT_TRUE(journal::DecodeActions(test::ReadTextFile(journal.Actions()[0].snapshotFile), members));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].kind, journal::kKindCreate);
+    EXPECT_EQ(members[0].keyPath, L"HKEY_CURRENT_USER\\" + top);
+}
+
+LONG WINAPI RefuseSave(HKEY, LPCWSTR, const LPSECURITY_ATTRIBUTES) { return ERROR_ACCESS_DENIED; }
+
+TEST_F(ExportImportTest, SavingAHiveKeepsTheOldFileUntilTheNewOneIsComplete) {
+    const std::wstring file = folder / L"saved.hiv";
+    test::WriteTextFile(file, "the earlier hive");
+    {
+        reg::Api api;
+        api.SaveKey = RefuseSave;
+        reg::ScopedApi seam(api);
+        EXPECT_EQ(reg::ExportHiveFile(L"HKEY_CURRENT_USER\\" + top, file), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(test::ReadTextFile(file), "the earlier hive");
+    ASSERT_EQ(reg::ExportHiveFile(L"HKEY_CURRENT_USER\\" + top, file), 0u);
+    EXPECT_NE(test::ReadTextFile(file), "the earlier hive");
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
+    int files = 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    EXPECT_EQ(files, 1);  // no half-made file left beside it
+}
+
+// What a real restore does: the key's subtree is replaced by the hive's content.
+LONG WINAPI RestoreLikeTheSystem(HKEY key, LPCWSTR, DWORD) {
+    ::RegDeleteTreeW(key, nullptr);
+    const DWORD n = 5;
+    ::RegSetKeyValueW(key, L"from hive", L"n", REG_DWORD, &n, 4);
+    return ERROR_SUCCESS;
+}
+LONG WINAPI RestoreNothing(HKEY, LPCWSTR, DWORD) { return ERROR_SUCCESS; }
+
+TEST_F(ExportImportTest, RestoringAHiveIsJournaledAndAReportedSuccessIsChecked) {
+    const std::wstring hive = folder / L"in.hiv";
+    test::WriteTextFile(hive, "hive");
+    const std::wstring path = L"HKEY_CURRENT_USER\\" + top;
+    {
+        reg::Api api;
+        api.RestoreKey = RestoreNothing;  // answers 0 and does nothing
+        reg::ScopedApi seam(api);
+        EXPECT_NE(reg::ImportHiveFile(&journal, hive, path).code, 0u);
+    }
+    EXPECT_EQ(Snapshot(top), before);
+    EXPECT_TRUE(journal.Actions().empty());
+    {
+        reg::Api api;
+        api.RestoreKey = RestoreLikeTheSystem;
+        reg::ScopedApi seam(api);
+        EXPECT_EQ(reg::ImportHiveFile(&journal, hive, path).code, 0u);
+    }
+    DWORD n = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, top + L"\\from hive", L"n", n));
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_EQ(Snapshot(top), before);
+    EXPECT_EQ(reg::ImportHiveFile(&journal, folder / L"missing.hiv", path).code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+HKEY g_heldInHive = nullptr;
+LONG WINAPI UnloadUnlessHeld(HKEY, LPCWSTR) { return g_heldInHive ? ERROR_ACCESS_DENIED : ERROR_SUCCESS; }
+
+TEST(HiveUnload, HandlesInsideAreClosedFirst) {
+    reg::Api api;
+    api.UnLoadKey = UnloadUnlessHeld;
+    reg::ScopedApi seam(api);
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &g_heldInHive), ERROR_SUCCESS);
+    EXPECT_EQ(reg::UnloadHive(L"HKEY_USERS\\Loaded", [] {
+                  ::RegCloseKey(g_heldInHive);
+                  g_heldInHive = nullptr;
+              }), 0u);
+    EXPECT_EQ(g_heldInHive, nullptr);
+    EXPECT_EQ(reg::UnloadHive(L"HKEY_USERS\\Loaded\\Sub", nullptr), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(reg::UnloadHive(L"HKEY_CURRENT_USER\\Loaded", nullptr), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "journal/journal.h"
 #include "journal/snapshot_lines.h"
 #include "registry/key_ops.h"
+#include "registry/reg_api.h"
 #include "test_support.h"
 
 namespace {
@@ -72,42 +73,191 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
     const std::wstring groupFile = journal.Actions()[0].snapshotFile;
     std::string group = test::ReadTextFile(groupFile);
     ASSERT_GE(group.size(), 4u);
-    EXPECT_EQ(static_cast<uint8_t>(group[0]), 10u);  // 3 keys and 7 values made
+    EXPECT_EQ(static_cast<uint8_t>(group[0]), 1u);  // only the topmost key made: all else is below it
     ASSERT_TRUE(journal.UndoAction(0, nullptr));
     EXPECT_FALSE(test::FileExists(groupFile));
     HKEY k = nullptr;
     EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, top.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
 }
 
-TEST_F(ScriptImportTest, StopsWhereTheFileStopsMakingSense) {
+TEST_F(ScriptImportTest, ADamagedFileChangesNothing) {
     Write(L"[" + scratch.Path() + L"\\d]\r\nfirst=4:01000000\r\nthis line is damaged\r\nlater=4:02000000\r\n");
     reg::ImportResult r = reg::ImportScript(&journal, file, L"");
     EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_INVALID_DATA));
     EXPECT_EQ(r.badLine, 3u);
-    DWORD type = 0;
-    Bytes data;
-    EXPECT_TRUE(Read(scratch.Subkey() + L"\\d", L"first", type, data));
-    EXPECT_FALSE(Read(scratch.Subkey() + L"\\d", L"later", type, data));
+    EXPECT_FALSE(r.why.empty());
+    HKEY k = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\d").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_TRUE(journal.Actions().empty());
     test::UseLanguageLibrary();
-    EXPECT_NE(reg::ImportResultText(r).find(L"line 3"), std::wstring::npos);
+    std::wstring text = reg::ImportResultText(r);
+    EXPECT_NE(text.find(L"line 3"), std::wstring::npos);
+    EXPECT_NE(text.find(r.why), std::wstring::npos);
 
-    // A value before any key, an odd hex pair: also where it stops.
-    Write(L"v=1:00\r\n");
-    EXPECT_EQ(reg::ImportScript(&journal, file, L"").badLine, 1u);
-    Write(L"[" + scratch.Path() + L"]\r\nv=3:abc\r\n");
-    EXPECT_EQ(reg::ImportScript(&journal, file, L"").badLine, 2u);
+    struct Case {
+        std::wstring text;
+        size_t line;
+    };
+    const Case cases[] = {
+        {L"v=1:00\r\n", 1},                                                   // a value before any key
+        {L"[" + scratch.Path() + L"]\r\nv=3:abc\r\n", 2},                     // an odd hex digit
+        {L"[" + scratch.Path() + L"]\r\n[NOROOT\\x]\r\n", 2},                 // a path without a root
+        {L"[" + scratch.Path() + L"]\r\nv=3:00\r\n[\\\\SERVER]\r\n", 3},      // a machine and nothing more
+    };
+    for (const Case& c : cases) {
+        Write(c.text);
+        reg::ImportResult bad = reg::ImportScript(&journal, file, L"");
+        EXPECT_EQ(bad.badLine, c.line) << c.line;
+        EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey(), L"v"));
+    }
+    // A file that ends inside a character.
+    test::WriteTextFile(file, journal::ToUtf16Bytes(L"[" + scratch.Path() + L"]\r\nv=3:00\r\n") + "x");
+    EXPECT_EQ(reg::ImportScript(&journal, file, L"").code, static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey(), L"v"));
     EXPECT_EQ(reg::ImportScript(&journal, folder / L"missing.rxp", L"").code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(ScriptImportTest, MachinesAndTheUnnamedValue) {
-    // A path written on another machine comes to this one when "localhost" is asked for.
-    Write(L"[OTHER\\" + scratch.Path() + L"\\m]\r\n@=1:61000000\r\n");
-    reg::ImportResult r = reg::ImportScript(&journal, file, L"localhost");
-    EXPECT_EQ(r.code, 0u);
+// Reads the first piece of a file, then fails as a damaged disk would.
+int g_reads = 0;
+BOOL WINAPI FailSecondRead(HANDLE h, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped) {
+    if (++g_reads == 1) return ::ReadFile(h, buffer, size, got, overlapped);
+    ::SetLastError(ERROR_CRC);
+    return FALSE;
+}
+
+TEST_F(ScriptImportTest, AFileThatCannotBeReadToItsEndIsAnErrorAndChangesNothing) {
+    Write(L"[" + scratch.Path() + L"\\r]\r\nfirst=4:01000000\r\n" + std::wstring(1 << 20, L'\r') +
+          L"\nlater=4:02000000\r\n");
+    reg::Api api;
+    api.ReadFile = FailSecondRead;
+    reg::ScopedApi seam(api);
+    g_reads = 0;
+    reg::ImportResult r = reg::ImportScript(&journal, file, L"");
+    EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_CRC));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\r", L"first"));
+    EXPECT_TRUE(journal.Actions().empty());
+}
+
+// Keys named "locked" are refused, as the system refuses a key without access.
+// A path whose last key is named "locked".
+bool IsLocked(std::wstring path) {
+    for (auto& c : path) c = static_cast<wchar_t>(towlower(c));
+    return path == L"locked" || (path.size() > 7 && path.compare(path.size() - 7, 7, L"\\locked") == 0);
+}
+LONG WINAPI DenyLocked(HKEY parent, LPCWSTR sub, DWORD reserved, LPWSTR cls, DWORD options, REGSAM sam,
+                       const LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition) {
+    if (sub && IsLocked(sub)) return ERROR_ACCESS_DENIED;
+    return ::RegCreateKeyExW(parent, sub, reserved, cls, options, sam, sa, result, disposition);
+}
+
+TEST_F(ScriptImportTest, AKeyThatCannotBeOpenedIsReportedAndTheRestImported) {
+    const std::wstring p = scratch.Path();
+    Write(L"[" + p + L"\\a]\r\nv=4:01000000\r\n[" + p + L"\\locked]\r\nx=4:02000000\r\ny=4:03000000\r\n"
+          L"[" + p + L"\\locked\\below]\r\nz=4:04000000\r\n[" + p + L"\\b]\r\nw=4:05000000\r\n");
+    reg::Api api;
+    api.CreateKeyEx = DenyLocked;
+    reg::ScopedApi seam(api);
+    reg::ImportResult r = reg::ImportScript(&journal, file, L"");
+    EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(r.failedLine, 3u);  // the first failure
+    EXPECT_EQ(r.badLine, 0u);
+    EXPECT_EQ(r.failedWrites, 2u);
+    EXPECT_EQ(r.skippedValues, 3u);
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\a", L"v"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\b", L"w"));
+    HKEY k = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\locked").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    test::UseLanguageLibrary();
+    EXPECT_NE(reg::ImportResultText(r).find(L"line 3"), std::wstring::npos);
+}
+
+TEST_F(ScriptImportTest, TheUnnamedValueAndAValueNamedAt) {
+    const std::wstring sub = scratch.Subkey() + L"\\m";
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), L"", REG_SZ, L"d", 4);
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), L"@", REG_SZ, L"a", 4);
+    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\m", file, nullptr, true, true), 0u);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, sub.c_str());
+    ASSERT_EQ(reg::ImportScript(&journal, file, L"").code, 0u);
     DWORD type = 0;
     Bytes data;
-    ASSERT_TRUE(Read(scratch.Subkey() + L"\\m", L"", type, data));
+    ASSERT_TRUE(Read(sub, L"", type, data));
+    EXPECT_EQ(data, test::WideBytes(std::wstring(L"d\0", 2)));
+    ASSERT_TRUE(Read(sub, L"@", type, data));
     EXPECT_EQ(data, test::WideBytes(std::wstring(L"a\0", 2)));
+}
+
+TEST_F(ScriptImportTest, ARootKeyLineImportsIntoTheRoot) {
+    const std::wstring name = L"TarvexTestRoot" + std::to_wstring(::GetCurrentProcessId());
+    Write(L"[HKEY_CURRENT_USER]\r\n" + name + L"=4:2a000000\r\n");
+    reg::ImportResult r = reg::ImportScript(&journal, file, L"");
+    EXPECT_EQ(r.code, 0u);
+    DWORD value = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, L"", name, value));
+    EXPECT_EQ(value, 42u);
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    EXPECT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, L"", name));
+    ::RegDeleteValueW(HKEY_CURRENT_USER, name.c_str());
+}
+
+std::vector<std::wstring> g_connected;
+LONG WINAPI RecordConnect(LPCWSTR machine, HKEY root, PHKEY result) {
+    g_connected.push_back(machine ? machine : L"");
+    return ::RegOpenKeyExW(root, L"", 0, KEY_ALL_ACCESS, result);  // this machine stands in for it
+}
+
+TEST_F(ScriptImportTest, KeysGoOnlyToTheMachineTheUserIsAt) {
+    const std::wstring p = scratch.Path();
+    Write(L"[\\\\SERVER\\" + p + L"\\r]\r\nv=4:01000000\r\n[SERVER\\" + p + L"\\s]\r\nv=4:02000000\r\n[" + p +
+          L"\\t]\r\nv=4:03000000\r\n");
+    reg::Api api;
+    api.ConnectRegistry = RecordConnect;
+    reg::ScopedApi seam(api);
+    for (const wchar_t* machine : {L"", L"localhost", L"127.0.0.1"}) {
+        g_connected.clear();
+        ::RegDeleteTreeW(scratch.Handle(), nullptr);
+        EXPECT_EQ(reg::ImportScript(&journal, file, machine).code, 0u) << machine;
+        EXPECT_TRUE(g_connected.empty()) << machine;
+        for (const wchar_t* key : {L"\\r", L"\\s", L"\\t"})
+            EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + key, L"v")) << machine << key;
+    }
+    g_connected.clear();
+    ::RegDeleteTreeW(scratch.Handle(), nullptr);
+    EXPECT_EQ(reg::ImportScript(&journal, file, L"OTHER").code, 0u);
+    ASSERT_FALSE(g_connected.empty());
+    for (const std::wstring& m : g_connected) EXPECT_EQ(m, L"\\\\OTHER");
+    for (const wchar_t* key : {L"\\r", L"\\s", L"\\t"})
+        EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + key, L"v")) << key;
+    EXPECT_EQ(reg::ScriptKeyPath(L"\\\\SERVER\\HKEY_USERS\\x", L"\\\\OTHER"), L"\\\\OTHER\\HKEY_USERS\\x");
+}
+
+TEST_F(ScriptImportTest, OnlyTheTopmostNewKeyAndTheValuesThatExistedAreJournaled) {
+    const std::wstring p = scratch.Path();
+    const DWORD old = 7;
+    ::RegSetKeyValueW(scratch.Handle(), L"have", L"old", REG_DWORD, &old, 4);
+    Write(L"[" + p + L"\\have]\r\nold=4:08000000\r\nnew=4:09000000\r\n[" + p + L"\\have\\n1]\r\na=4:01000000\r\n[" + p +
+          L"\\have\\n1\\n2]\r\nb=4:01000000\r\n[" + p + L"\\fresh\\deep\\deeper]\r\nc=4:01000000\r\n");
+    ASSERT_EQ(reg::ImportScript(&journal, file, L"").code, 0u);
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    std::vector<journal::CLogAction> members;
+    std::string group = test::ReadTextFile(journal.Actions()[0].snapshotFile);
+    ASSERT_TRUE(journal::DecodeActions(group, members));
+    // The change of "old" (with its snapshot), the creation of "new", of have\n1 and of fresh.
+    ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[0].kind, journal::kKindChange);
+    EXPECT_FALSE(members[0].snapshotFile.empty());
+    EXPECT_EQ(members[1].kind, journal::kKindCreate);
+    EXPECT_EQ(members[1].valueName, L"new");
+    EXPECT_EQ(members[2].keyPath, p + L"\\have\\n1");
+    EXPECT_EQ(members[3].keyPath, p + L"\\fresh");
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    DWORD value = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\have", L"old", value));
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(test::ValueNames(HKEY_CURRENT_USER, scratch.Subkey() + L"\\have").size(), 1u);
+    HKEY k = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\have\\n1").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\fresh").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
 }
 
 }  // namespace
