@@ -239,7 +239,9 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
     ::CloseHandle(input);
     RegFileError parse = reader.Finish();
     current.reset();
-    if (journal) journal->EndGroup();
+    // A group file that could not take every member is a failure of the import too.
+    DWORD grouped = journal ? journal->EndGroup() : ERROR_SUCCESS;
+    if (grouped != ERROR_SUCCESS && result.code == ERROR_SUCCESS) result.code = grouped;
     if (parse.line) {
         result.badLine = parse.line;
         result.code = ERROR_INVALID_DATA;

@@ -40,6 +40,12 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
         Group(journal::Journal* journal, const std::wstring& file) : j(journal) {
             if (j) j->BeginGroup(L"Import " + PathLastPart(file));
         }
+        // A group file that could not take every member is a failure of the import too.
+        void End(ImportResult& r) {
+            DWORD rc = j ? j->EndGroup() : ERROR_SUCCESS;
+            if (rc != ERROR_SUCCESS && r.code == ERROR_SUCCESS) r.code = rc;
+            j = nullptr;
+        }
         ~Group() {
             if (j) j->EndGroup();
         }
@@ -54,6 +60,7 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
             // What follows cannot be trusted: stop here and say where.
             result.badLine = i + 1;
             result.code = ERROR_INVALID_DATA;
+            group.End(result);
             return result;
         }
         if (line.kind == journal::SnapshotLine::Kind::Key) {
@@ -79,6 +86,7 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
         }
         ++result.values;
     }
+    group.End(result);
     return result;
 }
 
