@@ -391,6 +391,7 @@ DWORD Journal::RecordAction(uint32_t kind, uint32_t object, uint32_t valueType,
     a.secondValueName = secondValueName;
     a.snapshotFile = snapshotFile;
     a.user = user_;
+    if (groupOpen_) ++groupMembers_;
     if (groupOpen_ && groupError_ == ERROR_SUCCESS) {
         ArchiveWriter w;
         w.Action(a);
@@ -409,7 +410,7 @@ void Journal::BeginGroup(const std::wstring& description) {
     if (groupOpen_) return;
     groupOpen_ = true;
     groupDescription_ = description;
-    groupWritten_ = groupPending_ = 0;
+    groupWritten_ = groupPending_ = groupMembers_ = 0;
     groupBuffer_.clear();
     groupError_ = ERROR_SUCCESS;
     groupFile_ = NewSnapshotName(folder_);
@@ -474,7 +475,8 @@ DWORD Journal::EndGroup() try {
     if (!groupOpen_) return ERROR_INVALID_FUNCTION;
     groupOpen_ = false;
     DWORD rc = FlushGroup();
-    if (rc != ERROR_SUCCESS) return rc;  // the members are in the list
+    // The members are in the list; with none, the file's failure cost nothing.
+    if (rc != ERROR_SUCCESS) return groupMembers_ > 0 ? rc : ERROR_SUCCESS;
     // Every member is in the file; a failed flush to the disk is said, the record still made.
     if (!::FlushFileBuffers(group_.get())) rc = ::GetLastError();
     group_.reset();

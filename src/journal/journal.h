@@ -112,6 +112,7 @@ private:
     std::wstring groupFile_, groupDescription_;
     uint32_t groupWritten_ = 0;  // members in the file, counted in its first four bytes
     uint32_t groupPending_ = 0;  // members in the buffer
+    uint32_t groupMembers_ = 0;  // members recorded since the group began
     std::string groupBuffer_;
     DWORD groupError_ = ERROR_SUCCESS;  // set once the file failed: members go to the list
 };

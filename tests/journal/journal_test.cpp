@@ -476,6 +476,8 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
                         L"\\imported]\r\n\"v\"=dword:00000001\r\n";
     test::WriteTextFile(reg, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
     journal.SetFolder(folder / L"missing");  // the group file cannot be made there
+    journal.BeginGroup(L"nothing");
+    EXPECT_EQ(journal.EndGroup(), 0u);  // with no member, nothing was lost
     reg::ImportResult result = reg::ImportRegFile(&journal, reg);
     EXPECT_NE(result.code, 0u);
     EXPECT_EQ(result.keys, 1u);
@@ -483,6 +485,19 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     EXPECT_EQ(journal.Actions()[0].kind, journal::kKindCreate);
     ASSERT_TRUE(journal.UndoAction(0, nullptr));
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\imported"));
+
+    // The same for a registry script.
+    const std::wstring rxp = folder / L"in.rxp";
+    const uint8_t one[4] = {1, 0, 0, 0};
+    test::WriteTextFile(rxp, journal::ToUtf16Bytes(journal::KeyLine(scratch.Path() + L"\\scripted") +
+                                                   journal::ValueLine(L"v", REG_DWORD, one, 4)));
+    result = reg::ImportScript(&journal, rxp, L"");
+    EXPECT_NE(result.code, 0u);
+    EXPECT_EQ(result.values, 1u);
+    ASSERT_EQ(journal.Actions().size(), 2u);  // the key made, the value written into it
+    ASSERT_TRUE(journal.UndoAction(1, nullptr));
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\scripted"));
 }
 
 TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {

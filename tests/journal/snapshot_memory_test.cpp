@@ -104,6 +104,12 @@ TEST_F(SnapshotMemoryTest, AllocationFailureIsAnErrorCode) {
     }
     EXPECT_EQ(test::ReadTextFile(file), "earlier");
     EXPECT_FALSE(test::FileExists(file + L".new"));
+    // Without the cap the export is made and takes the earlier one's place.
+    ASSERT_EQ(journal::WriteSnapshot(scratch.Path(), file, nullptr, true, true), 0u);
+    EXPECT_EQ(test::ReadTextFile(file),
+              journal::ToUtf16Bytes(journal::KeyLine(scratch.Path()) + journal::KeyLine(scratch.Path() + L"\\k") +
+                                    journal::ValueLine(L"big", REG_BINARY, big.data(), big.size())));
+    EXPECT_FALSE(test::FileExists(file + L".new"));
 
     // A snapshot file with a line longer than the cap.
     std::wstring line = journal::ValueLine(L"big", REG_BINARY, big.data(), big.size());
