@@ -528,25 +528,22 @@ bool Journal::UndoGroup(const CLogAction& group, UndoNotice* notice) {
         undone[i] = UndoOne(members[i]);
         if (undone[i]) ++done;
     }
-    if (done < members.size()) {
-        // The file keeps exactly the members still to undo, in their order; only then do the
-        // snapshots of those undone go. Should the file not take them, it stays as it was
-        // with every snapshot: undoing a member again puts back the same.
+    if (members.empty()) return true;
+    if (done == 0) return false;
+    bool whole = done == members.size();
+    if (!whole) {
+        // The file keeps exactly the members still to undo, in their order. Should it not
+        // take them, it stays as it was, with every snapshot: undoing a member again puts
+        // back the same.
+        if (notice) *notice = UndoNotice{0, L"", group.secondValueName, L""};
         std::vector<CLogAction> left;
         for (size_t i = 0; i < members.size(); ++i)
             if (!undone[i]) left.push_back(members[i]);
-        if (done == 0 || ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) {
-            if (done > 0 && notice) *notice = UndoNotice{0, L"", group.secondValueName, L""};
-            return false;
-        }
+        if (ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) return false;
     }
     for (size_t i = 0; i < members.size(); ++i)
         if (undone[i] && !members[i].snapshotFile.empty()) ::DeleteFileW(members[i].snapshotFile.c_str());
-    if (done < members.size()) {
-        if (notice) *notice = UndoNotice{0, L"", group.secondValueName, L""};
-        return false;
-    }
-    return true;
+    return whole;
 }
 
 bool Journal::UndoAction(size_t index, UndoNotice* notice) try {
