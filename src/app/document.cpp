@@ -16,6 +16,8 @@ namespace {
 const wchar_t* const kHivePrivileges[2] = {L"SeBackupPrivilege", L"SeRestorePrivilege"};
 constexpr unsigned kTextJournalDamaged = 61902;
 constexpr unsigned kTextUndoQuestion = 61903;
+constexpr unsigned kTextJournalUnread = 61923;
+constexpr unsigned kTextJournalNotSaved = 61924;
 const unsigned kKindTexts[5][2] = {{1, 61297}, {2, 61298}, {3, 61296}, {4, 61299}, {255, 61401}};
 
 const unsigned kFixedTextIds[7] = {61277, 61278, 61279, 61281, 65066, 61319, 65067};
@@ -70,7 +72,7 @@ void CTarvexDoc::Create() {
         }
         return rc;
     };
-    saveJournal = [this] { journal::SaveJournal(journalFile_, journal_.Lists()); };
+    saveJournal = [this] { return journal::SaveJournal(journalFile_, journal_.Lists()); };
     importScript = [this](const std::wstring& file) {
         // Read by its kind, as the import command reads it.
         return reg::ImportResultText(reg::ImportDroppedFile(&journal_, file));
@@ -86,12 +88,38 @@ const std::wstring& CTarvexDoc::FixedText(unsigned id) const {
     return none;
 }
 
+namespace {
+// A journal text with the file and the system's message for `code` in place of its "%s".
+std::wstring JournalText(unsigned id, const std::wstring& file, DWORD code) {
+    std::wstring text = fw::LoadText(id);
+    for (const std::wstring& part : {file, fw::SystemMessage(code)}) {
+        size_t at = text.find(L"%s");
+        if (at != std::wstring::npos) text.replace(at, 2, part);
+    }
+    return text;
+}
+}  // namespace
+
 void CTarvexDoc::EnsureJournalRead() {
     if (journalRead_) return;
     journalRead_ = true;
     if (!loadJournal) return;
     DWORD rc = loadJournal();
-    if (rc != ERROR_SUCCESS) ShowErrorMessage(kMessageError, L"", rc);
+    if (rc == ERROR_SUCCESS) return;
+    // What is stored was not read (another program holds the file, no access): written now,
+    // it would be replaced by this run's records. It is left alone until the program ends.
+    journalWritable_ = false;
+    ShowErrorMessage(kMessageError, JournalText(kTextJournalUnread, journalFile_, rc), 0);
+}
+
+void CTarvexDoc::SaveJournalFile() {
+    if (!saveJournal || !journalWritable_) return;
+    DWORD rc = saveJournal();
+    // Said once for each spell of failures: the records stay in memory, and the next save
+    // that works writes them all.
+    if (rc != ERROR_SUCCESS && rc != journalSaveError_)
+        ShowErrorMessage(kMessageError, JournalText(kTextJournalNotSaved, journalFile_, rc), 0);
+    journalSaveError_ = rc;
 }
 
 void CTarvexDoc::NewDocumentDuties() {
@@ -108,7 +136,7 @@ void CTarvexDoc::Save() {
     EnsureJournalRead();
     SaveDocumentSettings(profile_, settings_, journalFile_, current_);
     machines_.Save();
-    if (saveJournal) saveJournal();
+    SaveJournalFile();
 }
 
 bool CTarvexDoc::OpenAddress(const std::wstring& address) {
@@ -194,6 +222,8 @@ bool CTarvexDoc::UndoNewest() {
     if (ShowErrorMessage(kMessageQuestion, text, 0) != IDOK) return false;
     journal::UndoNotice notice;
     if (!journal_.UndoAction(actions.size() - 1, &notice)) {
+        // A group undone in part changed some keys: the views read them again.
+        if (notice.hint == kHintAddress) UpdateAllViews(nullptr, kHintAddress);
         ShowErrorMessage(kMessageError, L"", ERROR_CAN_NOT_COMPLETE);
         return false;
     }

@@ -95,9 +95,10 @@ public:
     // The change journal. It is read before the document first saves, whatever way the
     // program started, so a stored journal is never overwritten with empty lists.
     journal::Journal& Journal() { return journal_; }
-    // Reading and writing the journal file; set to the journal file by Create().
+    // Reading and writing the journal file; set to the journal file by Create(). A journal
+    // that could not be read is never written in the same run; a failed save is reported.
     std::function<DWORD()> loadJournal;
-    std::function<void()> saveJournal;
+    std::function<DWORD()> saveJournal;
     // The newest action undone after a question; false when there is none or it failed.
     bool UndoNewest();
     // Flushes the current key to disk.
@@ -124,6 +125,7 @@ public:
 private:
     void EnsureJournalRead();
     void SendPasteHints(const std::vector<reg::PasteOutcome>& outcomes);
+    void SaveJournalFile();
 
     fw::Profile profile_;
     std::wstring programFolder_;  // ends with a backslash
@@ -142,6 +144,8 @@ private:
     reg::ClipboardState clipboard_;
     bool normalRun_ = false;
     bool journalRead_ = false;
+    bool journalWritable_ = true;
+    DWORD journalSaveError_ = ERROR_SUCCESS;
     bool created_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "framework/app.h"
 #include "journal/journal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -13,20 +14,54 @@
 namespace journal {
 namespace {
 
-DWORD WriteWholeFile(HANDLE h, const std::string& bytes) {
+// Snapshot files are written and read in pieces of this size.
+constexpr size_t kChunkBytes = 1 << 16;
+// A group's buffered members go to its file when they pass this size.
+constexpr size_t kGroupFlushBytes = 1 << 20;
+
+DWORD WriteWholeFile(HANDLE h, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD chunk = static_cast<DWORD>(bytes.size() - done > (1u << 30) ? (1u << 30) : bytes.size() - done);
         DWORD written = 0;
-        if (!::WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) return ::GetLastError();
+        if (!FileCalls().WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) return ::GetLastError();
         if (written == 0) return ERROR_WRITE_FAULT;
         done += written;
     }
     return ERROR_SUCCESS;
 }
 
+void AppendUtf16(std::string& out, std::wstring_view text) {
+    size_t at = out.size();
+    out.resize(at + text.size() * 2);
+    for (wchar_t c : text) {
+        out[at++] = static_cast<char>(c & 0xFF);
+        out[at++] = static_cast<char>((c >> 8) & 0xFF);
+    }
+}
+
+// Snapshot lines on their way to a file: gathered in a buffer that is written whenever it
+// passes the chunk size.
+class LineSink {
+public:
+    explicit LineSink(HANDLE file) : file_(file) { buffer_.reserve(kChunkBytes + kChunkBytes / 2); }
+    DWORD Put(std::wstring_view line) {
+        AppendUtf16(buffer_, line);
+        return buffer_.size() >= kChunkBytes ? Flush() : ERROR_SUCCESS;
+    }
+    DWORD Flush() {
+        DWORD rc = WriteWholeFile(file_, buffer_);
+        buffer_.clear();
+        return rc;
+    }
+
+private:
+    HANDLE file_;
+    std::string buffer_;
+};
+
 // Values of one open key as snapshot lines.
-DWORD AppendValues(HKEY key, std::wstring& out) {
+DWORD PutValues(HKEY key, LineSink& out) {
     DWORD count = 0, longestName = 0, longestData = 0;
     LONG rc = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
                                  &longestName, &longestData, nullptr, nullptr);
@@ -49,12 +84,13 @@ DWORD AppendValues(HKEY key, std::wstring& out) {
             continue;
         }
         if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        out += ValueLine(std::wstring_view(name.data(), nameLength), type, data.data(), size);
+        DWORD w = out.Put(ValueLine(std::wstring_view(name.data(), nameLength), type, data.data(), size));
+        if (w != ERROR_SUCCESS) return w;
     }
 }
 
-DWORD AppendSubtree(HKEY key, const std::wstring& relative, const std::wstring& fullPrefix,
-                    bool fullPaths, std::wstring& out) {
+DWORD PutSubtree(HKEY key, const std::wstring& relative, const std::wstring& fullPrefix,
+                 bool fullPaths, LineSink& out) {
     std::vector<wchar_t> name(16384);
     for (DWORD i = 0;; ++i) {
         DWORD length = static_cast<DWORD>(name.size());
@@ -63,44 +99,129 @@ DWORD AppendSubtree(HKEY key, const std::wstring& relative, const std::wstring& 
         if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
         std::wstring child(name.data(), length);
         std::wstring rel = relative.empty() ? child : relative + L"\\" + child;
-        HKEY sub = nullptr;
-        rc = ::RegOpenKeyExW(key, child.c_str(), 0, KEY_READ, &sub);
+        reg::Key sub;
+        rc = reg::Calls().OpenKeyEx(key, child.c_str(), 0, KEY_READ, sub.put());
         if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        out += KeyLine(fullPaths ? fullPrefix + L"\\" + rel : rel);
-        DWORD r = AppendValues(sub, out);
-        if (r == ERROR_SUCCESS) r = AppendSubtree(sub, rel, fullPrefix, fullPaths, out);
-        ::RegCloseKey(sub);
+        DWORD r = out.Put(KeyLine(fullPaths ? fullPrefix + L"\\" + rel : rel));
+        if (r == ERROR_SUCCESS) r = PutValues(sub.get(), out);
+        if (r == ERROR_SUCCESS) r = PutSubtree(sub.get(), rel, fullPrefix, fullPaths, out);
         if (r != ERROR_SUCCESS) return r;
     }
+}
+
+// True when the key holds a value `name` of exactly this type and data.
+bool HoldsValue(HKEY key, const std::wstring& name, uint32_t type, const std::vector<uint8_t>& data) {
+    DWORD storedType = 0, size = 0;
+    if (::RegQueryValueExW(key, name.c_str(), nullptr, &storedType, nullptr, &size) != ERROR_SUCCESS) return false;
+    if (storedType != type || size != data.size()) return false;
+    std::vector<BYTE> stored(size + 2);
+    DWORD got = size;
+    if (::RegQueryValueExW(key, name.c_str(), nullptr, &storedType, stored.data(), &got) != ERROR_SUCCESS) return false;
+    return got == data.size() && std::equal(data.begin(), data.end(), stored.begin());
+}
+
+// Snapshot lines put back under a key, one at a time.
+class Restorer {
+public:
+    explicit Restorer(HKEY root) : root_(root), current_(root) {}
+    void Line(std::wstring_view text) {
+        SnapshotLine parsed = ParseSnapshotLine(text);
+        if (parsed.kind == SnapshotLine::Kind::Blank) return;
+        if (parsed.kind == SnapshotLine::Kind::Bad) {
+            Fail(ERROR_INVALID_DATA);
+            return;
+        }
+        if (parsed.kind == SnapshotLine::Kind::Key) {
+            OpenKey(parsed.name);
+            return;
+        }
+        if (!current_) return;  // values of a key that could not be made
+        LONG r = writable_ ? reg::WriteValueBytes(current_, parsed.name, parsed.type, parsed.data.data(),
+                                                  parsed.data.size())
+                           : ERROR_ACCESS_DENIED;
+        // What is there already needs no writing.
+        if (r != ERROR_SUCCESS && !HoldsValue(current_, parsed.name, parsed.type, parsed.data)) Fail(r);
+    }
+    DWORD First() const { return first_; }
+
+private:
+    void OpenKey(const std::wstring& name) {
+        opened_.reset();
+        current_ = nullptr;
+        writable_ = true;
+        LONG r = reg::Calls().CreateKeyEx(root_, name.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_READ, nullptr,
+                                          opened_.put(), nullptr);
+        if (r == ERROR_ACCESS_DENIED) {
+            // A key left in place (a deletion stopped at it) may deny writing: its values are
+            // compared instead.
+            writable_ = false;
+            if (reg::Calls().OpenKeyEx(root_, name.c_str(), 0, KEY_READ, opened_.put()) != ERROR_SUCCESS) {
+                opened_.release();
+                Fail(r);
+                return;
+            }
+        } else if (r != ERROR_SUCCESS) {
+            opened_.release();
+            Fail(r);
+            return;
+        }
+        current_ = opened_.get();
+    }
+    void Fail(LONG rc) {
+        if (first_ == ERROR_SUCCESS) first_ = static_cast<DWORD>(rc);
+    }
+    HKEY root_;
+    HKEY current_;
+    reg::Key opened_;
+    bool writable_ = true;
+    DWORD first_ = ERROR_SUCCESS;
+};
+
+// A group file holding `members`, written under a new name and put in place of `file`.
+DWORD ReplaceGroupFile(const std::wstring& file, const std::vector<CLogAction>& members) {
+    const std::wstring fresh = file + L".new";
+    fw::File h(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return ::GetLastError();
+    DWORD rc = WriteWholeFile(h.get(), EncodeActions(members));
+    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
+    h.reset();
+    if (rc == ERROR_SUCCESS && !::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        rc = ::GetLastError();
+    if (rc != ERROR_SUCCESS) ::DeleteFileW(fresh.c_str());
+    return rc;
 }
 
 std::atomic<unsigned> g_snapshotCounter{0};
 
 }  // namespace
 
+FileApi& FileCalls() {
+    static FileApi table;
+    return table;
+}
+
 bool ReadWholeFile(const std::wstring& file, std::string& bytes, DWORD* error) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    fw::File h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) {
         if (error) *error = ::GetLastError();
         return false;
     }
     bytes.clear();
-    char buffer[65536];
+    std::vector<char> buffer(kChunkBytes);
     DWORD got = 0;
     BOOL ok;
-    while ((ok = ::ReadFile(h, buffer, sizeof(buffer), &got, nullptr)) && got > 0) bytes.append(buffer, got);
-    DWORD rc = ok ? ERROR_SUCCESS : ::GetLastError();
-    ::CloseHandle(h);
-    if (error) *error = rc;
+    while ((ok = ::ReadFile(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) && got > 0)
+        bytes.append(buffer.data(), got);
+    if (error) *error = ok ? ERROR_SUCCESS : ::GetLastError();
     return ok != FALSE;
 }
 
-DWORD LoadJournal(const std::wstring& file, JournalLists& lists, std::wstring* damagedCopy) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
-    ::CloseHandle(h);
+DWORD LoadJournal(const std::wstring& file, JournalLists& lists, std::wstring* damagedCopy) try {
+    fw::File h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return ::GetLastError();
+    h.reset();
     ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
     std::string bytes;
     DWORD rc = 0;
@@ -118,17 +239,19 @@ DWORD LoadJournal(const std::wstring& file, JournalLists& lists, std::wstring* d
         }
     }
     return ERROR_SUCCESS;
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-DWORD SaveJournal(const std::wstring& file, const JournalLists& lists) {
+DWORD SaveJournal(const std::wstring& file, const JournalLists& lists) try {
     const std::string bytes = EncodeJournal(lists);
     const std::wstring fresh = file + L".new";
-    HANDLE h = ::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
-    DWORD rc = WriteWholeFile(h, bytes);
-    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h)) rc = ::GetLastError();
-    ::CloseHandle(h);
+    fw::File h(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (!h) return ::GetLastError();
+    DWORD rc = WriteWholeFile(h.get(), bytes);
+    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
+    h.reset();
     if (rc == ERROR_SUCCESS) {
         ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (!::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -137,6 +260,8 @@ DWORD SaveJournal(const std::wstring& file, const JournalLists& lists) {
     if (rc != ERROR_SUCCESS) ::DeleteFileW(fresh.c_str());
     ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
     return rc;
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
 std::wstring NewSnapshotName(const std::wstring& folder) {
@@ -161,73 +286,100 @@ std::wstring NewSnapshotName(const std::wstring& folder) {
 }
 
 DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
-                    const std::wstring* valueName, bool subtree, bool fullPaths) {
+                    const std::wstring* valueName, bool subtree, bool fullPaths) try {
     if (valueName && subtree) return ERROR_INVALID_PARAMETER;
     if (file.empty()) return ERROR_INVALID_NAME;
     reg::Key key;
     LONG rc = reg::OpenKeyByPath(keyPath, KEY_READ, key);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    std::wstring text;
-    if (valueName) {
-        reg::ValueData value;
-        rc = reg::ReadValue(key.get(), *valueName, 0, value);
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        text = ValueLine(*valueName, value.type, value.data.data(), value.data.size());
-    } else {
-        if (subtree && fullPaths) text += KeyLine(keyPath);
-        DWORD r = AppendValues(key.get(), text);
-        if (r == ERROR_SUCCESS && subtree) r = AppendSubtree(key.get(), L"", keyPath, fullPaths, text);
-        if (r != ERROR_SUCCESS) return r;
+    // A file with something in it (an earlier export) is replaced only by a complete one.
+    WIN32_FILE_ATTRIBUTE_DATA existing;
+    bool keepOld = ::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &existing) &&
+                   (existing.nFileSizeLow != 0 || existing.nFileSizeHigh != 0);
+    const std::wstring target = keepOld ? file + L".new" : file;
+    fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h) return ::GetLastError();
+    DWORD w = ERROR_SUCCESS;
+    try {
+        LineSink out(h.get());
+        if (valueName) {
+            reg::ValueData value;
+            rc = reg::ReadValue(key.get(), *valueName, 0, value);
+            w = rc != ERROR_SUCCESS ? static_cast<DWORD>(rc)
+                                    : out.Put(ValueLine(*valueName, value.type, value.data.data(), value.data.size()));
+        } else {
+            if (subtree && fullPaths) w = out.Put(KeyLine(keyPath));
+            if (w == ERROR_SUCCESS) w = PutValues(key.get(), out);
+            if (w == ERROR_SUCCESS && subtree) w = PutSubtree(key.get(), L"", keyPath, fullPaths, out);
+        }
+        if (w == ERROR_SUCCESS) w = out.Flush();
+    } catch (const std::bad_alloc&) {
+        w = ERROR_NOT_ENOUGH_MEMORY;
     }
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
-    DWORD w = WriteWholeFile(h, ToUtf16Bytes(text));
-    if (w == ERROR_SUCCESS && !::FlushFileBuffers(h)) w = ::GetLastError();
-    ::CloseHandle(h);
-    if (w != ERROR_SUCCESS) ::DeleteFileW(file.c_str());
+    if (w == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) w = ::GetLastError();
+    h.reset();
+    if (w == ERROR_SUCCESS && keepOld &&
+        !::MoveFileExW(target.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        w = ::GetLastError();
+    if (w != ERROR_SUCCESS) ::DeleteFileW(target.c_str());
     return w;
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-DWORD RestoreSnapshot(HKEY key, const std::wstring& file) {
-    std::string bytes;
-    DWORD rc = 0;
-    if (!ReadWholeFile(file, bytes, &rc)) return rc;
-    if (bytes.empty()) return 1;
-    HKEY current = key;
-    HKEY opened = nullptr;
-    DWORD first = ERROR_SUCCESS;
-    for (const std::wstring& line : SplitLines(FromUtf16Bytes(bytes))) {
-        SnapshotLine parsed = ParseSnapshotLine(line);
-        if (parsed.kind == SnapshotLine::Kind::Blank) continue;
-        if (parsed.kind == SnapshotLine::Kind::Bad) {
-            if (first == ERROR_SUCCESS) first = ERROR_INVALID_DATA;
-            continue;
+DWORD RestoreSnapshot(HKEY key, const std::wstring& file) try {
+    fw::File h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h) return ::GetLastError();
+    Restorer restorer(key);
+    std::vector<char> chunk(kChunkBytes);
+    std::wstring text, line;
+    int oddByte = -1;  // the first byte of a character split between two reads
+    uint64_t total = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(h.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+            DWORD rc = ::GetLastError();
+            return restorer.First() != ERROR_SUCCESS ? restorer.First() : rc;
         }
-        if (parsed.kind == SnapshotLine::Kind::Key) {
-            if (opened) ::RegCloseKey(opened);
-            opened = nullptr;
-            LONG r = ::RegCreateKeyExW(key, parsed.name.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_READ,
-                                       nullptr, &opened, nullptr);
-            if (r != ERROR_SUCCESS) {
-                opened = nullptr;
-                if (first == ERROR_SUCCESS) first = static_cast<DWORD>(r);
-            }
-            current = opened;
-            continue;
+        if (got == 0) break;
+        total += got;
+        text.clear();
+        size_t i = 0;
+        if (oddByte >= 0) {
+            text += static_cast<wchar_t>(oddByte | (static_cast<uint8_t>(chunk[0]) << 8));
+            oddByte = -1;
+            i = 1;
         }
-        if (!current) continue;  // values of a key that could not be made
-        LONG r = reg::WriteValueBytes(current, parsed.name, parsed.type, parsed.data.data(), parsed.data.size());
-        if (r != ERROR_SUCCESS && first == ERROR_SUCCESS) first = static_cast<DWORD>(r);
+        for (; i + 1 < got; i += 2)
+            text += static_cast<wchar_t>(static_cast<uint8_t>(chunk[i]) | (static_cast<uint8_t>(chunk[i + 1]) << 8));
+        if (i < got) oddByte = static_cast<uint8_t>(chunk[i]);
+        // Lines end at a line feed, with the carriage return before it taken off.
+        size_t start = 0;
+        for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
+            line.append(text, start, end - start);
+            if (!line.empty() && line.back() == L'\r') line.pop_back();
+            restorer.Line(line);
+            line.clear();
+        }
+        line.append(text, start, std::wstring::npos);
     }
-    if (opened) ::RegCloseKey(opened);
-    return first;
+    if (total == 0) return 1;
+    if (!line.empty()) restorer.Line(line);  // the last line, without its end
+    return restorer.First();
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-void Journal::RecordAction(uint32_t kind, uint32_t object, uint32_t valueType,
-                           const std::wstring& keyPath, const std::wstring& secondKeyPath,
-                           const std::wstring& valueName, const std::wstring& secondValueName,
-                           const std::wstring& snapshotFile) {
+Journal::~Journal() {
+    if (groupOpen_) EndGroup();
+}
+
+DWORD Journal::RecordAction(uint32_t kind, uint32_t object, uint32_t valueType,
+                            const std::wstring& keyPath, const std::wstring& secondKeyPath,
+                            const std::wstring& valueName, const std::wstring& secondValueName,
+                            const std::wstring& snapshotFile) try {
     CLogAction a;
     a.time = static_cast<int64_t>(std::time(nullptr));
     a.kind = kind;
@@ -239,55 +391,103 @@ void Journal::RecordAction(uint32_t kind, uint32_t object, uint32_t valueType,
     a.secondValueName = secondValueName;
     a.snapshotFile = snapshotFile;
     a.user = user_;
-    if (InGroup()) {
+    if (groupOpen_) ++groupMembers_;
+    if (groupOpen_ && groupError_ == ERROR_SUCCESS) {
         ArchiveWriter w;
         w.Action(a);
         groupBuffer_ += w.Bytes();
-        ++groupCount_;
-        if (groupBuffer_.size() > (1u << 20)) FlushGroup();
-        return;
+        ++groupPending_;
+        if (groupBuffer_.size() > kGroupFlushBytes) FlushGroup();
+        return ERROR_SUCCESS;
     }
     lists_.actions.push_back(std::move(a));
+    return ERROR_SUCCESS;
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
 void Journal::BeginGroup(const std::wstring& description) {
-    if (InGroup()) return;
-    groupFile_ = NewSnapshotName(folder_);
+    if (groupOpen_) return;
+    groupOpen_ = true;
     groupDescription_ = description;
-    groupCount_ = 0;
-    groupBuffer_.assign(4, '\0');  // the count, written when the group closes
-    groupFailed_ = false;
-    group_ = ::CreateFileW(groupFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-void Journal::FlushGroup() {
-    if (groupBuffer_.empty() || groupFailed_) return;
-    if (WriteWholeFile(group_, groupBuffer_) != ERROR_SUCCESS) groupFailed_ = true;
+    groupWritten_ = groupPending_ = groupMembers_ = 0;
     groupBuffer_.clear();
+    groupError_ = ERROR_SUCCESS;
+    groupFile_ = NewSnapshotName(folder_);
+    group_.reset(::CreateFileW(groupFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+    // The count comes first and is written again with every piece of members: the file on
+    // disk is always a whole group file of the members written so far.
+    DWORD rc = group_ ? WriteWholeFile(group_.get(), std::string_view("\0\0\0\0", 4)) : ::GetLastError();
+    if (rc != ERROR_SUCCESS) AbandonGroupFile(rc);
 }
 
-bool Journal::EndGroup() {
-    if (!InGroup()) return false;
-    FlushGroup();
-    uint8_t count[4] = {static_cast<uint8_t>(groupCount_), static_cast<uint8_t>(groupCount_ >> 8),
-                        static_cast<uint8_t>(groupCount_ >> 16), static_cast<uint8_t>(groupCount_ >> 24)};
-    DWORD written = 0;
-    bool ok = !groupFailed_ && ::SetFilePointer(group_, 0, nullptr, FILE_BEGIN) == 0 &&
-              ::WriteFile(group_, count, 4, &written, nullptr) && written == 4 && ::FlushFileBuffers(group_);
-    ::CloseHandle(group_);
-    group_ = INVALID_HANDLE_VALUE;
-    if (groupCount_ == 0) {
-        ::DeleteFileW(groupFile_.c_str());
-        return true;
+void Journal::AbandonGroupFile(DWORD error) {
+    groupError_ = error;
+    group_.reset();
+    // The members the file holds stay one record; the buffered ones, and all that follow,
+    // become ordinary records after it.
+    std::vector<CLogAction> pending;
+    ArchiveReader r(groupBuffer_);
+    for (uint32_t i = 0; i < groupPending_; ++i) {
+        CLogAction a;
+        if (!r.Action(a)) break;  // cannot happen: the bytes were written by ArchiveWriter
+        pending.push_back(std::move(a));
     }
-    if (!ok) {
-        // The members could not be kept in their file: read back what was written is not
-        // possible either, so say so; the changes themselves are made.
+    groupBuffer_.clear();
+    groupPending_ = 0;
+    if (groupWritten_ > 0) {
+        CLogAction g;
+        g.time = pending.empty() ? static_cast<int64_t>(std::time(nullptr)) : pending.front().time;
+        g.kind = kKindGroup;
+        g.valueName = g.secondValueName = groupDescription_;
+        g.snapshotFile = groupFile_;
+        g.user = user_;
+        lists_.actions.push_back(std::move(g));
+    } else {
         ::DeleteFileW(groupFile_.c_str());
-        return false;
     }
-    RecordAction(kKindGroup, 0, 0, L"", L"", groupDescription_, groupDescription_, groupFile_);
-    return true;
+    for (CLogAction& a : pending) lists_.actions.push_back(std::move(a));
+}
+
+DWORD Journal::FlushGroup() {
+    if (groupError_ != ERROR_SUCCESS) return groupError_;
+    if (groupPending_ == 0) return ERROR_SUCCESS;
+    const uint32_t total = groupWritten_ + groupPending_;
+    const char count[4] = {static_cast<char>(total & 0xFF), static_cast<char>((total >> 8) & 0xFF),
+                           static_cast<char>((total >> 16) & 0xFF), static_cast<char>((total >> 24) & 0xFF)};
+    DWORD rc = ::SetFilePointer(group_.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER ? ::GetLastError()
+                                                                                             : ERROR_SUCCESS;
+    if (rc == ERROR_SUCCESS) rc = WriteWholeFile(group_.get(), groupBuffer_);
+    if (rc == ERROR_SUCCESS && ::SetFilePointer(group_.get(), 0, nullptr, FILE_BEGIN) != 0) rc = ::GetLastError();
+    if (rc == ERROR_SUCCESS) rc = WriteWholeFile(group_.get(), std::string_view(count, 4));
+    if (rc != ERROR_SUCCESS) {
+        AbandonGroupFile(rc);
+        return rc;
+    }
+    groupWritten_ = total;
+    groupPending_ = 0;
+    groupBuffer_.clear();
+    return ERROR_SUCCESS;
+}
+
+DWORD Journal::EndGroup() try {
+    if (!groupOpen_) return ERROR_INVALID_FUNCTION;
+    groupOpen_ = false;
+    DWORD rc = FlushGroup();
+    // The members are in the list; with none, the file's failure cost nothing.
+    if (rc != ERROR_SUCCESS) return groupMembers_ > 0 ? rc : ERROR_SUCCESS;
+    // Every member is in the file; a failed flush to the disk is said, the record still made.
+    if (!::FlushFileBuffers(group_.get())) rc = ::GetLastError();
+    group_.reset();
+    if (groupWritten_ == 0) {
+        ::DeleteFileW(groupFile_.c_str());
+        return rc;
+    }
+    DWORD recorded = RecordAction(kKindGroup, 0, 0, L"", L"", groupDescription_, groupDescription_, groupFile_);
+    return rc != ERROR_SUCCESS ? rc : recorded;
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
 bool Journal::UndoOne(const CLogAction& a) {
@@ -303,33 +503,53 @@ bool Journal::UndoOne(const CLogAction& a) {
         // A deleted key that held nothing has an empty snapshot: making the key again is all.
         return rc == ERROR_SUCCESS || (rc == 1 && a.kind == kKindDelete && a.object == kObjectKey);
     }
-    case kKindCreate:
-        if (a.object == kObjectKey) return reg::DeleteKey(nullptr, a.secondKeyPath, false) == ERROR_SUCCESS;
-        return reg::DeleteValue(nullptr, a.secondKeyPath, a.secondValueName, a.valueType, false) == ERROR_SUCCESS;
+    case kKindCreate: {
+        // What was made and is gone already needs no undoing.
+        LONG rc = a.object == kObjectKey
+                      ? reg::DeleteKey(nullptr, a.secondKeyPath, false)
+                      : reg::DeleteValue(nullptr, a.secondKeyPath, a.secondValueName, a.valueType, false);
+        return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+    }
     default:
         return true;
     }
 }
 
-bool Journal::UndoAction(size_t index, UndoNotice* notice) {
+bool Journal::UndoGroup(const CLogAction& group, UndoNotice* notice) {
+    std::string bytes;
+    std::vector<CLogAction> members;
+    if (!ReadWholeFile(group.snapshotFile, bytes) || !DecodeActions(bytes, members, fw::AnsiText)) return false;
+    bytes.clear();
+    bytes.shrink_to_fit();
+    // Newest first: a value goes before the key that was made for it.
+    std::vector<bool> undone(members.size(), false);
+    size_t done = 0;
+    for (size_t i = members.size(); i-- > 0;) {
+        undone[i] = UndoOne(members[i]);
+        if (undone[i]) ++done;
+    }
+    if (members.empty()) return true;
+    if (done == 0) return false;
+    bool whole = done == members.size();
+    if (!whole) {
+        // The file keeps exactly the members still to undo, in their order. Should it not
+        // take them, it stays as it was, with every snapshot: undoing a member again puts
+        // back the same.
+        if (notice) *notice = UndoNotice{0, L"", group.secondValueName, L""};
+        std::vector<CLogAction> left;
+        for (size_t i = 0; i < members.size(); ++i)
+            if (!undone[i]) left.push_back(members[i]);
+        if (ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) return false;
+    }
+    for (size_t i = 0; i < members.size(); ++i)
+        if (undone[i] && !members[i].snapshotFile.empty()) ::DeleteFileW(members[i].snapshotFile.c_str());
+    return whole;
+}
+
+bool Journal::UndoAction(size_t index, UndoNotice* notice) try {
     if (index >= lists_.actions.size()) return false;
     CLogAction a = lists_.actions[index];
-    bool done = true;
-    if (a.kind == kKindGroup) {
-        std::string bytes;
-        std::vector<CLogAction> members;
-        if (!ReadWholeFile(a.snapshotFile, bytes) || !DecodeActions(bytes, members, fw::AnsiText)) return false;
-        // Newest first: a value goes before the key that was made for it.
-        for (auto m = members.rbegin(); m != members.rend(); ++m) {
-            if (!UndoOne(*m)) {
-                done = false;
-                continue;
-            }
-            if (!m->snapshotFile.empty()) ::DeleteFileW(m->snapshotFile.c_str());
-        }
-    } else {
-        done = UndoOne(a);
-    }
+    bool done = a.kind == kKindGroup ? UndoGroup(a, notice) : UndoOne(a);
     if (!done) return false;
     if (!a.snapshotFile.empty()) ::DeleteFileW(a.snapshotFile.c_str());
     lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(index));
@@ -357,9 +577,11 @@ bool Journal::UndoAction(size_t index, UndoNotice* notice) {
         }
     }
     return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
-bool Journal::ForgetAction(size_t index) {
+bool Journal::ForgetAction(size_t index) try {
     if (index >= lists_.actions.size()) return false;
     CLogAction a = lists_.actions[index];
     if (a.kind == kKindGroup) {
@@ -372,6 +594,8 @@ bool Journal::ForgetAction(size_t index) {
     lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(index));
     if (!a.snapshotFile.empty()) ::DeleteFileW(a.snapshotFile.c_str());
     return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 }  // namespace journal

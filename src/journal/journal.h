@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/handles.h"
 #include "journal/archive.h"
 
 namespace journal {
 
 // Reads the journal file. The file is created empty when missing. When it cannot be read to
 // its end, what was read is kept and the file is copied beside itself first
-// (`damagedCopy` gets the copy's path) so nothing read or unread is lost.
+// (`damagedCopy` gets the copy's path) so nothing read or unread is lost. Any other result
+// than 0 means nothing stored was read: the caller must not write the file over it.
 DWORD LoadJournal(const std::wstring& file, JournalLists& lists, std::wstring* damagedCopy);
 // Writes the lists to a new file in the same folder, flushes it and puts it in place of the
 // old one: a crash or a full disk never leaves a damaged journal.
@@ -20,26 +22,51 @@ DWORD SaveJournal(const std::wstring& file, const JournalLists& lists);
 
 // A fresh snapshot file in `folder`, created so that no existing file is ever reused.
 std::wstring NewSnapshotName(const std::wstring& folder);
-// Writes the key's value `valueName` (when given), its own values, or its whole subtree.
+// Writes the key's value `valueName` (when given), its own values, or its whole subtree. Lines
+// go to the file as they are read, through a small buffer, so memory does not grow with the
+// subtree. A file that holds something already is written under a new name and put in place
+// only when complete; on any failure `file` is as it was (an empty one may be removed).
 DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
                     const std::wstring* valueName, bool subtree, bool fullPaths);
-// Puts the file's keys and values back under `key`. The first failure is the result; 1 for
-// an empty file.
+// Puts the file's keys and values back under `key`, reading the file a piece at a time. A
+// value that already holds the snapshot's type and data counts as restored even where it
+// cannot be written (what a change that stopped half-way left in place). The first failure is
+// the result; 1 for an empty file.
 DWORD RestoreSnapshot(HKEY key, const std::wstring& file);
 
 // Bytes of a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::wstring& file, std::string& bytes, DWORD* error = nullptr);
 
+// The file writes the journal makes, in one table so that a test can put a failing write (a
+// full disk) in their place. Production code never changes the table.
+struct FileApi {
+    decltype(&::WriteFile) WriteFile = ::WriteFile;
+};
+FileApi& FileCalls();
+class ScopedFileApi {
+public:
+    explicit ScopedFileApi(const FileApi& replacement) : saved_(FileCalls()) { FileCalls() = replacement; }
+    ~ScopedFileApi() { FileCalls() = saved_; }
+    ScopedFileApi(const ScopedFileApi&) = delete;
+    ScopedFileApi& operator=(const ScopedFileApi&) = delete;
+
+private:
+    FileApi saved_;
+};
+
 class Journal;
 // Told after an undo, by the kind of the record undone.
 struct UndoNotice {
-    int hint;
+    int hint = -1;
     std::wstring path, name, extra;
 };
 
 class Journal {
 public:
     Journal() = default;
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
     void SetFolder(std::wstring folder) { folder_ = std::move(folder); }
     const std::wstring& Folder() const { return folder_; }
     void SetUser(std::wstring user) { user_ = std::move(user); }
@@ -47,35 +74,47 @@ public:
     JournalLists& Lists() { return lists_; }
     std::vector<CLogAction>& Actions() { return lists_.actions; }
 
-    // Appends an action stamped with the current time and the user.
-    void RecordAction(uint32_t kind, uint32_t object, uint32_t valueType, const std::wstring& keyPath,
-                      const std::wstring& secondKeyPath, const std::wstring& valueName,
-                      const std::wstring& secondValueName, const std::wstring& snapshotFile);
+    // Appends an action stamped with the current time and the user. A change that stopped
+    // half-way is recorded the same way, with the snapshot taken before it: undoing it puts
+    // back what the snapshot holds and accepts what is still in place unchanged. 0, or
+    // ERROR_NOT_ENOUGH_MEMORY when the record could not be kept.
+    DWORD RecordAction(uint32_t kind, uint32_t object, uint32_t valueType, const std::wstring& keyPath,
+                       const std::wstring& secondKeyPath, const std::wstring& valueName,
+                       const std::wstring& secondValueName, const std::wstring& snapshotFile);
 
     // While a group is open, every recorded action goes into the group's file instead of the
     // list; closing it adds one group record (kind 255) that undoes them all, newest first.
     // A large import so stays one record, and the journal file stays small.
     void BeginGroup(const std::wstring& description);
-    // False when the group file could not be written (the actions are then in the list).
-    bool EndGroup();
-    bool InGroup() const { return group_ != INVALID_HANDLE_VALUE; }
+    // 0 when every member is in the one group record (or there were none). Otherwise the code
+    // of the write that failed; no member is lost even then: those the group file took are in
+    // a group record, and every one after them is an ordinary record in the list.
+    DWORD EndGroup();
+    bool InGroup() const { return groupOpen_; }
 
     // Undoes action `index` (0 = oldest); on success the record and its snapshot are gone and
-    // `notice` says what changed. False leaves the record in the list.
+    // `notice` says what changed. False leaves the record in the list. A group whose undo
+    // stops part-way keeps exactly the members that were not undone, so a second undo
+    // finishes the rest; `notice` then gets hint 0 (what is shown must be read again).
     bool UndoAction(size_t index, UndoNotice* notice);
     // Removes action `index` without undoing it, with its snapshot files.
     bool ForgetAction(size_t index);
 
 private:
     bool UndoOne(const CLogAction& a);
+    bool UndoGroup(const CLogAction& group, UndoNotice* notice);
+    DWORD FlushGroup();
+    void AbandonGroupFile(DWORD error);
     std::wstring folder_, user_;
     JournalLists lists_;
-    HANDLE group_ = INVALID_HANDLE_VALUE;
+    bool groupOpen_ = false;
+    fw::File group_;
     std::wstring groupFile_, groupDescription_;
-    uint32_t groupCount_ = 0;
+    uint32_t groupWritten_ = 0;  // members in the file, counted in its first four bytes
+    uint32_t groupPending_ = 0;  // members in the buffer
+    uint32_t groupMembers_ = 0;  // members recorded since the group began
     std::string groupBuffer_;
-    bool groupFailed_ = false;
-    void FlushGroup();
+    DWORD groupError_ = ERROR_SUCCESS;  // set once the file failed: members go to the list
 };
 
 }  // namespace journal

@@ -227,9 +227,9 @@ ImportResult ImportHiveFile(journal::Journal* journal, const std::wstring& file,
                               snapshot);
         journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, keyPath, keyPath, L"", L"",
                               L"");
-        if (!journal->EndGroup()) {
+        if (DWORD grouped = journal->EndGroup()) {
             result.groupLost = true;
-            if (rc == ERROR_SUCCESS) rc = ERROR_WRITE_FAULT;
+            if (rc == ERROR_SUCCESS) rc = grouped;
         }
     }
     return done(rc);
@@ -314,9 +314,10 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
     if (rc == ERROR_SUCCESS) apply.Finish();
     else if (result.code == ERROR_SUCCESS) result.code = rc;
     target.Close();
-    if (journal && !journal->EndGroup()) {
+    // Members a group file could not take stay ordinary records; the user hears of it.
+    if (DWORD grouped = journal ? journal->EndGroup() : DWORD(ERROR_SUCCESS)) {
         result.groupLost = true;
-        if (result.code == ERROR_SUCCESS) result.code = ERROR_WRITE_FAULT;
+        if (result.code == ERROR_SUCCESS) result.code = grouped;
     }
     return result;
 }

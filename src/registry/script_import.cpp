@@ -260,9 +260,10 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
     if (rc == ERROR_SUCCESS) lines.Finish();
     else if (result.code == ERROR_SUCCESS) result.code = rc;
     target.Close();
-    if (journal && !journal->EndGroup()) {
+    // Members a group file could not take stay ordinary records; the user hears of it.
+    if (DWORD grouped = journal ? journal->EndGroup() : DWORD(ERROR_SUCCESS)) {
         result.groupLost = true;
-        if (result.code == ERROR_SUCCESS) result.code = ERROR_WRITE_FAULT;
+        if (result.code == ERROR_SUCCESS) result.code = grouped;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "app/message.h"
 #include "framework/app.h"
 #include "journal/journal.h"
+#include "framework/handles.h"
 #include "registry/key_ops.h"
 #include "test_support.h"
 
@@ -148,7 +149,10 @@ TEST_F(DocumentTest, JournalIsReadBeforeTheFirstSave) {
         calls.push_back("load");
         return static_cast<DWORD>(ERROR_SUCCESS);
     };
-    doc->saveJournal = [&] { calls.push_back("save"); };
+    doc->saveJournal = [&] {
+        calls.push_back("save");
+        return static_cast<DWORD>(ERROR_SUCCESS);
+    };
     // A start with an address: no new-document duties, yet the stored journal is read first.
     doc->OpenAddress(L"HKEY_CURRENT_USER");
     doc->OpenAddress(L"HKEY_USERS");
@@ -174,6 +178,90 @@ TEST(DocumentJournal, StoredJournalSurvivesAStartWithAnAddress) {
     ASSERT_EQ(journal::LoadJournal(folder / L"backups\\uv_index", after, nullptr), 0u);
     EXPECT_EQ(after.actions, stored.actions);
     EXPECT_EQ(doc.Journal().Actions().size(), 1u);
+}
+
+// Answers every message window with OK and keeps its text.
+struct MessageLog {
+    std::vector<std::wstring> texts;
+    test::ModalWatcher watcher{[this](HWND dlg) {
+        texts.push_back(test::WindowText(::GetDlgItem(dlg, app::kMessageText)));
+        ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+        return false;
+    }};
+};
+
+TEST(DocumentJournal, JournalThatCouldNotBeReadIsNeverOverwritten) {
+    test::UseLanguageLibrary();
+    test::ScratchKey profile(L"profile");
+    test::ScratchKey keys(L"unread");
+    test::TempFolder folder;
+    ::CreateDirectoryW((folder / L"backups").c_str(), nullptr);
+    const std::wstring file = folder / L"backups\\uv_index";
+    journal::JournalLists stored;
+    stored.actions.resize(2);
+    stored.actions[0].kind = stored.actions[1].kind = journal::kKindCreate;
+    stored.actions[0].keyPath = L"HKEY_CURRENT_USER\\x";
+    stored.actions[1].keyPath = L"HKEY_CURRENT_USER\\y";
+    ASSERT_EQ(journal::SaveJournal(file, stored), 0u);
+    const std::string before = test::ReadTextFile(file);
+
+    MessageLog messages;
+    app::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    doc.Create();
+    {
+        // Another program holds the file, sharing nothing, while the program starts.
+        fw::File held(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        doc.NewDocumentDuties();
+    }
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find(file), std::wstring::npos);
+    EXPECT_TRUE(doc.Journal().Actions().empty());
+
+    // Released now; a change is made and the document saved again and again.
+    DWORD n = 1;
+    ::RegSetValueExW(keys.Handle(), L"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    ASSERT_EQ(reg::DeleteValue(&doc.Journal(), keys.Path(), L"v", REG_DWORD, true), ERROR_SUCCESS);
+    doc.Save();
+    doc.OpenAddress(L"HKEY_CURRENT_USER");
+    doc.Save();
+    EXPECT_EQ(test::ReadTextFile(file), before);
+    EXPECT_EQ(messages.texts.size(), 1u);  // said once
+    // The change can still be undone in this run.
+    ASSERT_TRUE(doc.Journal().UndoAction(0, nullptr));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"v"));
+}
+
+TEST(DocumentJournal, FailedSaveIsReported) {
+    test::UseLanguageLibrary();
+    test::ScratchKey profile(L"profile");
+    test::TempFolder folder;
+    MessageLog messages;
+    app::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    doc.Create();
+    doc.NewDocumentDuties();
+    doc.Journal().RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, L"HKEY_CURRENT_USER\\a",
+                               L"HKEY_CURRENT_USER\\a", L"", L"", L"");
+    // The new journal cannot be made: a folder has its name.
+    const std::wstring blocker = doc.JournalFile() + L".new";
+    ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));
+    doc.Save();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find(doc.JournalFile()), std::wstring::npos);
+    doc.Save();  // the same failure again is not said again
+    EXPECT_EQ(messages.texts.size(), 1u);
+
+    ::RemoveDirectoryW(blocker.c_str());
+    doc.Save();
+    EXPECT_EQ(messages.texts.size(), 1u);
+    journal::JournalLists stored;
+    ASSERT_EQ(journal::LoadJournal(doc.JournalFile(), stored, nullptr), 0u);
+    EXPECT_EQ(stored.actions, doc.Journal().Actions());
+    // A failure after a save that worked is said again.
+    ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));
+    doc.Save();
+    EXPECT_EQ(messages.texts.size(), 2u);
+    ::RemoveDirectoryW(blocker.c_str());
 }
 
 TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {

@@ -87,7 +87,9 @@ struct YesFrame : app::DocumentFrame {
     void PushAddress(const std::wstring&, int) override {}
     bool AskImport(const std::wstring&) override { return true; }
     void ShowImportResult(const std::wstring& text) override { results.push_back(text); }
+    void ShowError(DWORD code) override { errors.push_back(code); }
     std::vector<std::wstring> results;
+    std::vector<DWORD> errors;
 };
 
 TEST_F(ExportCommandsTest, DroppedFilesAreReadByTheirKind) {

@@ -8,8 +8,10 @@
 #include <set>
 
 #include "journal/snapshot_lines.h"
+#include "registry/export_import.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
+#include "registry/script_import.h"
 #include "registry/value_text.h"
 #include "test_support.h"
 
@@ -388,6 +390,210 @@ TEST_F(JournalTest, GroupRecordsUndoTheirMembers) {
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
     EXPECT_FALSE(test::FileExists(groupFile));
+}
+
+}  // namespace
+
+namespace {
+
+// Every member a journal holds, in order: those of group records read from their files.
+std::vector<journal::CLogAction> AllMembers(journal::Journal& j, size_t* groups) {
+    std::vector<journal::CLogAction> all;
+    *groups = 0;
+    for (const journal::CLogAction& a : j.Actions()) {
+        if (a.kind != journal::kKindGroup) {
+            all.push_back(a);
+            continue;
+        }
+        ++*groups;
+        std::vector<journal::CLogAction> members;
+        EXPECT_TRUE(journal::DecodeActions(test::ReadTextFile(a.snapshotFile), members));
+        all.insert(all.end(), members.begin(), members.end());
+    }
+    return all;
+}
+
+// WriteFile that fails with a full disk at call number `failAt` (from 1), and after it.
+int g_writeCalls = 0, g_failAt = 0;
+BOOL WINAPI FullDiskWrite(HANDLE h, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED o) {
+    if (++g_writeCalls >= g_failAt && g_failAt > 0) {
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return ::WriteFile(h, data, size, written, o);
+}
+
+TEST_F(JournalTest, GroupFileThatFailsLosesNoMember) {
+    // About 4 KB a member: the group file is written in three pieces of 1 MB or less, each
+    // followed by its count. Writes: 1 the count at the start, 2-3 the first piece, 4-5 the
+    // second, 6-7 the last when the group ends.
+    const std::wstring padding(1000, L'p');
+    const int failures[] = {0, 1, 2, 3, 5, 6, 7};
+    for (int failAt : failures) {
+        SCOPED_TRACE(failAt);
+        journal::Journal j;
+        j.SetFolder(folder.Path());
+        g_writeCalls = 0;
+        g_failAt = failAt;
+        journal::FileApi api;
+        api.WriteFile = &FullDiskWrite;
+        journal::ScopedFileApi seam(api);
+        j.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\before", L"", L"", L"", L"");
+        j.BeginGroup(L"Import x.reg");
+        std::vector<std::wstring> recorded;
+        for (int i = 0; i < 600; ++i) {
+            recorded.push_back(L"HKEY_CURRENT_USER\\" + std::to_wstring(i) + padding);
+            EXPECT_EQ(j.RecordAction(4, 1, 12, recorded.back(), padding, L"", L"", L""), 0u);
+        }
+        EXPECT_EQ(j.EndGroup(), failAt == 0 ? 0u : static_cast<DWORD>(ERROR_DISK_FULL));
+
+        size_t groups = 0;
+        std::vector<journal::CLogAction> all = AllMembers(j, &groups);
+        ASSERT_EQ(all.size(), recorded.size() + 1);
+        EXPECT_EQ(all[0].keyPath, L"HKEY_CURRENT_USER\\before");
+        for (size_t i = 0; i < recorded.size(); ++i) ASSERT_EQ(all[i + 1].keyPath, recorded[i]) << i;
+        // One group record while the file took anything, and nothing more than one.
+        EXPECT_EQ(groups, failAt == 1 || failAt == 2 || failAt == 3 ? 0u : 1u);
+        if (failAt == 0) {
+            EXPECT_EQ(j.Actions().size(), 2u);
+        }
+    }
+    // No group file is left behind without its record.
+    size_t files = 0;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW((folder / L"2*").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        do ++files;
+        while (::FindNextFileW(find, &fd));
+        ::FindClose(find);
+    }
+    EXPECT_EQ(files, 4u);  // the groups of the cases 0, 5, 6 and 7
+}
+
+TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
+    const std::wstring reg = folder / L"in.reg";
+    std::wstring text = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n[" + scratch.Path() +
+                        L"\\imported]\r\n\"v\"=dword:00000001\r\n";
+    test::WriteTextFile(reg, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    journal.SetFolder(folder / L"missing");  // the group file cannot be made there
+    journal.BeginGroup(L"nothing");
+    EXPECT_EQ(journal.EndGroup(), 0u);  // with no member, nothing was lost
+    reg::ImportResult result = reg::ImportRegFile(&journal, reg);
+    EXPECT_NE(result.code, 0u);
+    EXPECT_EQ(result.keys, 1u);
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    EXPECT_EQ(journal.Actions()[0].kind, journal::kKindCreate);
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\imported"));
+
+    // The same for a registry script.
+    const std::wstring rxp = folder / L"in.rxp";
+    const uint8_t one[4] = {1, 0, 0, 0};
+    test::WriteTextFile(rxp, journal::ToUtf16Bytes(journal::KeyLine(scratch.Path() + L"\\scripted") +
+                                                   journal::ValueLine(L"v", REG_DWORD, one, 4)));
+    result = reg::ImportScript(&journal, rxp, L"");
+    EXPECT_NE(result.code, 0u);
+    EXPECT_EQ(result.values, 1u);
+    ASSERT_EQ(journal.Actions().size(), 2u);  // the key made, the value written into it
+    ASSERT_TRUE(journal.UndoAction(1, nullptr));
+    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\scripted"));
+}
+
+TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {
+    const std::wstring base = scratch.Path();
+    Set(scratch.Subkey(), L"changed", REG_DWORD, {1, 0, 0, 0});
+    Set(scratch.Subkey(), L"deleted", REG_DWORD, {2, 0, 0, 0});
+    journal.BeginGroup(L"Import x.rxp");
+    ASSERT_EQ(reg::CreateKey(&journal, base + L"\\g1"), ERROR_SUCCESS);
+    ASSERT_EQ(reg::SetValue(&journal, base, L"changed", REG_DWORD, {9, 0, 0, 0}), ERROR_SUCCESS);
+    ASSERT_EQ(reg::DeleteValue(&journal, base, L"deleted", REG_DWORD, true), ERROR_SUCCESS);
+    ASSERT_EQ(reg::CreateKey(&journal, base + L"\\g2"), ERROR_SUCCESS);
+    ASSERT_EQ(journal.EndGroup(), 0u);
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    const std::wstring groupFile = journal.Actions()[0].snapshotFile;
+    std::vector<journal::CLogAction> members;
+    ASSERT_TRUE(journal::DecodeActions(test::ReadTextFile(groupFile), members));
+    ASSERT_EQ(members.size(), 4u);
+
+    // The change's snapshot is out of reach: that member cannot be undone.
+    const std::wstring snapshot = members[1].snapshotFile, away = folder / L"away";
+    ASSERT_TRUE(::MoveFileW(snapshot.c_str(), away.c_str()));
+    journal::UndoNotice notice;
+    EXPECT_FALSE(journal.UndoAction(0, &notice));
+    EXPECT_EQ(notice.hint, 0);
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
+    DWORD value = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey(), L"deleted", value));
+    EXPECT_FALSE(test::FileExists(members[2].snapshotFile));
+    std::vector<journal::CLogAction> left;
+    ASSERT_TRUE(journal::DecodeActions(test::ReadTextFile(groupFile), left));
+    EXPECT_EQ(left, std::vector<journal::CLogAction>{members[1]});
+    ASSERT_EQ(journal.Actions().size(), 1u);
+
+    // Put back in reach, the second undo finishes the group.
+    ASSERT_TRUE(::MoveFileW(away.c_str(), snapshot.c_str()));
+    ASSERT_TRUE(journal.UndoAction(0, &notice));
+    EXPECT_EQ(notice.hint, 65);
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey(), L"changed", value));
+    EXPECT_EQ(value, 1u);
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey(), L"deleted", value));
+    EXPECT_EQ(value, 2u);
+    EXPECT_TRUE(journal.Actions().empty());
+    EXPECT_FALSE(test::FileExists(groupFile));
+    EXPECT_FALSE(test::FileExists(snapshot));
+}
+
+TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
+    // A subtree deletion stopped at a key that denies writing: the snapshot holds the whole
+    // subtree, the registry still the guarded key (unchanged) and its parent.
+    const std::wstring top = scratch.Subkey() + L"\\top";
+    Set(top, L"own", REG_SZ, Wide(std::wstring(L"o\0", 2)));
+    Set(top + L"\\gone", L"g", REG_DWORD, {3, 0, 0, 0});
+    Set(top + L"\\guarded", L"k", REG_DWORD, {4, 0, 0, 0});
+    const std::wstring snapshot = journal::NewSnapshotName(folder.Path());
+    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
+    ASSERT_EQ(::RegDeleteKeyW(HKEY_CURRENT_USER, (top + L"\\gone").c_str()), ERROR_SUCCESS);
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, top.c_str(), L"own");
+    ASSERT_EQ(journal.RecordAction(journal::kKindDelete, journal::kObjectKey, journal::kKeyType,
+                                   scratch.Path() + L"\\top", scratch.Path() + L"\\top", L"", L"", snapshot),
+              0u);
+    struct Denied {
+        static bool Guarded(LPCWSTR sub) {
+            std::wstring s = sub ? sub : L"";
+            return s.size() >= 7 && s.compare(s.size() - 7, 7, L"guarded") == 0;
+        }
+        static LONG WINAPI Create(HKEY parent, LPCWSTR sub, DWORD r, LPWSTR c, DWORD o, REGSAM access,
+                                  LPSECURITY_ATTRIBUTES sa, PHKEY out, LPDWORD d) {
+            if (Guarded(sub) && (access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+            return ::RegCreateKeyExW(parent, sub, r, c, o, access, sa, out, d);
+        }
+        static LONG WINAPI Open(HKEY parent, LPCWSTR sub, DWORD options, REGSAM access, PHKEY out) {
+            if (Guarded(sub) && (access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+            return ::RegOpenKeyExW(parent, sub, options, access, out);
+        }
+    };
+    reg::Api api;
+    api.CreateKeyEx = &Denied::Create;
+    api.OpenKeyEx = &Denied::Open;
+    {
+        reg::ScopedApi seam(api);
+        ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    }
+    DWORD value = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, top + L"\\gone", L"g", value));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, top, L"own"));
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, top + L"\\guarded", L"k", value));
+    EXPECT_EQ(value, 4u);
+
+    // A guarded key whose value differs from the snapshot cannot be put back: that is a failure.
+    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
+    Set(top + L"\\guarded", L"k", REG_DWORD, {5, 0, 0, 0});
+    reg::Key key;
+    ASSERT_EQ(reg::OpenKeyByPath(scratch.Path() + L"\\top", KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+    reg::ScopedApi seam(api);
+    EXPECT_EQ(journal::RestoreSnapshot(key.get(), snapshot), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 }  // namespace
