@@ -494,8 +494,7 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     result = reg::ImportScript(&journal, rxp, L"");
     EXPECT_NE(result.code, 0u);
     EXPECT_EQ(result.values, 1u);
-    ASSERT_EQ(journal.Actions().size(), 2u);  // the key made, the value written into it
-    ASSERT_TRUE(journal.UndoAction(1, nullptr));
+    ASSERT_EQ(journal.Actions().size(), 1u);  // the key made: its undo takes the value with it
     ASSERT_TRUE(journal.UndoAction(0, nullptr));
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\scripted"));
 }
