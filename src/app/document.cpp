@@ -240,7 +240,7 @@ bool CTarvexDoc::PutItems(HWND owner, const std::wstring& source,
 
 namespace {
 void ShowPasteResult(LONG rc) {
-    if (rc == reg::kPasteOntoItself) ShowErrorMessage(kMessageWarning, L"", 61302);
+    if (rc == reg::kPasteOntoItself) ShowTextMessage(kMessageWarning, 61302);
     else if (rc != ERROR_SUCCESS && rc != ERROR_CANCELLED) ShowErrorMessage(kMessageError, L"", static_cast<DWORD>(rc));
 }
 }  // namespace
@@ -325,7 +325,7 @@ std::wstring CTarvexDoc::ImportIntoCurrentKey(const std::wstring& file, int kind
         }
         result = reg::ImportScript(&journal_, file, machine);
     } else if (kind == 2) {
-        if (!current_.empty() && ShowErrorMessage(kMessageQuestion, L"", 61285) != IDOK) return {};
+        if (!current_.empty() && ShowTextMessage(kMessageQuestion, 61285) != IDOK) return {};
         result = reg::ImportHiveFile(&journal_, file, current_);
     } else {
         result = reg::ImportRegFile(&journal_, file);

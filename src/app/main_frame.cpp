@@ -633,7 +633,7 @@ void CMainFrame::StartUpdateProgram() {
     }
     DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        ShowErrorMessage(kMessageError, L"", kTextUpdateMissing);
+        ShowTextMessage(kMessageError, kTextUpdateMissing);
     else
         ShowErrorMessage(kMessageError, L"", error);
 }

@@ -132,9 +132,11 @@ bool CTarvexMessage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resu
 
 std::wstring MessageTextFor(const std::wstring& text, DWORD code) {
     if (!text.empty()) return text;
-    std::wstring numbered = code <= 0xFFFF ? fw::LoadText(code) : std::wstring();
-    if (!numbered.empty()) return numbered;
     return fw::SystemMessage(code);
+}
+
+int ShowTextMessage(UINT kind, UINT textNumber) {
+    return ShowErrorMessage(kind, fw::LoadText(textNumber), 0);
 }
 
 int ShowErrorMessage(UINT kind, const std::wstring& text, DWORD code) {

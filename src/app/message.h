@@ -59,13 +59,16 @@ private:
     fw::GdiObject titleFont_;
 };
 
-// The text the window shows for (text, code): the text itself; else the language library's
-// text numbered `code`; else the system's message for the error code (at most 260 characters).
+// The text the window shows for (text, code): the text itself; else the system's message for
+// the Windows error code (at most 260 characters). A code is never taken for a text number:
+// error 132 is not the library's text 132.
 std::wstring MessageTextFor(const std::wstring& text, DWORD code);
 
 // Shows the message window over the main window; 1 (OK) or 2 (Cancel). The report button
 // opens the bug report page and gives 2.
 int ShowErrorMessage(UINT kind, const std::wstring& text, DWORD code);
+// The same for a numbered text of the language library.
+int ShowTextMessage(UINT kind, UINT textNumber);
 
 // How the report button reaches the bug report page: opens an address ("\\.\Brep:").
 void SetAddressOpener(std::function<void(const std::wstring&)> opener);

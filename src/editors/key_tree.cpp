@@ -377,7 +377,7 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         HTREEITEM item = info->itemNew.hItem;
         LPARAM data = ItemData(item);
         if ((data & kItemRoot) || (data & kItemComputer)) {
-            app::ShowErrorMessage(app::kMessageWarning, L"", kTextRootDrag);
+            app::ShowTextMessage(app::kMessageWarning, kTextRootDrag);
             return true;
         }
         if (dragging_) return true;
@@ -486,7 +486,7 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
          child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
         if (child != item && reg::EqualNoCase(ItemText(child), text)) {
-            app::ShowErrorMessage(app::kMessageWarning, L"", kTextNameTaken);
+            app::ShowTextMessage(app::kMessageWarning, kTextNameTaken);
             if (creating) {
                 ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
                 command_ = nullptr;

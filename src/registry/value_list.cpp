@@ -453,7 +453,7 @@ void CRegList::EndLabelEdit(int index, const std::wstring& text) {
         }
         for (size_t i = 0; i < rows_.size(); ++i) {
             if (static_cast<int>(i) != index && EqualNoCase(rows_[i].name, name)) {
-                app::ShowErrorMessage(app::kMessageWarning, L"", kTextNameTaken);
+                app::ShowTextMessage(app::kMessageWarning, kTextNameTaken);
                 rows_.erase(rows_.begin() + index);
                 SetCount();
                 return;
@@ -475,7 +475,7 @@ void CRegList::EndLabelEdit(int index, const std::wstring& text) {
     if (text.empty() || text == row.name) return;
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (static_cast<int>(i) != index && EqualNoCase(rows_[i].name, text)) {
-            app::ShowErrorMessage(app::kMessageWarning, L"", kTextNameTaken);
+            app::ShowTextMessage(app::kMessageWarning, kTextNameTaken);
             return;
         }
     }

@@ -84,18 +84,22 @@ TEST(CTarvexMessage, EachKindShowsItsButtons) {
     }
 }
 
-TEST(MessageTextFor, TextThenNumberedTextThenSystemMessage) {
+TEST(MessageTextFor, TextElseTheSystemsMessageForTheCode) {
     test::UseLanguageLibrary();
     EXPECT_EQ(app::MessageTextFor(L"Given", 65085), L"Given");
-    EXPECT_EQ(app::MessageTextFor(L"", 65085), L"&Yes");
-    // 2 is no text number of the library but a Windows error: the system's text for it.
-    std::wstring system = app::MessageTextFor(L"", ERROR_FILE_NOT_FOUND);
-    wchar_t expected[260] = {};
-    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     ERROR_FILE_NOT_FOUND, 0, expected, 260, nullptr);
-    ASSERT_FALSE(system.empty());
-    EXPECT_EQ(std::wstring(expected).find(system), 0u);
-    EXPECT_EQ(system.back() == L'\n', false);
+    // Error codes that are also text numbers of the library (132 is "Go") still get the
+    // system's text for the error.
+    for (DWORD code : {DWORD(ERROR_FILE_NOT_FOUND), DWORD(ERROR_SEEK_ON_DEVICE)}) {
+        ASSERT_FALSE(fw::LoadText(132).empty());
+        std::wstring system = app::MessageTextFor(L"", code);
+        wchar_t expected[260] = {};
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                         expected, 260, nullptr);
+        ASSERT_FALSE(system.empty()) << code;
+        EXPECT_EQ(std::wstring(expected).find(system), 0u) << code;
+        EXPECT_NE(system, fw::LoadText(code)) << code;
+        EXPECT_EQ(system.back() == L'\n', false);
+    }
 }
 
 TEST(ShowErrorMessage, ReportButtonOpensTheBugReportPage) {
