@@ -222,7 +222,7 @@ void RemoteMachineList::Load() {
     for (DWORD index = 0;; ++index) {
         wchar_t name[kRemoteNameChars + 1];
         DWORD length = static_cast<DWORD>(kRemoteNameChars + 1);
-        LONG rc = ::RegEnumValueW(key.get(), index, name, &length, nullptr, nullptr, nullptr,
+        LONG rc = Calls().EnumValue(key.get(), index, name, &length, nullptr, nullptr, nullptr,
                                   nullptr);
         if (rc == ERROR_MORE_DATA) continue;  // a name too long for the list is passed over
         if (rc != ERROR_SUCCESS) break;       // the end, or the key went away meanwhile

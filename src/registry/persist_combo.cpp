@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "registry/locations.h"
+#include "registry/reg_api.h"
 
 namespace reg {
 
@@ -34,7 +35,7 @@ void CPersistComboBox::Load() {
         for (DWORD index = 0;; ++index) {
             wchar_t name[64];
             DWORD nameLength = 64, type = 0, bytes = 0;
-            LONG rc = ::RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type,
+            LONG rc = Calls().EnumValue(key.get(), index, name, &nameLength, nullptr, &type,
                                       nullptr, &bytes);
             if (rc == ERROR_MORE_DATA) continue;  // a name too long for a row is passed over
             if (rc != ERROR_SUCCESS) break;       // the end, or the key went away meanwhile

@@ -13,6 +13,9 @@ struct Api {
     decltype(&::RegConnectRegistryW) ConnectRegistry = ::RegConnectRegistryW;
     decltype(&::RegCloseKey) CloseKey = ::RegCloseKey;
     decltype(&::RegDeleteKeyW) DeleteKey = ::RegDeleteKeyW;
+    // Enumeration (a key deleted by another program while it is listed).
+    decltype(&::RegEnumValueW) EnumValue = ::RegEnumValueW;
+    decltype(&::RegEnumKeyExW) EnumKeyEx = ::RegEnumKeyExW;
     decltype(&::WNetAddConnection2W) AddConnection2 = ::WNetAddConnection2W;
     decltype(&::WNetCancelConnection2W) CancelConnection2 = ::WNetCancelConnection2W;
     decltype(&::RegGetKeySecurity) GetKeySecurity = ::RegGetKeySecurity;

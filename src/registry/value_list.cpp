@@ -167,7 +167,7 @@ void CRegList::Refresh() {
     bool defaultSeen = false;
     for (DWORD i = 0;; ++i) {
         DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
-        LONG e = ::RegEnumValueW(key_.key.get(), i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        LONG e = Calls().EnumValue(key_.key.get(), i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
         if (e == ERROR_NO_MORE_ITEMS) break;
         if (e == ERROR_MORE_DATA) {
             // Grown since it was measured: make room and read this index again.
@@ -176,7 +176,7 @@ void CRegList::Refresh() {
             --i;
             continue;
         }
-        if (e != ERROR_SUCCESS) continue;  // a value that cannot be read is left out
+        if (e != ERROR_SUCCESS) break;  // the key went away meanwhile: what was read stays
         ListRow row;
         row.valueName.assign(name.data(), nameLength);
         row.name = row.valueName.empty() ? doc_.FixedText(kTextDefaultValueName) : row.valueName;
@@ -197,7 +197,7 @@ void CRegList::Refresh() {
         std::vector<wchar_t> keyName(16384);
         for (DWORD i = 0;; ++i) {
             DWORD length = static_cast<DWORD>(keyName.size());
-            LONG e = ::RegEnumKeyExW(key_.key.get(), i, keyName.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            LONG e = Calls().EnumKeyEx(key_.key.get(), i, keyName.data(), &length, nullptr, nullptr, nullptr, nullptr);
             if (e != ERROR_SUCCESS) break;
             ListRow row;
             row.kind = ListRow::Kind::Subkey;

@@ -1,0 +1,96 @@
+// Lists read from the registry stop when the key goes away under them (another program deleted
+// it): what was read stays, and the reading never spins on the same error.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include "app/panes.h"
+#include "pane_host.h"
+#include "registry/locations.h"
+#include "registry/persist_combo.h"
+#include "registry/reg_api.h"
+#include "test_support.h"
+
+namespace {
+
+// Index 0 is read for real; every later index finds the key deleted.
+struct DeletedAfterFirst {
+    static inline int calls = 0;
+    static LONG WINAPI Value(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
+                             LPDWORD type, LPBYTE data, LPDWORD size) {
+        if (++calls > 1000) return ERROR_NO_MORE_ITEMS;  // a spinning loop still ends the test
+        if (index > 0) return ERROR_KEY_DELETED;
+        return ::RegEnumValueW(key, index, name, nameLength, reserved, type, data, size);
+    }
+    static LONG WINAPI Subkey(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
+                              LPWSTR cls, LPDWORD classLength, PFILETIME time) {
+        if (++calls > 1000) return ERROR_NO_MORE_ITEMS;
+        if (index > 0) return ERROR_KEY_DELETED;
+        return ::RegEnumKeyExW(key, index, name, nameLength, reserved, cls, classLength, time);
+    }
+    static reg::Api Table() {
+        reg::Api api;
+        api.EnumValue = Value;
+        api.EnumKeyEx = Subkey;
+        return api;
+    }
+};
+
+void SetText(HKEY key, const wchar_t* name) {
+    ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+}
+
+TEST(Enumeration, AKeyDeletedWhileListedEndsTheList) {
+    // The value list: values and subkeys.
+    {
+        test::PaneHost<app::CRightView> ui(600, 400);
+        test::ScratchKey keys(L"listed");
+        for (const wchar_t* n : {L"a", L"b", L"c"}) SetText(keys.Handle(), n);
+        for (const wchar_t* n : {L"k1", L"k2"}) {
+            HKEY k = nullptr;
+            ::RegCreateKeyExW(keys.Handle(), n, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+            ::RegCloseKey(k);
+        }
+        DeletedAfterFirst::calls = 0;
+        reg::ScopedApi seam(DeletedAfterFirst::Table());
+        ui.doc->OpenAddress(keys.Path());
+        ui.doc->UpdateAllViews(nullptr, app::kHintAddress);
+        EXPECT_LT(DeletedAfterFirst::calls, 10);
+        size_t values = 0, subkeys = 0;
+        for (const auto& row : ui.pane->Values().Rows()) {
+            if (row.kind == reg::ListRow::Kind::Value && !row.valueName.empty()) ++values;
+            if (row.kind == reg::ListRow::Kind::Subkey) ++subkeys;
+        }
+        EXPECT_EQ(values, 1u);
+        EXPECT_EQ(subkeys, 1u);
+    }
+    // The remembered computers and a combo box history.
+    {
+        test::ScratchKey profile(L"profile");
+        HKEY remote = nullptr, names = nullptr;
+        ::RegCreateKeyExW(profile.Handle(), L"remote", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &remote, nullptr);
+        ::RegCreateKeyExW(profile.Handle(), L"names", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &names, nullptr);
+        for (const wchar_t* n : {L"PC1", L"PC2"}) SetText(remote, n);
+        for (const wchar_t* n : {L"row0", L"row1"}) SetText(names, n);
+        ::RegCloseKey(remote);
+        ::RegCloseKey(names);
+
+        DeletedAfterFirst::calls = 0;
+        reg::ScopedApi seam(DeletedAfterFirst::Table());
+        reg::RemoteMachineList machines(profile.Path());
+        machines.Load();
+        EXPECT_LT(DeletedAfterFirst::calls, 10);
+        EXPECT_EQ(machines.Names().size(), 1u);
+
+        DeletedAfterFirst::calls = 0;
+        HWND combo = ::CreateWindowExW(0, L"COMBOBOX", L"", WS_POPUP | CBS_DROPDOWN, 0, 0, 100, 100, nullptr,
+                                       nullptr, nullptr, nullptr);
+        reg::CPersistComboBox history(profile.Path() + L"\\names", 50);
+        history.Attach(combo);
+        history.Load();
+        EXPECT_LT(DeletedAfterFirst::calls, 10);
+        EXPECT_EQ(history.Entries().size(), 1u);
+        ::DestroyWindow(combo);
+    }
+}
+
+}  // namespace
