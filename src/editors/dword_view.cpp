@@ -30,38 +30,38 @@ void CDwordView::Load() {
         ::SendDlgItemMessageW(Hwnd(), kEditorData, EM_SETREADONLY, TRUE, 0);
         return;
     }
-    ::SetDlgItemTextW(Hwnd(), kEditorData, std::to_wstring(NumberFromData(value.data)).c_str());
+    // The list shows a big-endian number with its bytes swapped; so does the page.
+    ::SetDlgItemTextW(Hwnd(), kEditorData,
+                      std::to_wstring(NumberFromData(value.data, type_ == REG_DWORD_BIG_ENDIAN)).c_str());
+}
+
+bool CDwordView::TakeNumber(const std::wstring& text, bool hex, DWORD& n) const {
+    if (hex ? ParseHexText(text, n) : ParseDecimal32(text, n)) return true;
+    bool digits = !hex && !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
+    app::ShowErrorMessage(app::kMessageWarning, L"", digits ? kTextNumberTooLarge : kTextNotANumber);
+    return false;
 }
 
 bool CDwordView::Save() {
     DWORD n = 0;
-    std::wstring text = ControlText(kEditorData);
-    if (hex_) {
-        n = ParseHex32(text);
-    } else if (!ParseDecimal32(text, n)) {
-        bool digits = !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
-        app::ShowErrorMessage(app::kMessageWarning, L"", digits ? kTextNumberTooLarge : kTextNotANumber);
-        return false;  // the page stays open with what was typed
-    }
-    return WriteValue(NameToWrite(), type_, NumberBytes(n), std::to_wstring(type_));
+    if (!TakeNumber(ControlText(kEditorData), hex_, n)) return false;  // the page stays open with what was typed
+    return WriteValue(NameToWrite(), type_, NumberBytes(n, type_ == REG_DWORD_BIG_ENDIAN), std::to_wstring(type_));
 }
 
 void CDwordView::SwitchRadix(bool hex) {
     if (hex == hex_) return;
     std::wstring text = ControlText(kEditorData);
+    DWORD n = 0;
+    // An empty box stays empty; a text that is no number of the old radix keeps the old radix.
+    if (!text.empty() && !TakeNumber(text, hex_, n)) {
+        ::CheckRadioButton(Hwnd(), kEditorDecimal, kEditorHex, hex_ ? kEditorHex : kEditorDecimal);
+        return;
+    }
     HWND data = ::GetDlgItem(Hwnd(), kEditorData);
     LONG_PTR style = ::GetWindowLongPtrW(data, GWL_STYLE);
-    if (hex) {
-        DWORD n = 0;
-        ParseDecimal32(text, n);
-        ::SetWindowLongPtrW(data, GWL_STYLE, style & ~ES_NUMBER);
-        hex_ = true;
-        ::SetWindowTextW(data, HexText(n).c_str());
-    } else {
-        ::SetWindowLongPtrW(data, GWL_STYLE, style | ES_NUMBER);
-        hex_ = false;
-        ::SetWindowTextW(data, std::to_wstring(ParseHex32(text)).c_str());
-    }
+    ::SetWindowLongPtrW(data, GWL_STYLE, hex ? style & ~ES_NUMBER : style | ES_NUMBER);
+    hex_ = hex;
+    if (!text.empty()) ::SetWindowTextW(data, hex ? HexText(n).c_str() : std::to_wstring(n).c_str());
 }
 
 void CDwordView::FilterHexTyping() {

@@ -13,7 +13,8 @@ class CDwordView : public CValuePage {
 public:
     CDwordView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
 
-    // Refuses (with a message, the page staying open) a decimal number above 4294967295.
+    // Refuses (with a message, the page staying open) a text that is not a number of the
+    // chosen radix or a decimal number above 4294967295.
     bool Save() override;
 
 protected:
@@ -25,6 +26,9 @@ protected:
 
 private:
     void SwitchRadix(bool hex);
+    // The number of a decimal or hexadecimal text; false, with the warning that says why, for
+    // a text that is empty, not a number or too large.
+    bool TakeNumber(const std::wstring& text, bool hex, DWORD& n) const;
     void FilterHexTyping();
 
     bool hex_ = false;

@@ -8,23 +8,48 @@
 namespace editors {
 
 class HexDocument {
+    struct Piece {
+        uint64_t length;
+        uint64_t offset;                     // in its bytes
+        std::shared_ptr<const std::vector<uint8_t>> bytes;  // none: a run of zeros
+    };
+
 public:
     using Bytes = std::vector<uint8_t>;
     enum class OpType { Insert = 0, Delete = 1, Overwrite = 2, Replace = 3 };
 
-    HexDocument() { SetData({}); }
-    // The data is copied; an empty value is edited as one byte 00. The history is dropped.
+    // A range of a document held by reference: the bytes it covers are never copied, and no
+    // later edit of any document changes them.
+    class Range {
+    public:
+        uint64_t Length() const { return length_; }
+
+    private:
+        friend class HexDocument;
+        std::vector<Piece> pieces_;
+        uint64_t length_ = 0;
+    };
+
+    HexDocument() = default;
+    // The data is copied; empty data is an empty document. The history is dropped.
     void SetData(Bytes data);
     uint64_t Length() const { return length_; }
     Bytes Read(uint64_t position, uint64_t count) const;
+    // Copies up to `count` bytes from `position` into `out`; the number copied.
+    uint64_t ReadInto(uint64_t position, uint64_t count, uint8_t* out) const;
     Bytes All() const { return Read(0, length_); }
+    Range Copy(uint64_t position, uint64_t count) const;
 
     // Edits; positions beyond the end are taken as the end.
     void Insert(uint64_t position, const Bytes& bytes);
+    void Insert(uint64_t position, const Range& range);
     void Delete(uint64_t position, uint64_t count);
     // Writes over the bytes from `position`, growing the data where it runs past the end.
     void Overwrite(uint64_t position, const Bytes& bytes);
+    // Writes zeros over `count` bytes from `position` (not past the end), however many.
+    void Zero(uint64_t position, uint64_t count);
     void Replace(uint64_t position, uint64_t count, const Bytes& bytes);
+    void Replace(uint64_t position, uint64_t count, const Range& range);
 
     bool CanUndo() const { return top_ > 0; }
     bool CanRedo() const { return top_ < ops_.size(); }
@@ -38,20 +63,17 @@ public:
     size_t Pieces() const { return pieces_.size(); }
 
 private:
-    struct Piece {
-        uint64_t length;
-        uint64_t offset;  // in its bytes
-        std::shared_ptr<const Bytes> bytes;
-    };
     struct Op {
         OpType type;
         uint64_t position;
         std::vector<Piece> removed;  // what the operation took out
-        Piece added;                 // what it put in (length 0: nothing)
+        std::vector<Piece> added;    // what it put in
     };
+    static uint64_t Total(const std::vector<Piece>& pieces);
     // Takes `count` bytes out at `position`, puts `added` in, returns what was taken out.
     std::vector<Piece> Splice(uint64_t position, uint64_t count, const std::vector<Piece>& added);
-    void Apply(OpType type, uint64_t position, uint64_t count, const Bytes& bytes);
+    void Apply(OpType type, uint64_t position, uint64_t count, std::vector<Piece> added);
+    static std::vector<Piece> Own(const Bytes& bytes);
 
     std::vector<Piece> pieces_;
     uint64_t length_ = 0;

@@ -1,5 +1,7 @@
 #include "editors/hex_view.h"
 
+#include <exception>
+
 #include "app/message.h"
 #include "app/panes.h"
 #include "editors/hex_wnd.h"
@@ -42,8 +44,7 @@ void CHexView::Load() {
     LONG rc = reg::ReadValue(key.get(), name_, 0, value);
     if (rc == ERROR_SUCCESS) {
         type_ = value.type;
-        originalEmpty_ = value.data.empty();
-        SetBytes(value.data.data(), value.data.size());
+        SetBytes(value.data.data(), value.data.size());  // empty data: an empty document
     } else if (rc == ERROR_FILE_NOT_FOUND && name_.empty()) {
         // A key's default value that was never set is edited as one byte 00 of type 0.
         SetBytes(&zero, 1);
@@ -64,17 +65,27 @@ bool CHexView::Save() {
     if (!::IsWindowEnabled(control)) return true;  // nothing was read, so nothing is written
     HexGetData data{0, 0, nullptr};
     LRESULT rc = ::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data));
-    std::vector<BYTE> bytes;
+    std::vector<BYTE> bytes;  // an empty document writes an empty value
     if (rc == ERROR_MORE_DATA) {
-        bytes.resize(static_cast<size_t>(data.length));
+        // A registry value holds less than 4 GiB; more than that, or more than there is memory
+        // for, is refused and the page stays open with the data.
+        bool room = data.length <= 0xFFFFFFFFull;
+        if (room) {
+            try {
+                bytes.resize(static_cast<size_t>(data.length));
+            } catch (const std::exception&) {
+                room = false;
+            }
+        }
+        if (!room) {
+            app::ShowErrorMessage(app::kMessageError, L"", ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
         data.buffer = bytes.data();
         if (::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)) != ERROR_SUCCESS) return true;
     } else if (rc != ERROR_NO_DATA) {
         return true;
     }
-    // Every byte deleted writes an empty value; so does an empty value saved unedited (the
-    // control shows it as one byte 00).
-    if (originalEmpty_ && !::SendMessageW(control, HXM_CANUNDO, 0, 0)) bytes.clear();
     BOOL ok = FALSE;
     DWORD type = static_cast<DWORD>(static_cast<int>(::GetDlgItemInt(Hwnd(), kHexType, &ok, TRUE)));
     if (!ok) type = type_;
@@ -119,8 +130,7 @@ void CHexView::EditCommand(UINT id) {
         if (!::SendMessageW(control, HXM_REDO, 0, 0)) ::MessageBeep(MB_OK);
         break;
     case 57635:
-        ::SendMessageW(control, HXM_COPY, 0, 0);
-        ::SendMessageW(control, HXM_CLEAR, 0, 0);
+        if (::SendMessageW(control, HXM_COPY, 0, 0)) ::SendMessageW(control, HXM_CLEAR, 0, 0);  // never cut what was not copied
         break;
     case 57634: ::SendMessageW(control, HXM_COPY, 0, 0); break;
     case 32781: ::SendMessageW(control, HXM_CLEAR, 0, 0); break;

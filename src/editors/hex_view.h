@@ -33,8 +33,6 @@ protected:
 private:
     void SetBytes(const BYTE* bytes, size_t length);
     void ShowType();
-
-    bool originalEmpty_ = false;  // the value was read and held no data
 };
 
 }  // namespace editors

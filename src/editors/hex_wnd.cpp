@@ -1,10 +1,12 @@
 #include "editors/hex_wnd.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "editors/hex_document.h"
+#include "editors/hex_layout.h"
 #include "framework/app.h"
 
 namespace editors {
@@ -12,10 +14,11 @@ namespace {
 
 using Bytes = HexDocument::Bytes;
 
-// One clipboard for every hex control of the process, apart from the system clipboard.
+// One clipboard for every hex control of the process, apart from the system clipboard. It
+// holds the copied range by reference, so a copy of any size takes no room for its bytes.
 struct HexClipboard {
     uint64_t offset = 0;  // where the bytes came from, display base included
-    Bytes bytes;
+    HexDocument::Range range;
 };
 HexClipboard* g_clipboard = nullptr;
 
@@ -36,8 +39,7 @@ private:
     void OnCreate();
     void Layout();
     void Paint(HDC dc);
-    std::wstring FormatLine(uint64_t line, const Bytes& page, uint64_t pageStart) const;
-    void HitTest(int x, int y, uint64_t& position, int& column, uint32_t& state) const;
+    HexHit Hit(int x, int y) const;
     void ScrollTo(int64_t line);
     void ShowCaret();
     void Keyboard(UINT key);
@@ -56,6 +58,7 @@ private:
         ::InvalidateRect(hwnd_, nullptr, FALSE);
     }
     bool AfterStep(bool done);
+    void EndDrag();
     LRESULT GetData(HexGetData* d) const;
     bool Copy();
     bool Paste();
@@ -75,10 +78,11 @@ private:
     HFONT font_ = nullptr;
     int charW_ = 8, charH_ = 16;
     bool blink_ = false;
-    bool dragging_ = false;
+    bool dragging_ = false;  // the left button is down on the control
+    bool ranging_ = false;   // and the pointer has left the byte it went down on
 };
 
-uint64_t Lines(uint64_t length, uint64_t perLine) { return (length + perLine - 1) / perLine; }
+uint64_t Lines(uint64_t length, uint64_t perLine) { return LineCount(length, perLine); }
 
 void CHexWnd::OnCreate() {
     ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
@@ -100,20 +104,15 @@ void CHexWnd::OnCreate() {
 
 void CHexWnd::Layout() {
     uint64_t length = doc_.Length();
-    digits_ = 4;
-    while (digits_ < 16 && (length >> (4 * digits_)) != 0) ++digits_;
+    digits_ = AddressDigits(length);
     RECT r;
     ::GetClientRect(hwnd_, &r);
-    int columns = r.right / charW_;
-    int per = (columns - digits_ - 3) / 4;
-    if (per >= 2) perLine_ = static_cast<uint64_t>(per);
+    if (uint64_t per = BytesPerLine(r.right / charW_, digits_)) perLine_ = per;
     perPage_ = std::max<uint64_t>(1, static_cast<uint64_t>(r.bottom / charH_));
     uint64_t lines = Lines(length, perLine_);
     uint64_t lastTop = lines > perPage_ ? lines - perPage_ : 0;
     if (top_ > lastTop) top_ = lastTop;
-    // Scroll positions are ints: very long data is scrolled in steps.
-    uint64_t scale = 1;
-    while (lines / scale > 0x7fffffff) scale <<= 1;
+    const uint64_t scale = ScrollScale(lines);
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -122,30 +121,6 @@ void CHexWnd::Layout() {
     si.nPage = static_cast<UINT>(perPage_ / scale);
     si.nPos = static_cast<int>(top_ / scale);
     ::SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
-}
-
-std::wstring CHexWnd::FormatLine(uint64_t line, const Bytes& page, uint64_t pageStart) const {
-    static const wchar_t kDigits[] = L"0123456789ABCDEF";
-    std::wstring text;
-    uint64_t first = line * perLine_;
-    uint64_t address = base_ + first;
-    for (int i = digits_ - 1; i >= 0; --i) text += kDigits[(address >> (4 * i)) & 15];
-    text += L"  ";
-    std::wstring chars;
-    for (uint64_t i = 0; i < perLine_; ++i) {
-        uint64_t at = first + i;
-        if (at < doc_.Length() && at >= pageStart && at - pageStart < page.size()) {
-            uint8_t b = page[at - pageStart];
-            text += kDigits[b >> 4];
-            text += kDigits[b & 15];
-            text += L' ';
-            chars += b < 0x20 ? L'.' : static_cast<wchar_t>(b);
-        } else {
-            text += L"   ";
-            chars += L' ';
-        }
-    }
-    return text + L' ' + chars;
 }
 
 void CHexWnd::Paint(HDC dc) {
@@ -175,8 +150,12 @@ void CHexWnd::Paint(HDC dc) {
     uint64_t low = SelLow(), high = SelHigh();
     for (uint64_t row = 0; row <= perPage_; ++row) {
         uint64_t line = top_ + row;
-        if (line * perLine_ >= length) break;
-        std::wstring text = FormatLine(line, page, pageStart);
+        // The lines of the data, and the empty line where a caret after the data stands.
+        if (line * perLine_ > length || (line * perLine_ == length && (caret_ < length || !hasData_))) break;
+        uint64_t first = line * perLine_ - pageStart;
+        size_t count = first < page.size() ? static_cast<size_t>(std::min<uint64_t>(perLine_, page.size() - first)) : 0;
+        std::wstring text = FormatLine(base_ + line * perLine_, digits_, page.data() + std::min<uint64_t>(first, page.size()),
+                                       count, perLine_);
         int y = static_cast<int>(row) * charH_;
         ::SetBkMode(mem, TRANSPARENT);
         ::SetTextColor(mem, kAddressText);
@@ -186,8 +165,8 @@ void CHexWnd::Paint(HDC dc) {
         // Selected bytes, or the caret's byte in its blink phase, over both data columns.
         for (uint64_t i = 0; i < perLine_; ++i) {
             uint64_t at = line * perLine_ + i;
-            if (at >= length) break;
-            bool selected = range && at >= low && at <= high;
+            if (at > length) break;
+            bool selected = range && at >= low && at <= high && at < length;
             bool caretCell = !range && blink_ && at == caret_ && ::GetFocus() == hwnd_;
             if (!selected && !caretCell) continue;
             COLORREF back = caretCell && InsertMode() ? kInsertCaret : selectBack;
@@ -208,25 +187,9 @@ void CHexWnd::Paint(HDC dc) {
     ::DeleteDC(mem);
 }
 
-void CHexWnd::HitTest(int x, int y, uint64_t& position, int& column, uint32_t& state) const {
-    int col = std::max(0, x) / charW_;
-    uint64_t line = top_ + static_cast<uint64_t>(std::max(0, y) / charH_);
-    uint64_t index = 0;
-    if (col < digits_ + 2) {
-        column = 0;
-        state = 1;
-    } else if (col <= digits_ + 3 * static_cast<int>(perLine_) + 2) {
-        column = 1;
-        int cell = col - digits_ - 2;
-        index = std::min<uint64_t>(static_cast<uint64_t>(cell / 3), perLine_ - 1);
-        state = cell % 3 == 0 ? 1 : cell % 3 == 1 ? 2 : 0;
-    } else {
-        column = 2;
-        int cell = col - digits_ - 3 - 3 * static_cast<int>(perLine_);
-        index = std::min<uint64_t>(static_cast<uint64_t>(std::max(0, cell)), perLine_ - 1);
-        state = 3;
-    }
-    position = std::min(line * perLine_ + index, doc_.Length());
+HexHit CHexWnd::Hit(int x, int y) const {
+    return HitTest(std::max(0, x) / charW_, std::max(0, y) / charH_, digits_, perLine_, top_,
+                   hasData_ ? doc_.Length() : 0);
 }
 
 void CHexWnd::ScrollTo(int64_t line) {
@@ -309,13 +272,19 @@ void CHexWnd::Keyboard(UINT key) {
         MoveLeft();
         Changed();
         break;
-    case VK_DELETE:
+    case VK_DELETE: {
         if (caret_ >= length) break;
-        doc_.Overwrite(SelLow(), Bytes(static_cast<size_t>(std::min<uint64_t>(SelHigh(), length - 1) - SelLow() + 1), 0));
-        Collapse(std::min(SelHigh(), length - 1), column_ == 1 ? 1 : 3);
+        // Zeros over the range or the caret's byte, without room for them: a range of any size.
+        uint64_t low = SelLow(), high = std::min(SelHigh(), length - 1);
+        doc_.Zero(low, high - low + 1);
+        // Then on as with Right: after a range, to the byte that follows it; from a single
+        // byte's high digit to its low digit, and from there to the next byte.
+        if (low != high || state_ == 3 || state_ == 0) Collapse(high, column_ == 1 ? 2 : 3);
         MoveRight();
         Changed();
+        ShowCaret();
         break;
+    }
     default:
         break;
     }
@@ -323,7 +292,8 @@ void CHexWnd::Keyboard(UINT key) {
 
 void CHexWnd::Typed(wchar_t ch) {
     uint64_t length = hasData_ ? doc_.Length() : 0;
-    if (anchor_ != caret_ || (::GetKeyState(VK_CONTROL) & 0x8000) || ch == L'\b' || length == 0) return;
+    // Control characters (Esc, Tab, Enter, Backspace) are keys, never data.
+    if (!hasData_ || anchor_ != caret_ || (::GetKeyState(VK_CONTROL) & 0x8000) || ch < 0x20) return;
     bool insert = InsertMode();
     uint8_t value = 0;
     if (column_ == 2) {
@@ -333,7 +303,8 @@ void CHexWnd::Typed(wchar_t ch) {
         if (ch >= L'0' && ch <= L'9') digit = ch - L'0';
         else if (ch >= L'a' && ch <= L'f') digit = ch - L'a' + 10;
         else return;  // upper-case digits are not taken
-        if (state_ != 1 && state_ != 2) return;
+        // A click on the blank after a byte, or a byte taken whole, types its high digit.
+        if (state_ != 1 && state_ != 2) state_ = 1;
         uint8_t shown = caret_ < length ? doc_.Read(caret_, 1)[0] : 0;
         if (insert && state_ == 1) shown = 0;  // a new byte: its low digit starts at 0
         value = state_ == 1 ? static_cast<uint8_t>(digit * 16 + (shown & 15))
@@ -347,6 +318,17 @@ void CHexWnd::Typed(wchar_t ch) {
     else MoveRight();
     Changed();
     ShowCaret();
+}
+
+void CHexWnd::EndDrag() {
+    if (!dragging_) return;
+    dragging_ = false;
+    if (ranging_) {
+        uint64_t low = SelLow(), high = SelHigh();
+        anchor_ = low;
+        caret_ = high;
+    }
+    ranging_ = false;
 }
 
 bool CHexWnd::AfterStep(bool done) {
@@ -379,10 +361,9 @@ LRESULT CHexWnd::GetData(HexGetData* d) const {
         d->length = length;
         return ERROR_MORE_DATA;
     }
-    if (!d->buffer || ::IsBadWritePtr(d->buffer, static_cast<UINT_PTR>(length))) return ERROR_INVALID_PARAMETER;
-    Bytes all = doc_.All();
-    std::copy(all.begin(), all.end(), d->buffer);
-    d->length = length;
+    if (length > SIZE_MAX || !d->buffer || ::IsBadWritePtr(d->buffer, static_cast<UINT_PTR>(length)))
+        return ERROR_INVALID_PARAMETER;
+    d->length = doc_.ReadInto(0, length, d->buffer);
     return ERROR_SUCCESS;
 }
 
@@ -390,23 +371,24 @@ bool CHexWnd::Copy() {
     if (!g_clipboard || !hasData_ || doc_.Length() == 0) return false;
     uint64_t low = SelLow(), high = std::min(SelHigh(), doc_.Length() - 1);
     if (low > high) return false;
+    HexDocument::Range range = doc_.Copy(low, high - low + 1);
     g_clipboard->offset = base_ + low;
-    g_clipboard->bytes = doc_.Read(low, high - low + 1);
+    g_clipboard->range = std::move(range);
     return true;
 }
 
 bool CHexWnd::Paste() {
-    if (!g_clipboard || !hasData_ || g_clipboard->bytes.empty()) return false;
-    const Bytes& bytes = g_clipboard->bytes;
+    if (!g_clipboard || !hasData_ || g_clipboard->range.Length() == 0) return false;
+    const HexDocument::Range& range = g_clipboard->range;
     uint64_t low = SelLow();
     uint64_t length = doc_.Length();
     if ((SelHigh() > low || state_ == 3) && low < length) {
-        doc_.Replace(low, std::min(SelHigh(), length - 1) - low + 1, bytes);
+        doc_.Replace(low, std::min(SelHigh(), length - 1) - low + 1, range);
     } else {
-        doc_.Insert(low, bytes);
+        doc_.Insert(low, range);
     }
     anchor_ = low;
-    caret_ = low + bytes.size() - 1;
+    caret_ = low + range.Length() - 1;
     state_ = 3;
     Changed();
     return true;
@@ -463,39 +445,42 @@ LRESULT CHexWnd::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_LBUTTONDOWN: {
         ::SetFocus(hwnd_);
-        ::SetCapture(hwnd_);
+        HexHit hit = Hit(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+        column_ = hit.column == 0 ? 1 : hit.column;
+        state_ = hit.column == 0 ? 1 : hit.state;
+        anchor_ = caret_ = hit.position;
         dragging_ = true;
-        uint64_t position;
-        HitTest(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)), position, column_, state_);
-        if (column_ == 0) column_ = 1;
-        anchor_ = caret_ = position;
+        ranging_ = false;
+        ::SetCapture(hwnd_);
         ::InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     }
     case WM_MOUSEMOVE:
-        if (dragging_ && doc_.Length() > 0) {
+        if (dragging_ && (wp & MK_LBUTTON) && doc_.Length() > 0) {
             int y = static_cast<short>(HIWORD(lp));
             RECT r;
             ::GetClientRect(hwnd_, &r);
             if (y < 10) ScrollTo(static_cast<int64_t>(top_) - 1);
             else if (y > r.bottom - 10) ScrollTo(static_cast<int64_t>(top_) + 1);
-            uint64_t position;
-            int column;
-            uint32_t state;
-            HitTest(static_cast<short>(LOWORD(lp)), y, position, column, state);
-            caret_ = std::min(position, doc_.Length() - 1);
+            uint64_t position = std::min(Hit(static_cast<short>(LOWORD(lp)), y).position, doc_.Length() - 1);
+            // A hand that trembles within the clicked byte starts no range: the click stands,
+            // and typing goes on at it.
+            if (!ranging_ && position == std::min(anchor_, doc_.Length() - 1)) return 0;
+            ranging_ = true;
+            anchor_ = std::min(anchor_, doc_.Length() - 1);
+            caret_ = position;
             state_ = 3;
             ::InvalidateRect(hwnd_, nullptr, FALSE);
         }
         return 0;
     case WM_LBUTTONUP:
         if (dragging_) {
-            dragging_ = false;
+            EndDrag();
             ::ReleaseCapture();
-            uint64_t low = SelLow(), high = SelHigh();
-            anchor_ = low;
-            caret_ = high;
         }
+        return 0;
+    case WM_CAPTURECHANGED:
+        EndDrag();  // another window took the mouse: the drag is over as if the button came up
         return 0;
     case WM_MOUSEWHEEL:
         ScrollTo(static_cast<int64_t>(top_) + (GET_WHEEL_DELTA_WPARAM(wp) > 0 ? -3 : 3));
@@ -513,11 +498,10 @@ LRESULT CHexWnd::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         case SB_THUMBPOSITION: {
             SCROLLINFO si{};
             si.cbSize = sizeof si;
-            si.fMask = SIF_TRACKPOS | SIF_RANGE;
+            si.fMask = SIF_TRACKPOS;
             ::GetScrollInfo(hwnd_, SB_VERT, &si);
-            uint64_t lines = Lines(doc_.Length(), perLine_);
-            uint64_t scale = si.nMax > 0 ? std::max<uint64_t>(1, lines / (static_cast<uint64_t>(si.nMax) + 1)) : 1;
-            top = static_cast<int64_t>(static_cast<uint64_t>(si.nTrackPos) * scale);
+            // The scale the layout gave the bar.
+            top = static_cast<int64_t>(static_cast<uint64_t>(si.nTrackPos) * ScrollScale(Lines(doc_.Length(), perLine_)));
             break;
         }
         default: break;
@@ -530,8 +514,7 @@ LRESULT CHexWnd::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         if (!d) return ERROR_INVALID_PARAMETER;
         Bytes bytes;
         if (d->bytes && d->length) bytes.assign(d->bytes, d->bytes + d->length);
-        if (bytes.empty()) bytes.push_back(0);
-        doc_.SetData(std::move(bytes));
+        doc_.SetData(std::move(bytes));  // no data: an empty document, typed or pasted into at 0
         hasData_ = true;
         base_ = d->displayBase;
         top_ = 0;
@@ -557,7 +540,7 @@ LRESULT CHexWnd::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case HXM_REDO: return AfterStep(doc_.Redo());
     case HXM_COPY: return Copy();
     case HXM_PASTE: return Paste();
-    case HXM_CANPASTE: return g_clipboard && !g_clipboard->bytes.empty();
+    case HXM_CANPASTE: return g_clipboard && g_clipboard->range.Length() > 0;
     case HXM_CLEAR: return Clear();
     default:
         return ::DefWindowProcW(hwnd_, msg, wp, lp);
@@ -575,7 +558,14 @@ LRESULT CALLBACK HexProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         delete control;
         return ::DefWindowProcW(hwnd, msg, wp, lp);
     }
-    return control->Handle(msg, wp, lp);
+    // No exception leaves a window procedure: an edit that finds no memory changes nothing
+    // (the document takes its room before it changes) and is refused with a beep.
+    try {
+        return control->Handle(msg, wp, lp);
+    } catch (const std::exception&) {
+        ::MessageBeep(MB_ICONHAND);
+        return 0;
+    }
 }
 
 }  // namespace

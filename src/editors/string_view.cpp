@@ -47,10 +47,12 @@ void CStringView::Load() {
     reg::ValueData value;
     if (reg::ReadValue(key.get(), name_, 0, value) != ERROR_SUCCESS) return;  // the box stays empty and editable
     loaded_ = true;
-    original_ = value.data;
     originalText_ = type_ == REG_MULTI_SZ ? MultiStringToText(value.data) : StringDataToText(value.data);
     ::SetDlgItemTextW(Hwnd(), kEditorData, originalText_.c_str());
     ::SendDlgItemMessageW(Hwnd(), kEditorData, EM_EMPTYUNDOBUFFER, 0, 0);
+    // The box keeps line breaks its own way: what the user leaves alone is measured against
+    // what it gives back now, not against what it was given.
+    shownText_ = DataText();
 }
 
 std::wstring CStringView::DataText() const {
@@ -67,13 +69,15 @@ std::wstring CStringView::DataText() const {
 
 bool CStringView::Save() {
     std::wstring text = DataText();
-    std::vector<BYTE> data;
-    // Text the user left as it was shown is written back as the very bytes it came from: an
-    // empty value stays empty, a string without its end mark keeps it off, and what the
-    // editor cannot show (data after a NUL, empty strings in a list) is kept.
-    if (loaded_ && text == originalText_) data = original_;
-    else if (type_ == REG_MULTI_SZ) data = MultiStringBytes(SplitMultiStringText(text));
-    else data = StringBytes(text);
+    // A text left as it was shown is not written at all: the value keeps its very bytes (an
+    // empty value, a string without its end mark, data after a NUL, line breaks of any kind)
+    // and no change is journaled. An edited one keeps, outside the part the user changed,
+    // the characters it was read with.
+    if (loaded_) {
+        if (text == shownText_) return true;
+        text = MergeEdit(originalText_, shownText_, text);
+    }
+    std::vector<BYTE> data = type_ == REG_MULTI_SZ ? MultiStringBytes(SplitMultiStringText(text)) : StringBytes(text);
     return WriteValue(NameToWrite(), type_, data, std::to_wstring(type_));
 }
 

@@ -14,6 +14,7 @@ class CStringView : public CValuePage {
 public:
     CStringView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
 
+    // OK: writes what the user changed; a text left as it was shown writes nothing.
     bool Save() override;
     bool HasEditMenu() const override { return true; }
     // Menu 169: Undo or Redo of the box's last step, Cut, Copy, Paste, Delete.
@@ -31,8 +32,8 @@ protected:
 
 private:
     bool loaded_ = false;          // the value was read
-    std::vector<BYTE> original_;   // its data as read
-    std::wstring originalText_;    // and as it was shown
+    std::wstring originalText_;    // its text as read
+    std::wstring shownText_;       // and as the box gave it back after loading
     bool undone_ = false;     // the box's last step was an undo: the menu offers its redo
     bool undoing_ = false;    // an undo or redo of ours is changing the box
 };

@@ -22,7 +22,7 @@ std::vector<std::wstring> SplitMultiStringText(const std::wstring& text) {
     std::vector<std::wstring> strings;
     std::wstring current;
     for (size_t i = 0; i <= text.size(); ++i) {
-        bool end = i == text.size() || text[i] == L'\n' || (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n');
+        bool end = i == text.size() || (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n');
         if (!end) {
             current += text[i];
             continue;
@@ -32,6 +32,38 @@ std::vector<std::wstring> SplitMultiStringText(const std::wstring& text) {
         if (i < text.size() && text[i] == L'\r') ++i;  // past the line feed
     }
     return strings;
+}
+
+std::wstring MergeEdit(const std::wstring& original, const std::wstring& shown, const std::wstring& edited) {
+    // Where each place between two shown characters lies in the original: a shown CR LF made
+    // from one original CR or LF is one step, with no place inside it.
+    constexpr size_t kInside = static_cast<size_t>(-1);
+    std::vector<size_t> at(shown.size() + 1, kInside);
+    size_t i = 0, j = 0;
+    while (i < original.size() || j < shown.size()) {
+        at[j] = i;
+        bool loneBreak = i < original.size() &&
+                         (original[i] == L'\n' ||
+                          (original[i] == L'\r' && !(i + 1 < original.size() && original[i + 1] == L'\n')));
+        if (loneBreak && j + 1 < shown.size() && shown[j] == L'\r' && shown[j + 1] == L'\n') {
+            ++i, j += 2;
+        } else if (i < original.size() && j < shown.size() && original[i] == shown[j]) {
+            ++i, ++j;
+        } else {
+            return edited;  // the box changed more than line breaks: its text is all there is
+        }
+    }
+    at[shown.size()] = original.size();
+    size_t prefix = 0;
+    while (prefix < shown.size() && prefix < edited.size() && shown[prefix] == edited[prefix]) ++prefix;
+    size_t suffix = 0;
+    while (suffix < shown.size() - prefix && suffix < edited.size() - prefix &&
+           shown[shown.size() - 1 - suffix] == edited[edited.size() - 1 - suffix])
+        ++suffix;
+    while (at[prefix] == kInside) --prefix;
+    while (at[shown.size() - suffix] == kInside) --suffix;
+    return original.substr(0, at[prefix]) + edited.substr(prefix, edited.size() - suffix - prefix) +
+           original.substr(at[shown.size() - suffix]);
 }
 
 std::vector<BYTE> MultiStringBytes(const std::vector<std::wstring>& strings) {
@@ -60,15 +92,20 @@ std::vector<BYTE> StringBytes(const std::wstring& text) {
     return bytes;
 }
 
-DWORD NumberFromData(const std::vector<BYTE>& data) {
+namespace {
+DWORD Swapped(DWORD n) { return (n >> 24) | ((n >> 8) & 0xFF00) | ((n << 8) & 0xFF0000) | (n << 24); }
+}  // namespace
+
+DWORD NumberFromData(const std::vector<BYTE>& data, bool bigEndian) {
     BYTE b[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < 4 && i < data.size(); ++i) b[i] = data[i];
     DWORD n;
     std::memcpy(&n, b, 4);
-    return n;
+    return bigEndian ? Swapped(n) : n;
 }
 
-std::vector<BYTE> NumberBytes(DWORD n) {
+std::vector<BYTE> NumberBytes(DWORD n, bool bigEndian) {
+    if (bigEndian) n = Swapped(n);
     std::vector<BYTE> bytes(4);
     std::memcpy(bytes.data(), &n, 4);
     return bytes;
@@ -98,6 +135,12 @@ DWORD ParseHex32(const std::wstring& text) {
         n = (n << 4) | d;
     }
     return n;
+}
+
+bool ParseHexText(const std::wstring& text, DWORD& n) {
+    if (text.empty() || text.find_first_not_of(L"0123456789ABCDEFabcdef") != std::wstring::npos) return false;
+    n = ParseHex32(text);
+    return true;
 }
 
 std::wstring HexText(DWORD n) {

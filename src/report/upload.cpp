@@ -1,8 +1,18 @@
 #include "report/upload.h"
 
+#include <chrono>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <mutex>
+
+#ifdef _WIN32
+#include <process.h>
+#define TARVEX_GETPID _getpid
+#else
+#include <unistd.h>
+#define TARVEX_GETPID getpid
+#endif
 
 namespace report {
 namespace {
@@ -86,21 +96,59 @@ std::wstring TextReportSource::Read(size_t offset, size_t count) {
     return text_.substr(offset, count);
 }
 
+const wchar_t kTooLongText[] =
+    L"The e-mail address and the message are too long to send: together they must stay under 8 KB.";
+
+bool FinalRequestFits(std::wstring_view email, std::wstring_view message, std::wstring_view software) {
+    // The largest session id and packet number a request can carry.
+    const size_t line = 4 + FinalTarget(INT_MAX, INT_MAX, email, message, software).size() + 11;  // "GET " ... " HTTP/1.1"
+    return line <= kMaxRequestLine;
+}
+
+int SessionIdFrom(uint64_t seconds, uint32_t process, uint64_t ticks, uint32_t sequence) {
+    // splitmix64 over all four: any change of any of them changes the id.
+    uint64_t x = seconds ^ (static_cast<uint64_t>(process) << 32) ^ (ticks * 0x9E3779B97F4A7C15ull) ^
+                 (static_cast<uint64_t>(sequence) << 48);
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return static_cast<int>(x & 0x7FFF);
+}
+
 int DrawSessionId() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    return std::rand() & 0x7FFF;
+    static std::mutex lock;
+    static uint32_t sequence = 0;
+    static int last = -1;
+    std::lock_guard<std::mutex> guard(lock);
+    const uint64_t ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    int id = SessionIdFrom(static_cast<uint64_t>(std::time(nullptr)), static_cast<uint32_t>(TARVEX_GETPID()), ticks,
+                           ++sequence);
+    if (id == last) id = (id + 1) & 0x7FFF;
+    last = id;
+    return id;
 }
 
 UploadResult CReportUploader::Send(ReportSource& source, const std::wstring& email,
                                    const std::wstring& message, const UploadClient& client,
                                    HttpTransport& transport, UploadEvents& events,
-                                   std::function<int()> session) {
+                                   const std::atomic<bool>* stop, std::function<int()> session) {
     const int id = session ? session() : DrawSessionId();
     int packet = 0, attempts = 0;
     size_t offset = 0;
     bool finalSent = false, failed = true, connected = false;
     bool lastWasEmpty = false;  // the last confirmed data packet carried no data
+    auto stopped = [stop] { return stop && stop->load(); };
     events.SessionOpened(id);
+
+    // A final request the server could not take is refused before the first packet: the
+    // report would go out and never be completed.
+    if (!FinalRequestFits(email, message, client.software)) {
+        events.ClientError(kTooLongText);
+        events.Finished(UploadResult::NotCompleted);
+        return UploadResult::NotCompleted;
+    }
 
     std::wstring error;
     if (!transport.Open(client.userAgent, error)) {
@@ -112,7 +160,7 @@ UploadResult CReportUploader::Send(ReportSource& source, const std::wstring& ema
     events.Connecting(transport.HostName());
 
     bool clientError = false;
-    while (attempts < kAttemptsPerPacket && !finalSent) {
+    while (attempts < kAttemptsPerPacket && !finalSent && !stopped()) {
         std::wstring chunk = source.Read(offset, kPacketSize);
         bool final = chunk.empty() && (!client.emptyPacketBeforeFinal || lastWasEmpty);
         std::string target = final ? FinalTarget(id, packet, email, message, client.software)
@@ -155,7 +203,8 @@ UploadResult CReportUploader::Send(ReportSource& source, const std::wstring& ema
     }
     if (clientError) {
         failed = true;
-        events.ClientError(error.substr(0, kClientErrorChars));
+        // A request cut short by a stop is no error of the network.
+        if (!stopped()) events.ClientError(error.substr(0, kClientErrorChars));
     }
     transport.Close();
     UploadResult result = (!failed && finalSent) ? UploadResult::Completed : UploadResult::NotCompleted;

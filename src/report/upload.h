@@ -2,6 +2,7 @@
 // 1300 report characters each, then one final request with the e-mail, the message and the
 // software tag. Plain C++: the HTTP client is behind HttpTransport.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,10 @@ constexpr size_t kPacketSize = 1300;
 constexpr int kAttemptsPerPacket = 3;
 constexpr const char* kRequestPath = "/cgi-bin/reports.svr?";
 constexpr size_t kClientErrorChars = 256;
+// The longest request line ("GET target HTTP/1.1") a report server is expected to take. The
+// final request grows with the e-mail and the message; one that would be longer is refused
+// before anything is sent.
+constexpr size_t kMaxRequestLine = 8192;
 
 // Query values travel percent-encoded as UTF-8, so that line ends, "&", "=", "%", "#" and
 // text in any language arrive as they were written.
@@ -56,6 +61,9 @@ public:
     virtual void Close() = 0;
     // The server's host name, for the page's "Connecting to" line.
     virtual std::wstring HostName() const = 0;
+    // Called from another thread to stop an upload: closes the connection, so that a request
+    // in progress fails at once and every later call fails.
+    virtual void Abort() = 0;
 };
 
 enum class UploadResult { Completed, NotCompleted };
@@ -88,14 +96,27 @@ struct UploadClient {
 
 class CReportUploader {
 public:
-    // `session` draws the session id; by default the C generator seeded with the time.
+    // `stop`, when given, is looked at before each packet: once set, the upload ends not
+    // completed without sending more (the caller also aborts the transport to cut short a
+    // request under way). `session` draws the session id; by default DrawSessionId.
     static UploadResult Send(ReportSource& source, const std::wstring& email,
                              const std::wstring& message, const UploadClient& client,
                              HttpTransport& transport, UploadEvents& events,
+                             const std::atomic<bool>* stop = nullptr,
                              std::function<int()> session = nullptr);
 };
 
-// The session id the protocol draws: 0..32767 from the C generator seeded with the time.
+// True when the final request of these values fits in kMaxRequestLine, whatever the session
+// id and packet number.
+bool FinalRequestFits(std::wstring_view email, std::wstring_view message, std::wstring_view software);
+// What the uploader reports when they do not.
+extern const wchar_t kTooLongText[];
+
+// A session id 0..32767 mixed from the time in seconds, the process id, a tick count and a
+// sequence number of the process: uploads started in the same second by two processes, or
+// one after the other by one process, get different ids.
+int SessionIdFrom(uint64_t seconds, uint32_t process, uint64_t ticks, uint32_t sequence);
+// The session id of a new upload; never the same as the one drawn before it in this process.
 int DrawSessionId();
 
 // The console tool's words for the events, written through `out`.

@@ -53,66 +53,144 @@ std::wstring InternetErrorText(DWORD code) {
 
 WinInetTransport::~WinInetTransport() { Close(); }
 
+HINTERNET WinInetTransport::Connection() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return connection_;
+}
+
+HINTERNET WinInetTransport::Request() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return request_;
+}
+
+bool WinInetTransport::SetTimeouts(HINTERNET handle, std::wstring& error) const {
+    for (auto [option, value] : {std::pair<DWORD, DWORD>{INTERNET_OPTION_CONNECT_TIMEOUT, timeouts_.connect},
+                                 {INTERNET_OPTION_SEND_TIMEOUT, timeouts_.send},
+                                 {INTERNET_OPTION_RECEIVE_TIMEOUT, timeouts_.receive}}) {
+        if (!::InternetSetOptionW(handle, option, &value, sizeof(value))) {
+            error = InternetErrorText(::GetLastError());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WinInetTransport::Open(const std::wstring& userAgent, std::wstring& error) {
-    session_ = ::InternetOpenW(userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    if (!session_) {
+    HINTERNET session = ::InternetOpenW(userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (!session) {
         error = InternetErrorText(::GetLastError());
         return false;
     }
-    connection_ = ::InternetConnectW(session_, server_.host.c_str(), server_.port, nullptr,
-                                     nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    if (!connection_) {
+    // Set on the session, the time-outs hold for its connection and every request.
+    if (!SetTimeouts(session, error)) {
+        ::InternetCloseHandle(session);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (aborted_) {
+            ::InternetCloseHandle(session);
+            error = InternetErrorText(ERROR_INTERNET_OPERATION_CANCELLED);
+            return false;
+        }
+        session_ = session;
+    }
+    HINTERNET connection = ::InternetConnectW(session, server_.host.c_str(), server_.port, nullptr, nullptr,
+                                              INTERNET_SERVICE_HTTP, 0, 0);
+    if (!connection) {
         error = InternetErrorText(::GetLastError());
         return false;
     }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (aborted_) {
+        error = InternetErrorText(ERROR_INTERNET_OPERATION_CANCELLED);
+        return false;  // the session, and with it this connection, is closed already
+    }
+    connection_ = connection;
     return true;
 }
 
 bool WinInetTransport::OpenRequest(const std::string& target, std::wstring& error) {
+    HINTERNET connection = Connection();
     std::wstring wide(target.begin(), target.end());  // the target is plain ASCII
-    request_ = ::HttpOpenRequestW(connection_, L"GET", wide.c_str(), nullptr, nullptr, nullptr,
-                                  INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD |
-                                      INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE,
-                                  0);
-    if (!request_) {
-        error = InternetErrorText(::GetLastError());
+    HINTERNET request = connection ? ::HttpOpenRequestW(connection, L"GET", wide.c_str(), nullptr, nullptr, nullptr,
+                                                        INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD |
+                                                            INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                                                            INTERNET_FLAG_NO_AUTO_REDIRECT,
+                                                        0)
+                                   : nullptr;
+    if (!request) {
+        error = InternetErrorText(connection ? ::GetLastError() : ERROR_INTERNET_OPERATION_CANCELLED);
         return false;
     }
+    // Again on the request: not every client passes the session's time-outs on to it.
+    if (!SetTimeouts(request, error)) {
+        ::InternetCloseHandle(request);
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (aborted_) {
+        error = InternetErrorText(ERROR_INTERNET_OPERATION_CANCELLED);
+        return false;
+    }
+    request_ = request;
     return true;
 }
 
 bool WinInetTransport::SendRequest(std::wstring& error) {
-    if (::HttpSendRequestW(request_, nullptr, 0, nullptr, 0)) return true;
-    error = InternetErrorText(::GetLastError());
+    HINTERNET request = Request();
+    if (request && ::HttpSendRequestW(request, nullptr, 0, nullptr, 0)) return true;
+    error = InternetErrorText(request ? ::GetLastError() : ERROR_INTERNET_OPERATION_CANCELLED);
     return false;
 }
 
 bool WinInetTransport::StatusCode(unsigned& code) {
+    HINTERNET request = Request();
     DWORD value = 0, size = sizeof(value);
-    if (!::HttpQueryInfoW(request_, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &value, &size,
-                          nullptr))
+    if (!request ||
+        !::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr))
         return false;
     code = value;
     return true;
 }
 
 std::wstring WinInetTransport::StatusText() {
+    HINTERNET request = Request();
     wchar_t text[650] = {};  // 1300 bytes
     DWORD size = sizeof(text) - sizeof(wchar_t);
-    if (!::HttpQueryInfoW(request_, HTTP_QUERY_STATUS_TEXT, text, &size, nullptr)) return {};
+    if (!request || !::HttpQueryInfoW(request, HTTP_QUERY_STATUS_TEXT, text, &size, nullptr)) return {};
     return text;
 }
 
 void WinInetTransport::CloseRequest() {
-    if (request_) ::InternetCloseHandle(request_);
-    request_ = nullptr;
+    HINTERNET request;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        request = request_;
+        request_ = nullptr;
+    }
+    if (request) ::InternetCloseHandle(request);
 }
 
 void WinInetTransport::Close() {
-    CloseRequest();
-    if (connection_) ::InternetCloseHandle(connection_);
-    if (session_) ::InternetCloseHandle(session_);
-    connection_ = session_ = nullptr;
+    HINTERNET handles[3];
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        handles[0] = request_;
+        handles[1] = connection_;
+        handles[2] = session_;
+        request_ = connection_ = session_ = nullptr;
+    }
+    for (HINTERNET h : handles)
+        if (h) ::InternetCloseHandle(h);
+}
+
+void WinInetTransport::Abort() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        aborted_ = true;
+    }
+    Close();
 }
 
 }  // namespace report

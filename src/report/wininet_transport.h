@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <mutex>
 #include <string>
 
 #include "report/upload.h"
@@ -22,9 +23,19 @@ struct ReportServer {
 bool ParseReportServer(const std::wstring& text, ReportServer& server);
 bool ReadReportServer(ReportServer& server);
 
+// How long the client waits, in milliseconds, to connect, to send a request and to receive
+// its answer, before the request fails as a client error.
+struct Timeouts {
+    DWORD connect = 30000;
+    DWORD send = 30000;
+    DWORD receive = 30000;
+};
+
+// Requests are never sent on to where a redirect points: an answer other than 200 is a refusal.
 class WinInetTransport : public HttpTransport {
 public:
-    explicit WinInetTransport(ReportServer server) : server_(std::move(server)) {}
+    explicit WinInetTransport(ReportServer server, Timeouts timeouts = {})
+        : server_(std::move(server)), timeouts_(timeouts) {}
     ~WinInetTransport() override;
 
     bool Open(const std::wstring& userAgent, std::wstring& error) override;
@@ -35,9 +46,19 @@ public:
     void CloseRequest() override;
     void Close() override;
     std::wstring HostName() const override { return server_.host; }
+    void Abort() override;
 
 private:
+    // The handles are taken under the lock and used outside it: Abort, from another thread,
+    // closes them while a call may be waiting on one, and that call then fails.
+    bool SetTimeouts(HINTERNET handle, std::wstring& error) const;
+    HINTERNET Connection();
+    HINTERNET Request();
+
     ReportServer server_;
+    Timeouts timeouts_;
+    std::mutex lock_;
+    bool aborted_ = false;
     HINTERNET session_ = nullptr;
     HINTERNET connection_ = nullptr;
     HINTERNET request_ = nullptr;

@@ -14,22 +14,15 @@ namespace {
 
 constexpr const wchar_t* kTempFile = L"./~uvrep.tmp";
 
-std::string ReadAll(FILE* file) {
-    std::string bytes;
+// False when the file could not be read to its end.
+bool ReadAll(FILE* file, std::string& bytes) {
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, n);
-    return bytes;
+    return !std::ferror(file);
 }
 
-std::wstring LastErrorText() {
-    wchar_t buffer[261] = {};
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                               ::GetLastError(), 0, buffer, 260, nullptr);
-    std::wstring text(buffer, n);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
-    return text;
-}
+std::wstring LastErrorText() { return trelk::SystemMessageText(::GetLastError()); }
 
 int Send(const std::wstring& email, const std::wstring& message) {
     trelk::StdOutput console;
@@ -46,16 +39,27 @@ int Send(const std::wstring& email, const std::wstring& message) {
                       L": " + LastErrorText() + L"\n");
         return 1;
     }
-    {
-        trelk::FileOutput out(file);
-        trelk::WriteReport(out);
+    // The tool reads the file back itself: UTF-8 carries every character of the report.
+    trelk::FileOutput out(file, CP_UTF8);
+    trelk::WriteReport(out);
+    std::string bytes;
+    bool whole = out.Finish();
+    DWORD error = out.Error();
+    if (whole) {
+        std::rewind(file);
+        whole = ReadAll(file, bytes);
+        if (!whole) error = ::GetLastError();
     }
-    std::fflush(file);
-    std::rewind(file);
-    // Text mode: each line end arrives as a single line feed.
-    report::TextReportSource source(trelk::DecodeLines(ReadAll(file), trelk::OutputCodePage()));
     std::fclose(file);
     ::DeleteFileW(kTempFile);
+    // A report that lost a piece on its way through the file is not sent.
+    if (!whole) {
+        console.Write(std::wstring(L"trelk: cannot write the report to the temporary file ") + kTempFile + L": " +
+                      trelk::SystemMessageText(error ? error : ERROR_WRITE_FAULT) + L"\n");
+        return 1;
+    }
+    // Text mode: each line end arrives as a single line feed.
+    report::TextReportSource source(trelk::DecodeLines(bytes, CP_UTF8));
 
     report::WinInetTransport transport(server);
     report::ConsoleUploadText events([&](const std::wstring& text) { console.Write(text); });
@@ -71,10 +75,11 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 1) {
         trelk::StdOutput out;
         trelk::WriteReport(out);
-        return 0;
+        return out.Good() ? 0 : static_cast<int>(out.Error());  // a reader that got half a report is told
     }
+    // A message left out travels as the text "(null)".
     if (argc >= 3 && std::wstring(argv[1]) == L"send")
-        return Send(argv[2], argc >= 4 ? argv[3] : L"");
+        return Send(argv[2], argc >= 4 ? argv[3] : L"(null)");
     trelk::StdOutput out;
     trelk::WriteUsage(out);
     return 0;

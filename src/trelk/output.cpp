@@ -6,10 +6,7 @@
 
 namespace trelk {
 
-UINT OutputCodePage() {
-    UINT cp = ::GetConsoleOutputCP();
-    return cp != 0 ? cp : ::GetOEMCP();
-}
+UINT OutputCodePage() { return ::GetACP(); }
 
 std::string EncodeLines(const std::wstring& text, UINT codePage) {
     std::wstring crlf;
@@ -77,16 +74,26 @@ void StdOutput::Write(const std::wstring& text) {
             if (c == L'\n') crlf += L'\r';
             crlf += c;
         }
-        ::WriteConsoleW(handle_, crlf.data(), static_cast<DWORD>(crlf.size()), &written, nullptr);
+        if (!::WriteConsoleW(handle_, crlf.data(), static_cast<DWORD>(crlf.size()), &written, nullptr))
+            Failed(::GetLastError());
         return;
     }
     std::string bytes = EncodeLines(text, OutputCodePage());
-    ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    if (!::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+        Failed(::GetLastError());
+    else if (written != bytes.size())
+        Failed(ERROR_WRITE_FAULT);
 }
 
 void FileOutput::Write(const std::wstring& text) {
-    std::string bytes = EncodeLines(text, OutputCodePage());
-    std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    if (!Good()) return;  // what follows a lost piece would only make a wrong report
+    std::string bytes = EncodeLines(text, codePage_);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Failed(::GetLastError());
+}
+
+bool FileOutput::Finish() {
+    if (Good() && (std::fflush(file_) != 0 || std::ferror(file_))) Failed(::GetLastError());
+    return Good();
 }
 
 }  // namespace trelk

@@ -11,16 +11,6 @@
 namespace trelk {
 namespace {
 
-std::wstring SystemMessageLine(DWORD code) {
-    wchar_t buffer[261] = {};
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                               code, 0, buffer, 260, nullptr);
-    if (n == 0) return L"Error " + std::to_wstring(code) + L"\n";
-    std::wstring text(buffer, n);
-    if (text.empty() || text.back() != L'\n') text += L"\n";
-    return text;
-}
-
 void Verdict(Output& out, int asterisks, const std::wstring& line) {
     out.Write(Rule(asterisks) + L"\n" + line + L"\n\n");
 }
@@ -81,7 +71,7 @@ void VersionSection(Output& out) {
     BOOL ok = ::GetVersionExW(&v);
 #pragma GCC diagnostic pop
     if (!ok) {
-        Verdict(out, 55, L"Vesrion Info Test: - Filed: " + SystemMessageLine(::GetLastError()));
+        FailedVerdict(out, 55, L"Vesrion Info Test: - Filed: ", ::GetLastError());
         return;
     }
     std::wstring platform = v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? L"Windows 9X"
@@ -246,7 +236,7 @@ void ServicesSection(Output& out) {
     Header(out, L"Services:", 56);
     SC_HANDLE manager = ::OpenSCManagerW(nullptr, SERVICES_ACTIVE_DATABASEW, GENERIC_READ);
     if (!manager) {
-        Verdict(out, 54, L"Services Test: - Filed: " + SystemMessageLine(::GetLastError()));
+        FailedVerdict(out, 54, L"Services Test: - Filed: ", ::GetLastError());
         return;
     }
     DWORD needed = 0, count = 0, resume = 0;
@@ -275,7 +265,7 @@ void ProcessesSection(Output& out) {
     if (snapshot == INVALID_HANDLE_VALUE || !::Process32FirstW(snapshot, &entry)) {
         DWORD error = ::GetLastError();
         if (snapshot != INVALID_HANDLE_VALUE) ::CloseHandle(snapshot);
-        Verdict(out, 54, L"Working Processes: - Filed: " + SystemMessageLine(error));
+        FailedVerdict(out, 54, L"Working Processes: - Filed: ", error);
         return;
     }
     do {
@@ -306,6 +296,20 @@ void ProcessesSection(Output& out) {
 }
 
 }  // namespace
+
+std::wstring SystemMessageText(DWORD code) {
+    wchar_t buffer[261] = {};
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               code, 0, buffer, 260, nullptr);
+    std::wstring text(buffer, n);
+    // The system's own line end goes: the verdict line ends with the report's one "\n".
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    return text.empty() ? L"Error " + std::to_wstring(code) : text;
+}
+
+void FailedVerdict(Output& out, int asterisks, const std::wstring& prefix, DWORD code) {
+    Verdict(out, asterisks, prefix + SystemMessageText(code));
+}
 
 std::wstring Rule(int asterisks) { return std::wstring(static_cast<size_t>(asterisks), L'*'); }
 

@@ -17,6 +17,11 @@ void WriteReport(Output& out);
 
 // Pieces with rules of their own.
 std::wstring Rule(int asterisks);
+// The system's message for an error code, without its line end.
+std::wstring SystemMessageText(DWORD code);
+// A verdict block of a failed section: the rule, `prefix` and the system's message, one line
+// end, and the empty line.
+void FailedVerdict(Output& out, int asterisks, const std::wstring& prefix, DWORD code);
 // The active processor mask in base 2, at least eight digits.
 std::wstring MaskText(uint64_t mask);
 // Bytes as gigabytes with six decimals, computed in 64 bits.

@@ -9,11 +9,41 @@ namespace {
 
 using Bytes = editors::HexDocument::Bytes;
 
-TEST(HexDocument, EmptyValueIsOneZeroByte) {
+TEST(HexDocument, EmptyValueIsAnEmptyDocument) {
     editors::HexDocument doc;
     doc.SetData({});
-    EXPECT_EQ(doc.All(), (Bytes{0}));
+    EXPECT_EQ(doc.Length(), 0u);
     EXPECT_FALSE(doc.CanUndo());
+    doc.Insert(0, {7});
+    EXPECT_EQ(doc.All(), (Bytes{7}));
+    doc.Undo();
+    EXPECT_EQ(doc.Length(), 0u);
+}
+
+// Copies are held by reference and zeros take no room: a terabyte of data made by doubling a
+// 16 MiB source is copied, pasted, zeroed and undone without memory for its bytes.
+TEST(HexDocument, HugeRangesNeedNoRoomForTheirBytes) {
+    const uint64_t start = 1u << 24;
+    Bytes source(static_cast<size_t>(start));
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i % 251 + 1);
+    editors::HexDocument doc;
+    doc.SetData(source);
+    while (doc.Length() < (1ull << 40)) {
+        editors::HexDocument::Range all = doc.Copy(0, doc.Length());
+        doc.Insert(doc.Length(), all);
+    }
+    EXPECT_EQ(doc.Length(), 1ull << 40);
+    EXPECT_EQ(doc.Read(doc.Length() - 3, 3), (Bytes{source[start - 3], source[start - 2], source[start - 1]}));
+    doc.Zero(5, doc.Length() - 10);
+    EXPECT_EQ(doc.Read(3, 4), (Bytes{4, 5, 0, 0}));
+    EXPECT_EQ(doc.Read(doc.Length() - 6, 2), (Bytes{0, source[start - 5]}));
+    editors::HexDocument::Range huge = doc.Copy(1, doc.Length() - 1);
+    doc.Replace(0, 1, huge);
+    EXPECT_EQ(doc.Length(), (1ull << 41) - 2);
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Read(5, 1), (Bytes{source[5]}));
+    EXPECT_EQ(doc.Length(), 1ull << 40);
 }
 
 TEST(HexDocument, EditsUndoAndRedo) {

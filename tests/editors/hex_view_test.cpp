@@ -59,6 +59,27 @@ protected:
         Send(editors::HXM_GETSEL, 0, reinterpret_cast<LPARAM>(&s));
         return s;
     }
+    // The text column of a byte's character, with 4 address digits.
+    int CharacterColumn(int byte) {
+        RECT r;
+        ::GetClientRect(hex, &r);
+        int perLine = (r.right / (CharX(1) - CharX(0)) - 4 - 3) / 4;
+        return 4 + 3 * perLine + 3 + byte;
+    }
+    // The x of the middle of a text column, measured as the control measures.
+    int CharX(int column) {
+        HFONT font = ::CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 204, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+        HDC dc = ::GetDC(hex);
+        HGDIOBJ old = ::SelectObject(dc, font);
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, L"A", 1, &size);
+        int width = size.cx + ::GetTextCharacterExtra(dc);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(hex, dc);
+        ::DeleteObject(font);
+        return column * width + width / 2;
+    }
     void Type(const wchar_t* text) {
         for (; *text; ++text) Send(WM_CHAR, *text);
     }
@@ -86,13 +107,93 @@ TEST_F(HexControlTest, DataInAndOutAndItsErrors) {
     EXPECT_EQ(Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d)), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Send(editors::HXM_GETSEL), ERROR_INVALID_PARAMETER);
 
-    Set({});  // nothing is edited as one byte 00
-    EXPECT_EQ(Get(), Bytes{0});
-    Send(editors::HXM_CLEAR);  // and with that gone the document is empty
+    Set({1});
+    Send(editors::HXM_CLEAR);  // with its one byte gone the document is empty
     d.length = 16;
     Bytes room(16);
     d.buffer = room.data();
     EXPECT_EQ(Send(editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d)), ERROR_NO_DATA);
+}
+
+// No data is an empty document, with no byte 00 of its own: typing and pasting start at 0.
+TEST_F(HexControlTest, EmptyDataTakesTypingAndPasteAtTheStart) {
+    Set({});
+    EXPECT_TRUE(Get().empty());
+    EXPECT_EQ(Sel().afterData, 1u);
+    Type(L"41");
+    EXPECT_EQ(Get(), Bytes{0x41});
+    Set({7, 8});
+    {
+        Keys shift({{VK_SHIFT, 0x80}});
+        Key(VK_RIGHT);
+    }
+    ASSERT_TRUE(Send(editors::HXM_COPY));
+    Set({});
+    EXPECT_TRUE(Send(editors::HXM_PASTE));
+    EXPECT_EQ(Get(), (Bytes{7, 8}));
+    EXPECT_TRUE(Send(editors::HXM_UNDO));
+    EXPECT_TRUE(Get().empty());
+}
+
+// Delete writes zeros and moves on as Right does: in the hexadecimal column from the high digit
+// to the low digit and then to the next byte, in the character column byte by byte, and after
+// a range to the byte behind it. Esc and other control characters are never typed as data.
+TEST_F(HexControlTest, DeleteMovesOnAndControlCharactersAreNotData) {
+    Set({1, 2, 3});
+    for (int i = 0; i < 3; ++i) Key(VK_DELETE);
+    EXPECT_EQ(Get(), (Bytes{0, 0, 3}));
+
+    Set({1, 2, 3});
+    {
+        Keys shift({{VK_SHIFT, 0x80}});
+        Key(VK_RIGHT);  // bytes 0-1
+    }
+    Key(VK_DELETE);
+    EXPECT_EQ(Get(), (Bytes{0, 0, 3}));
+    EXPECT_EQ(Sel().caretEnd, 2u);
+    EXPECT_EQ(Sel().caretState, 1u);
+
+    Set({0x61, 0x62, 0x63, 0x64});
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(CharX(CharacterColumn(0)), 2));
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(CharX(CharacterColumn(0)), 2));
+    ASSERT_EQ(Sel().caretState, 3u);  // the character column
+    for (wchar_t c : {L'\x1b', L'\t', L'\r', L'\n'}) Send(WM_CHAR, c);
+    EXPECT_EQ(Get(), (Bytes{0x61, 0x62, 0x63, 0x64}));
+    Key(VK_DELETE);
+    Key(VK_DELETE);
+    EXPECT_EQ(Get(), (Bytes{0, 0, 0x63, 0x64}));
+    Type(L"Z");
+    EXPECT_EQ(Get(), (Bytes{0, 0, 0x5A, 0x64}));
+}
+
+// A click whose pointer trembles within the clicked byte starts no range, so typing goes on
+// there; a real drag makes a range, and losing the mouse to another window ends the drag.
+TEST_F(HexControlTest, ClicksDragsAndCaptureLoss) {
+    Set({0x10, 0x20, 0x30, 0x40, 0x50});
+    const int y = 2;
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(CharX(9), y));  // byte 1, high digit
+    Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(CharX(9) + 2, y + 1));
+    Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(CharX(10), y));  // its low digit: the same byte
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(CharX(10), y));
+    EXPECT_EQ(Sel().caretState, 1u);
+    Type(L"7");
+    EXPECT_EQ(Get(), (Bytes{0x10, 0x70, 0x30, 0x40, 0x50}));
+
+    // A click on the blank after a byte, then typing: the digit is taken as that byte's high one.
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(CharX(14), y));  // the blank after byte 2
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(CharX(14), y));
+    Type(L"9");
+    EXPECT_EQ(Get(), (Bytes{0x10, 0x70, 0x90, 0x40, 0x50}));
+
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(CharX(6), y));
+    Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(CharX(12), y));  // on to byte 2
+    EXPECT_EQ(Sel().caretState, 3u);
+    EXPECT_EQ(Sel().caretEnd, 2u);
+    Send(WM_CAPTURECHANGED, 0, 0);  // another window took the mouse
+    Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(CharX(18), y));
+    editors::HexSelection s = Sel();
+    EXPECT_EQ(s.anchor, 0u);
+    EXPECT_EQ(s.caretEnd, 2u);  // the drag ended where it was
 }
 
 TEST_F(HexControlTest, TypingInTheHexadecimalColumn) {
@@ -123,26 +224,16 @@ TEST_F(HexControlTest, TypingInTheHexadecimalColumn) {
 }
 
 TEST_F(HexControlTest, AddressColumnWidensAt65536Bytes) {
-    // Measured as the control measures: a click in the seventh text column is on the first
-    // byte's low digit behind 4 address digits, and on its high digit behind 5.
-    HFONT font = ::CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 204, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
-    HDC dc = ::GetDC(hex);
-    HGDIOBJ old = ::SelectObject(dc, font);
-    SIZE size{};
-    ::GetTextExtentPoint32W(dc, L"A", 1, &size);
-    int width = size.cx + ::GetTextCharacterExtra(dc);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(hex, dc);
-    ::DeleteObject(font);
+    // A click in the eighth text column is on the first byte's low digit behind 4 address
+    // digits, and on its high digit behind 5.
     const struct {
         size_t length;
         uint32_t state;
     } cases[] = {{65535, 2}, {65536, 1}};
     for (const auto& c : cases) {
         Set(Bytes(c.length, 0x55));
-        Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7 * width + width / 2, 2));
-        Send(WM_LBUTTONUP, 0, MAKELPARAM(7 * width + width / 2, 2));
+        Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(CharX(7), 2));
+        Send(WM_LBUTTONUP, 0, MAKELPARAM(CharX(7), 2));
         EXPECT_EQ(Sel().caretState, c.state) << c.length;
         EXPECT_EQ(Sel().caretEnd, 0u) << c.length;
     }
@@ -336,13 +427,20 @@ TEST_F(HexViewTest, EmptyValuesAndRefusedWrites) {
         LONG rc = ::RegQueryValueExW(keys.Handle(), name, nullptr, nullptr, nullptr, &size);
         return rc == ERROR_SUCCESS ? static_cast<long>(size) : -1L;
     };
-    // Shown as one byte 00, yet an empty value saved unedited stays empty.
+    // Shown empty and saved empty, with no byte 00 of the editor's own; typed into, it holds
+    // just what was typed.
     ::RegSetValueExW(keys.Handle(), L"empty", 0, REG_BINARY, nullptr, 0);
     editors::CHexView* v = Open(false, L"empty", REG_BINARY);
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(Shown(v), Bytes{0});
+    EXPECT_TRUE(Shown(v).empty());
     EXPECT_TRUE(v->Save());
     EXPECT_EQ(storedSize(L"empty"), 0);
+    v = Open(false, L"empty", REG_BINARY);
+    ASSERT_NE(v, nullptr);
+    ::SendMessageW(Control(v), WM_CHAR, L'5', 0);
+    EXPECT_TRUE(v->Save());
+    DWORD type = 0;
+    EXPECT_EQ(Stored(L"empty", type), Bytes{0x50});
 
     // Every byte deleted: the value is written empty, not left as it was.
     BYTE two[2] = {7, 8};

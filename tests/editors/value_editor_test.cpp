@@ -12,6 +12,7 @@
 #include "editors/value_editing.h"
 #include "framework/app.h"
 #include "pane_host.h"
+#include "registry/value_text.h"
 #include "test_support.h"
 
 namespace {
@@ -40,8 +41,13 @@ TEST(ValueEditing, TextsAndNumbers) {
     EXPECT_EQ(editors::StringDataToText(Wide(L"abc")), L"abc");  // without its terminator
     EXPECT_EQ(editors::StringBytes(L"ab"), (Bytes{'a', 0, 'b', 0, 0, 0}));
 
+    // A lone CR or LF inside a string is part of it; only CR LF ends a string.
+    EXPECT_EQ(editors::SplitMultiStringText(L"a\nb\r\nc\rd"), (std::vector<std::wstring>{L"a\nb", L"c\rd"}));
+
     EXPECT_EQ(editors::NumberFromData({0xff, 0xff, 0xff, 0xff}), 4294967295u);
-    EXPECT_EQ(editors::NumberFromData({0, 0, 0, 1}), 16777216u);  // big-endian data is not swapped
+    EXPECT_EQ(editors::NumberFromData({0, 0, 0, 1}), 16777216u);
+    EXPECT_EQ(editors::NumberFromData({0, 0, 0, 1}, true), 1u);  // big-endian: most significant byte first
+    EXPECT_EQ(editors::NumberBytes(0x01020304, true), (Bytes{1, 2, 3, 4}));
     EXPECT_EQ(editors::NumberFromData({5}), 5u);                  // short data reads as zero-filled
     DWORD n = 0;
     EXPECT_TRUE(editors::ParseDecimal32(L"4294967295", n));
@@ -49,9 +55,33 @@ TEST(ValueEditing, TextsAndNumbers) {
     for (const wchar_t* bad : {L"4294967296", L"99999999999999999999999", L"", L"12a"})
         EXPECT_FALSE(editors::ParseDecimal32(bad, n)) << bad;
     EXPECT_EQ(editors::ParseHex32(L"123456789"), 0x12345678u);
+    EXPECT_TRUE(editors::ParseHexText(L"123456789", n));
+    EXPECT_EQ(n, 0x12345678u);
+    for (const wchar_t* bad : {L"", L"12G", L"-1", L" A"}) EXPECT_FALSE(editors::ParseHexText(bad, n)) << bad;
     EXPECT_EQ(editors::ParseHex32(L"ff"), 0xFFu);
     EXPECT_EQ(editors::HexText(0xFFFFFFFFu), L"FFFFFFFF");
     EXPECT_EQ(editors::HexText(10), L"A");
+}
+
+// The text written after an edit keeps, outside the part the user changed, the characters the
+// value was read with, although the box gave its line breaks back as CR LF.
+TEST(ValueEditing, EditsKeepTheLineBreaksTheBoxRewrote) {
+    struct Case {
+        const wchar_t* original;
+        const wchar_t* shown;
+        const wchar_t* edited;
+        const wchar_t* written;
+    } cases[] = {
+        {L"a\nb", L"a\r\nb", L"a\r\nbc", L"a\nbc"},           // typed after a lone LF
+        {L"a\rb\nc", L"a\r\nb\r\nc", L"xa\r\nb\r\nc", L"xa\rb\nc"},
+        {L"a\nb", L"a\r\nb", L"a\r\n\r\nb", L"a\n\r\nb"},  // a new line after the old one
+        {L"a\nb", L"a\r\nb", L"ab", L"ab"},                      // the old break deleted
+        {L"a\r\nb", L"a\r\nb", L"a\r\nbb", L"a\r\nbb"},      // CR LF as it was
+        {L"", L"", L"new", L"new"},
+        {L"a\tb", L"a    b", L"a    bc", L"a    bc"},              // the box changed more: its text
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(editors::MergeEdit(c.original, c.shown, c.edited), c.written) << c.edited;
 }
 
 class ValueEditorTest : public ::testing::Test {
@@ -105,27 +135,62 @@ TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
     ::RegSetValueExW(keys.Handle(), L"be", 0, REG_DWORD_BIG_ENDIAN, be, 4);
     editors::CDwordView* e = Open<editors::CDwordView>(false, L"be", REG_DWORD_BIG_ENDIAN);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(Data(e), L"16777216");
-    // Too large, or no number at all (an empty box, pasted letters): refused with a message that
-    // says which, never wrapped or written as 0.
-    for (auto [typed, message] : {std::pair<const wchar_t*, UINT>{L"4294967296", editors::kTextNumberTooLarge},
-                                  {L"", editors::kTextNotANumber},
-                                  {L"12ab", editors::kTextNotANumber}}) {
-        ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, typed);
+    // Bytes 00 00 00 01 are the number 1, in the page as in the list.
+    EXPECT_EQ(Data(e), L"1");
+    EXPECT_NE(reg::DataColumnText(REG_DWORD_BIG_ENDIAN, Bytes(be, be + 4)).find(L"(1)"), std::wstring::npos);
+    auto warningOf = [&](auto action) {
         std::wstring warned;
-        {
-            test::ModalWatcher watcher([&](HWND dlg) {
-                warned = test::WindowText(::GetDlgItem(dlg, 1023));
-                ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
-                return true;
-            });
-            EXPECT_FALSE(e->Save());  // refused; the page keeps the text
-        }
-        EXPECT_EQ(warned, fw::LoadText(message)) << typed;
-        EXPECT_EQ(Data(e), typed);
+        test::ModalWatcher watcher([&](HWND dlg) {
+            warned = test::WindowText(::GetDlgItem(dlg, 1023));
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        action();
+        return warned;
+    };
+    // Too large, or no number of the chosen radix at all (an empty box, pasted letters): refused
+    // with a message that says which, never wrapped or written as 0.
+    const struct {
+        bool hex;
+        const wchar_t* typed;
+        UINT message;
+    } refused[] = {
+        {false, L"4294967296", editors::kTextNumberTooLarge}, {false, L"", editors::kTextNotANumber},
+        {false, L"12ab", editors::kTextNotANumber},           {true, L"", editors::kTextNotANumber},
+        {true, L"12G4", editors::kTextNotANumber},            {true, L"x", editors::kTextNotANumber},
+    };
+    for (const auto& c : refused) {
+        ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"1");
+        ::SendMessageW(e->Hwnd(), WM_COMMAND,
+                       MAKEWPARAM(c.hex ? editors::kEditorHex : editors::kEditorDecimal, BN_CLICKED), 0);
+        ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, c.typed);
+        bool saved = true;
+        EXPECT_EQ(warningOf([&] { saved = e->Save(); }), fw::LoadText(c.message)) << c.typed;
+        EXPECT_FALSE(saved) << c.typed;  // refused; the page keeps the text
     }
     DWORD type = 0;
     EXPECT_EQ(Stored(L"be", type), (Bytes{0, 0, 0, 1}));
+
+    // A switch to hexadecimal from a decimal text that does not fit: refused, and the page stays
+    // in decimal with the text as it was.
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"1");
+    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorDecimal, BN_CLICKED), 0);
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"4294967296");
+    ::CheckRadioButton(e->Hwnd(), editors::kEditorDecimal, editors::kEditorHex, editors::kEditorHex);
+    EXPECT_EQ(warningOf([&] {
+                  ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorHex, BN_CLICKED), 0);
+              }),
+              fw::LoadText(editors::kTextNumberTooLarge));
+    EXPECT_EQ(Data(e), L"4294967296");
+    EXPECT_EQ(::IsDlgButtonChecked(e->Hwnd(), editors::kEditorDecimal), static_cast<UINT>(BST_CHECKED));
+
+    // A number written back swaps again: 16909060 is 01 02 03 04 as a big-endian value.
+    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"16909060");
+    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorHex, BN_CLICKED), 0);
+    EXPECT_EQ(Data(e), L"1020304");
+    ASSERT_TRUE(e->Save());
+    EXPECT_EQ(Stored(L"be", type), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD_BIG_ENDIAN));
 }
 
 TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
@@ -186,6 +251,40 @@ TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
     ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"abcd");
     ASSERT_TRUE(e->Save());
     EXPECT_EQ(Stored(L"unended", type), Wide(std::wstring(L"abcd\0", 5)));
+}
+
+TEST_F(ValueEditorTest, UntouchedTextWritesNothingAndEditsKeepLoneBreaks) {
+    struct Case {
+        const wchar_t* name;
+        DWORD type;
+        Bytes data;
+    } cases[] = {
+        {L"lf", REG_SZ, Wide(std::wstring(L"a\nb\0", 4))},
+        {L"cr", REG_EXPAND_SZ, Wide(std::wstring(L"a\rb\0", 4))},
+        {L"multi", REG_MULTI_SZ, Wide(std::wstring(L"a\nb\0c\0\0", 7))},
+    };
+    for (const Case& c : cases) {
+        ::RegSetValueExW(keys.Handle(), c.name, 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        editors::CStringView* e = Open(false, c.name, c.type);
+        ASSERT_NE(e, nullptr) << c.name;
+        ::SendDlgItemMessageW(e->Hwnd(), IDOK, BM_CLICK, 0, 0);
+        Pump();
+        EXPECT_EQ(pane->Page(), nullptr) << c.name;  // closed
+        DWORD type = 0;
+        EXPECT_EQ(Stored(c.name, type), c.data) << c.name;
+    }
+    EXPECT_TRUE(doc->Journal().Actions().empty());  // nothing was written
+
+    // Typed at the end of the list: the lone LF inside the first string stays where it was.
+    editors::CStringView* e = Open(false, L"multi", REG_MULTI_SZ);
+    ASSERT_NE(e, nullptr);
+    HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
+    ::SendMessageW(data, EM_SETSEL, -1, -1);
+    ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"d"));
+    ASSERT_TRUE(e->Save());
+    DWORD type = 0;
+    EXPECT_EQ(Stored(L"multi", type), Wide(std::wstring(L"a\nb\0cd\0\0", 8)));
+    EXPECT_EQ(doc->Journal().Actions().size(), 1u);
 }
 
 TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {

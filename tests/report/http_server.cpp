@@ -103,8 +103,10 @@ void HttpServer::Serve(SOCKET client) {
             agents_.push_back(agent);
         }
         int status = status_(index, target);
+        if (status == 0) continue;  // no answer: the client waits
         std::string text = status == 200 ? "OK" : status == 500 ? "Internal Server Error" : "Refused";
         std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + text +
+                             (status / 100 == 3 ? "\r\nLocation: /moved" : "") +
                              "\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
         ::send(client, answer.data(), static_cast<int>(answer.size()), 0);
     }

@@ -14,7 +14,8 @@ namespace test {
 
 class HttpServer {
 public:
-    // `status` gets the request's index and target and gives the status code to answer.
+    // `status` gets the request's index and target and gives the status code to answer: 0
+    // leaves the request unanswered, a 3xx redirects to "/moved".
     explicit HttpServer(std::function<int(size_t, const std::string&)> status);
     ~HttpServer();
     unsigned short Port() const { return port_; }

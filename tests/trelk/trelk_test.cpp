@@ -111,6 +111,67 @@ TEST(TrelkReport, RenamedToolReportsTheVersionsOfItsNeighbours) {
     EXPECT_EQ(header[2], "Product Version: " TARVEX_VERSION_TEXT "\tBuild: " TARVEX_BUILD_TEXT);
 }
 
+// A copy of the tool in a folder whose name has a character of the ANSI code page and one
+// outside it: the name shows in the report as the path of the tool's own module.
+class ToolInNamedFolder {
+public:
+    ToolInNamedFolder() {
+        ::CreateDirectoryW((folder / kName).c_str(), nullptr);
+        copied = ::CopyFileW(Trelk().c_str(), (folder / kName + L"\\trelk.exe").c_str(), FALSE) != 0;
+    }
+    std::wstring Tool() const { return folder / kName + L"\\trelk.exe"; }
+    static constexpr const wchar_t* kName = L"Bericht \u00fc\u65e5";
+    test::TempFolder folder;
+    bool copied = false;
+};
+
+std::string Encoded(const std::wstring& text, UINT codePage) {
+    int n = ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
+// Through a pipe the report is ANSI text, as the bug report page decodes it.
+TEST(TrelkReport, PipeGetsTheAnsiCodePage) {
+    ToolInNamedFolder tool;
+    ASSERT_TRUE(tool.copied);
+    test::RunResult run = test::RunConsole(tool.Tool(), L"");
+    ASSERT_TRUE(run.started);
+    const std::wstring name = std::wstring(ToolInNamedFolder::kName) + L"\\trelk.exe";
+    EXPECT_NE(run.output.find(Encoded(name, CP_ACP)), std::string::npos);
+    if (::GetACP() != ::GetOEMCP()) {
+        EXPECT_EQ(run.output.find(Encoded(name, CP_OEMCP)), std::string::npos);
+    }
+}
+
+// A failed verdict is one line: the system's message loses its own line end.
+TEST(TrelkReport, FailedVerdictIsOneLine) {
+    class Text : public trelk::Output {
+    public:
+        void Write(const std::wstring& t) override { text += t; }
+        std::wstring text;
+    } out;
+    trelk::FailedVerdict(out, 54, L"Services Test: - Filed: ", ERROR_ACCESS_DENIED);
+    const std::wstring message = trelk::SystemMessageText(ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find_first_of(L"\r\n"), std::wstring::npos);
+    EXPECT_EQ(out.text, std::wstring(54, L'*') + L"\nServices Test: - Filed: " + message + L"\n\n");
+    EXPECT_EQ(trelk::EncodeLines(out.text, 1252).find("\r\r"), std::string::npos);
+}
+
+// A report that cannot be written whole is an error, never half a report.
+TEST(TrelkReport, FailedWriteIsReported) {
+    FILE* full = _wfopen(L"Z:\\dev\\full", L"wb");  // a device that takes no byte
+    ASSERT_NE(full, nullptr);
+    trelk::FileOutput out(full, CP_UTF8);
+    for (int i = 0; i < 1000; ++i) out.Write(std::wstring(100, L'x') + L"\n");
+    EXPECT_FALSE(out.Finish());
+    EXPECT_FALSE(out.Good());
+    EXPECT_NE(out.Error(), 0u);
+    std::fclose(full);
+}
+
 TEST(TrelkReport, UsageForAnythingElse) {
     const std::string usage =
         "Bug Repport Tool [Version: 2.5.1]\r\n" + std::string(108, '*') + "\r\n\r\n"
@@ -181,6 +242,25 @@ TEST(TrelkSend, DeliversTheReportToTheServer) {
     EXPECT_EQ(test::QueryValue(last, "software"), "Kep");
     EXPECT_EQ(test::QueryValue(last, "last"), "1");
     EXPECT_EQ(server.UserAgents().back(), "Trelk");
+}
+
+// The temporary file holds UTF-8, so the report arrives with every character; a message left
+// out arrives as "(null)".
+TEST(TrelkSend, EveryCharacterAndAMissingMessage) {
+    test::HttpServer server([](size_t, const std::string&) { return 200; });
+    ReportServerSetting setting(L"127.0.0.1:" + std::to_wstring(server.Port()));
+    ToolInNamedFolder tool;
+    ASSERT_TRUE(tool.copied);
+    test::TempFolder work;
+    test::RunResult run = test::RunConsole(tool.Tool(), L"send someone@example.org", work.Path());
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    std::vector<std::string> targets = server.Targets();
+    ASSERT_GE(targets.size(), 3u);
+    std::string report;
+    for (size_t i = 0; i + 1 < targets.size(); ++i) report += test::QueryValue(targets[i], "data");
+    EXPECT_NE(report.find(Encoded(std::wstring(ToolInNamedFolder::kName) + L"\\trelk.exe", CP_UTF8)),
+              std::string::npos);
+    EXPECT_EQ(test::QueryValue(targets.back(), "message"), "(null)");
 }
 
 TEST(TrelkSend, ClearFailures) {
