@@ -38,7 +38,7 @@ void CDwordView::Load() {
 bool CDwordView::TakeNumber(const std::wstring& text, bool hex, DWORD& n) const {
     if (hex ? ParseHexText(text, n) : ParseDecimal32(text, n)) return true;
     bool digits = !hex && !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
-    app::ShowErrorMessage(app::kMessageWarning, L"", digits ? kTextNumberTooLarge : kTextNotANumber);
+    app::ShowTextMessage(app::kMessageWarning, digits ? kTextNumberTooLarge : kTextNotANumber);
     return false;
 }
 
