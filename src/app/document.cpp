@@ -109,7 +109,8 @@ void CTarvexDoc::EnsureJournalRead() {
     // What is stored was not read (another program holds the file, no access): written now,
     // it would be replaced by this run's records. It is left alone until the program ends.
     journalWritable_ = false;
-    ShowErrorMessage(kMessageError, JournalText(kTextJournalUnread, journalFile_, rc), 0);
+    journalReadError_ = rc;
+    if (!windowless_) ShowErrorMessage(kMessageError, JournalText(kTextJournalUnread, journalFile_, rc), 0);
 }
 
 void CTarvexDoc::SaveJournalFile() {
@@ -117,7 +118,7 @@ void CTarvexDoc::SaveJournalFile() {
     DWORD rc = saveJournal();
     // Said once for each spell of failures: the records stay in memory, and the next save
     // that works writes them all.
-    if (rc != ERROR_SUCCESS && rc != journalSaveError_)
+    if (rc != ERROR_SUCCESS && rc != journalSaveError_ && !windowless_)
         ShowErrorMessage(kMessageError, JournalText(kTextJournalNotSaved, journalFile_, rc), 0);
     journalSaveError_ = rc;
 }

@@ -101,6 +101,10 @@ public:
     std::function<DWORD()> saveJournal;
     // The newest action undone after a question; false when there is none or it failed.
     bool UndoNewest();
+    // A run from the command line shows no message window: journal failures are only kept,
+    // and JournalError() gives the first that still holds (0 when the journal is safe).
+    void SetWindowless(bool windowless) { windowless_ = windowless; }
+    DWORD JournalError() const { return journalReadError_ ? journalReadError_ : journalSaveError_; }
     // Flushes the current key to disk.
     void FlushCurrentKey();
     // Export and import of the current key (kinds 1 script, 2 hive, 3 .reg, as the file
@@ -145,7 +149,9 @@ private:
     bool normalRun_ = false;
     bool journalRead_ = false;
     bool journalWritable_ = true;
+    DWORD journalReadError_ = ERROR_SUCCESS;
     DWORD journalSaveError_ = ERROR_SUCCESS;
+    bool windowless_ = false;
     bool created_ = false;
 };
 

@@ -94,11 +94,18 @@ bool CTarvexApp::RunCommandLine(const CommandLine& commandLine) {
     if (exporting && commandLine.arguments.size() >= 2) {
         rc = reg::ExportFile(commandLine.arguments[1], commandLine.arguments[0]);
     } else if (importing && !commandLine.arguments.empty()) {
-        // Journaled like any change: the journal is read first and written back after.
+        // Journaled like any change: the journal is read first and written back after. An
+        // import whose record could not be kept cannot be undone: the script hears of it.
+        doc_->SetWindowless(true);
         doc_->NewDocumentDuties();
+        if (doc_->JournalError() != ERROR_SUCCESS) {
+            exitCode_ = static_cast<int>(doc_->JournalError());
+            return true;
+        }
         rc = reg::ImportFile(&doc_->Journal(), commandLine.arguments[0],
                              commandLine.arguments.size() > 1 ? commandLine.arguments[1] : std::wstring()).code;
         doc_->Save();
+        if (rc == ERROR_SUCCESS) rc = doc_->JournalError();
     }
     exitCode_ = static_cast<int>(rc);
     return true;

@@ -228,15 +228,20 @@ DWORD LoadJournal(const std::wstring& file, JournalLists& lists, std::wstring* d
     if (!ReadWholeFile(file, bytes, &rc)) return rc;
     if (bytes.empty()) return ERROR_SUCCESS;  // a new journal
     if (!DecodeJournal(bytes, lists, fw::AnsiText) && damagedCopy) {
-        // Keep the file as it was before it is written again.
+        // Keep the file as it was before it is written again. Without a copy, what could not
+        // be read would be lost at the next save: then the journal counts as unread.
+        DWORD copied = ERROR_FILE_EXISTS;
         for (int n = 1; n < 1000; ++n) {
             std::wstring copy = file + L".damaged" + (n > 1 ? std::to_wstring(n) : std::wstring());
             if (::CopyFileW(file.c_str(), copy.c_str(), TRUE)) {
                 *damagedCopy = copy;
+                copied = ERROR_SUCCESS;
                 break;
             }
-            if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+            copied = ::GetLastError();
+            if (copied != ERROR_FILE_EXISTS && copied != ERROR_ALREADY_EXISTS && copied != ERROR_ACCESS_DENIED) break;
         }
+        return copied;
     }
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {

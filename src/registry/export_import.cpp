@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/handles.h"
 #include "journal/archive.h"
 #include "journal/journal.h"
 #include "registry/key_ops.h"
@@ -16,24 +17,46 @@ namespace {
 
 constexpr size_t kNameChars = 16384;
 
-// Buffered writes to a file; the first failure is kept.
+// A name in the folder of `file` that no file has yet.
+std::wstring FreeNameBeside(const std::wstring& file) {
+    for (int n = 0; n < 1000; ++n) {
+        std::wstring name = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
+        if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return name;
+    }
+    return {};
+}
+
+// Buffered writes to a new file beside the target; the first failure is kept. Only a complete
+// file takes the target's place, so a failed export never destroys an earlier file.
 class FileSink {
 public:
-    explicit FileSink(const std::wstring& file)
-        : h_(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-        if (h_ == INVALID_HANDLE_VALUE) error_ = ::GetLastError();
+    explicit FileSink(const std::wstring& file) : file_(file), temp_(FreeNameBeside(file)) {
+        if (temp_.empty()) {
+            error_ = ERROR_FILE_EXISTS;
+        } else {
+            h_.reset(::CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!h_) error_ = ::GetLastError();
+        }
         buffer_.reserve(kFlushAt + 65536);
     }
-    ~FileSink() {
-        if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
-    }
+    ~FileSink() { Discard(); }
     void Put(const std::string& bytes) {
         buffer_ += bytes;
         if (buffer_.size() > kFlushAt) Flush();
     }
-    DWORD Finish() {
+    // Puts the file in place when `rc` and every write succeeded; the result is the first error.
+    DWORD Finish(DWORD rc) {
         Flush();
-        return error_;
+        if (rc == ERROR_SUCCESS) rc = error_;
+        if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h_.get())) rc = ::GetLastError();
+        h_.reset();
+        if (rc == ERROR_SUCCESS &&
+            !::MoveFileExW(temp_.c_str(), file_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            rc = ::GetLastError();
+        if (rc != ERROR_SUCCESS) Discard();
+        temp_.clear();
+        return rc;
     }
 
 private:
@@ -44,12 +67,18 @@ private:
             return;
         }
         DWORD written = 0;
-        if (!::WriteFile(h_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &written, nullptr) ||
+        if (!::WriteFile(h_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &written, nullptr) ||
             written != buffer_.size())
             error_ = ::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT;
         buffer_.clear();
     }
-    HANDLE h_;
+    void Discard() {
+        h_.reset();
+        if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
+        temp_.clear();
+    }
+    std::wstring file_, temp_;
+    fw::File h_;
     DWORD error_ = ERROR_SUCCESS;
     std::string buffer_;
 };
@@ -61,6 +90,9 @@ public:
     explicit RegExporter(FileSink& sink) : sink_(sink), name_(256), data_(4096), child_(kNameChars) {}
 
     DWORD Key(HKEY key, const std::wstring& path) {
+        // A key line cannot hold a line break in any form a .reg reader takes: such a key
+        // cannot be exported as .reg (a registry script keeps it).
+        if (path.find_first_of(L"\r\n") != std::wstring::npos) return ERROR_INVALID_NAME;
         sink_.Put(RegFileWriter::KeyLine(path));
         for (DWORD i = 0;;) {
             DWORD nameLength = static_cast<DWORD>(name_.size()), size = static_cast<DWORD>(data_.size()), type = 0;
@@ -87,11 +119,10 @@ public:
             if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
             if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
             std::wstring childName(child_.data(), length);
-            HKEY sub = nullptr;
-            rc = ::RegOpenKeyExW(key, childName.c_str(), 0, KEY_READ, &sub);
+            reg::Key sub;
+            rc = ::RegOpenKeyExW(key, childName.c_str(), 0, KEY_READ, sub.put());
             if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-            DWORD r = Key(sub, path + L"\\" + childName);
-            ::RegCloseKey(sub);
+            DWORD r = this->Key(sub.get(), path + L"\\" + childName);
             if (r != ERROR_SUCCESS) return r;
         }
     }
@@ -103,16 +134,6 @@ private:
     std::vector<wchar_t> child_;
     RegBytes value_;
 };
-
-// A name in the folder of `file` that no file has yet.
-std::wstring FreeNameBeside(const std::wstring& file) {
-    for (int n = 0; n < 1000; ++n) {
-        std::wstring name = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
-        if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
-            return name;
-    }
-    return {};
-}
 
 bool NonEmptyFile(const std::wstring& file) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -242,9 +263,7 @@ DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file) {
     FileSink sink(file);
     sink.Put(RegFileWriter::Header());
     RegExporter exporter(sink);
-    DWORD r = exporter.Key(key.get(), keyPath);
-    DWORD w = sink.Finish();
-    return r != ERROR_SUCCESS ? r : w;
+    return sink.Finish(exporter.Key(key.get(), keyPath));
 }
 
 DWORD ExportScriptFile(const std::wstring& keyPath, const std::wstring& file) {

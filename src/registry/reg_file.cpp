@@ -277,7 +277,12 @@ RegFileError RegFileReader::Finish() {
         encodingKnown_ = true;
         wide_ = false;
     }
-    // The last line needs no line end. (A lone odd byte of UTF-16 text is no character.)
+    // The last line needs no line end. A lone odd byte of UTF-16 text is no character: the
+    // file was cut off, and a cut file is never half-applied.
+    if (wide_ && !pending_.empty()) {
+        Fail(lineNo_ + 1, L"the file ends inside a character");
+        return error_;
+    }
     if (!wide_ && !pending_.empty()) partial_ = decode_ ? decode_(pending_) : Latin1Text(pending_);
     pending_.clear();
     if (!partial_.empty() && !Line(partial_)) return error_;

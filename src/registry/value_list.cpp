@@ -298,6 +298,11 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
         return;
     }
     if (!notice) return;
+    if (hint == app::kHintReleaseKeys) {
+        // A hive is about to be unloaded: the system refuses while a handle inside is open.
+        if (IsSameOrBelow(CurrentPath(), notice->path)) key_.key.reset();
+        return;
+    }
     const bool here = EqualNoCase(notice->path, CurrentPath());
     auto reopen = [&] { ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? static_cast<unsigned>(kInfoOwner) : 0u, key_); };
     switch (hint) {

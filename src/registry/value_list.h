@@ -47,6 +47,8 @@ public:
 
     // Rows as they stand, for the window and for tests.
     const std::vector<ListRow>& Rows() const { return rows_; }
+    // The handle the list keeps on the key it shows (none while it shows no key).
+    HKEY HeldKey() const { return key_.key.get(); }
     std::wstring CellText(int row, int column);
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
     const std::vector<ColumnSpec>& Columns() const { return columns_; }

@@ -201,6 +201,21 @@ TEST(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
 
     test::WriteTextFile(folder / L"bad.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\x]\r\n\"v\"=hex:zz\r\n");
     EXPECT_EQ(run(L"/s \"" + (folder / L"bad.reg") + L"\""), static_cast<DWORD>(ERROR_INVALID_DATA));
+
+    // A journal that cannot be written: the import cannot be undone later, so the script is
+    // not told it went well.
+    const std::wstring journalFile = folder / L"backups\\uv_index";
+    ASSERT_TRUE(::CreateDirectoryW((journalFile + L".new").c_str(), nullptr));
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str());
+    EXPECT_NE(run(L"/s \"" + (folder / L"out.rxp") + L"\""), 0u);
+    ::RemoveDirectoryW((journalFile + L".new").c_str());
+    // A journal another program holds: it cannot be read, so nothing is imported at all.
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str());
+    HANDLE held = ::CreateFileW(journalFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_NE(run(L"/s \"" + (folder / L"out.rxp") + L"\""), 0u);
+    ::CloseHandle(held);
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"seven"));
 }
 
 TEST(TarvexProgram, PlacementSurvivesARestart) {

@@ -247,6 +247,18 @@ TEST_F(JournalTest, JournalFileIsReplacedWholeAndDamageIsKept) {
     ASSERT_EQ(journal::LoadJournal(file, again, &secondCopy), 0u);
     EXPECT_EQ(again.actions.size(), 1u);
     EXPECT_TRUE(secondCopy.empty());
+
+    // Damaged, and no copy can be made: the journal counts as unread, so nobody writes over
+    // what could not be read.
+    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    test::WriteTextFile(file, damaged);
+    for (int n = 1; n < 1000; ++n)
+        ::CreateDirectoryW((file + L".damaged" + (n > 1 ? std::to_wstring(n) : std::wstring())).c_str(), nullptr);
+    journal::JournalLists uncopied;
+    std::wstring noCopy;
+    EXPECT_NE(journal::LoadJournal(file, uncopied, &noCopy), 0u);
+    EXPECT_TRUE(noCopy.empty());
+    EXPECT_EQ(test::ReadTextFile(file), damaged);
 }
 
 TEST_F(JournalTest, RenamesAndTheirLimits) {

@@ -234,6 +234,25 @@ TEST_F(ExportImportTest, NamesAndTextsWithLineFeedsRoundTrip) {
     EXPECT_EQ(Snapshot(top), before);
 }
 
+// A key whose name holds a line break has no .reg form: the export says so instead of writing a
+// file it cannot read back, and an earlier file of that name stays as it was.
+TEST_F(ExportImportTest, AnExportThatFailsKeepsTheEarlierFile) {
+    const std::wstring file = folder / L"kept.reg";
+    ASSERT_EQ(reg::ExportRegFile(L"HKEY_CURRENT_USER\\" + top, file), 0u);
+    const std::string earlier = test::ReadTextFile(file);
+    ASSERT_FALSE(earlier.empty());
+    const DWORD one = 1;
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, (top + L"\\sub\\k\nl").c_str(), L"v", REG_DWORD, &one, 4);
+    EXPECT_EQ(reg::ExportRegFile(L"HKEY_CURRENT_USER\\" + top, file), static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_EQ(test::ReadTextFile(file), earlier);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((folder / L"kept.reg.new*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a half-written file was left behind";
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+    // The same key goes into a registry script, which keeps such names.
+    EXPECT_EQ(reg::ExportScriptFile(L"HKEY_CURRENT_USER\\" + top, folder / L"kept.rxp"), 0u);
+}
+
 // A root exports with its own key line and imports back into the root.
 TEST_F(ExportImportTest, ARootExportsAndImportsBack) {
     const std::wstring name = L"TarvexTestRoot" + std::to_wstring(::GetCurrentProcessId());

@@ -643,3 +643,19 @@ TEST(RegFile, AnEventStopsTheReading) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-16 file cut after an odd number of bytes ends inside a character: it is refused, so
+// nothing of a cut file is applied.
+TEST(RegFile, AFileEndingInsideACharacterIsRefused) {
+    std::string file = WideFile("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\k]\r\n\"v\"=dword:00000001\r\n");
+    reg::RegFileError error;
+    Parse(file, error);
+    ASSERT_EQ(error.line, 0u);
+    file += 'x';
+    Parse(file, error);
+    EXPECT_NE(error.line, 0u);
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include "app/panes.h"
 #include "framework/app.h"
 #include "pane_host.h"
+#include "registry/export_import.h"
+#include "registry/reg_api.h"
 #include "test_support.h"
 
 namespace {
@@ -284,6 +286,39 @@ TEST_F(ValueListTest, RowColoursAlternateInReportViewOnly) {
     EXPECT_EQ(bg, doc->CurrentSettings().itemBackground[1]);
     List().OnCommand(reg::kCmdListView);
     EXPECT_EQ(draw(CDDS_PREPAINT, 0, bg), CDRF_DODEFAULT);
+}
+
+}  // namespace
+
+namespace {
+
+const reg::CRegList* g_holder = nullptr;
+// The system refuses to unload a hive while a handle inside it is open; Wine does not check.
+LONG WINAPI UnloadUnlessHeld(HKEY root, LPCWSTR name) {
+    if (g_holder && g_holder->HeldKey()) return ERROR_ACCESS_DENIED;
+    return ::RegUnLoadKeyW(root, name);
+}
+
+TEST_F(ValueListTest, UnloadingTheShownHiveClosesTheListsKey) {
+    test::TempFolder files;
+    ::RegSetValueExW(keys.Handle(), L"inside", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+    ASSERT_EQ(reg::ExportHiveFile(keys.Path(), files / L"list.hiv"), 0u);
+    doc->OpenAddress(L"HKEY_USERS");
+    ASSERT_EQ(doc->LoadHive(files / L"list.hiv", L"TarvexListHive"), 0u);
+    Open(L"HKEY_USERS\\TarvexListHive");
+    ASSERT_NE(List().HeldKey(), nullptr);
+    ASSERT_GE(Row(L"inside"), 0);
+    g_holder = &List();
+    reg::Api api;
+    api.UnLoadKey = UnloadUnlessHeld;
+    {
+        reg::ScopedApi seam(api);
+        EXPECT_EQ(doc->UnloadHive(), 0u);
+    }
+    g_holder = nullptr;
+    HKEY gone = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(HKEY_USERS, L"TarvexListHive", 0, KEY_READ, &gone), ERROR_SUCCESS);
+    if (gone) ::RegCloseKey(gone);
 }
 
 }  // namespace
