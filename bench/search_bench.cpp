@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "search/search.h"
@@ -44,11 +46,36 @@ void Fill(const std::wstring& subkey, DWORD keys) {
     ::RegCloseKey(base);
 }
 
-double Floor(const std::wstring& subkey) {
+// The same reading with buffers sized from each key's own longest name and largest data, as
+// the search reads: under Wine a large buffer costs time on every call, whatever it receives.
+void EnumerateSized(HKEY key) {
+    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestName = 0, largestData = 0;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values, &longestName,
+                           &largestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<wchar_t> name(std::max(longestName, longestSubkey) + 1);
+    std::vector<BYTE> data(largestData + 2);
+    for (DWORD i = 0; i < values; ++i) {
+        DWORD n = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+        ::RegEnumValueW(key, i, name.data(), &n, nullptr, &type, data.data(), &size);
+    }
+    for (DWORD i = 0; i < subkeys; ++i) {
+        DWORD n = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) continue;
+        HKEY sub = nullptr;
+        if (::RegOpenKeyExW(key, name.data(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            EnumerateSized(sub);
+            ::RegCloseKey(sub);
+        }
+    }
+}
+
+double Floor(const std::wstring& subkey, bool sized) {
     auto start = std::chrono::steady_clock::now();
     HKEY base = nullptr;
     ::RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &base);
-    bench::Enumerate(base, true);
+    if (sized) EnumerateSized(base);
+    else bench::Enumerate(base, true);
     ::RegCloseKey(base);
     return Seconds(start);
 }
@@ -80,8 +107,12 @@ double RunProgram(const std::wstring& commandLine, const std::wstring& output, D
 }
 
 size_t CountLines(const std::wstring& file) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 0;
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        std::printf("(cannot read the output: error %lu)\n", ::GetLastError());
+        return 0;
+    }
     size_t lines = 0;
     char buffer[65536];
     DWORD got = 0;
@@ -114,8 +145,9 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring ours = std::wstring(temp) + L"tarvex-search-bench.txt",
                        theirs = std::wstring(temp) + L"tarvex-search-bench-reg.txt";
 
-    Floor(subkey);  // warm-up, not counted
-    double floor1 = Floor(subkey);
+    Floor(subkey, false);  // warm-up, not counted
+    double floor1 = Floor(subkey, false);
+    double sized1 = Floor(subkey, true);
 
     search::SearchOptions options;
     options.text = kText;
@@ -128,19 +160,22 @@ int wmain(int argc, wchar_t** argv) {
 
     DWORD code = 0, regCode = 0;
     double whole = RunProgram(L"\"" + tarvex + L"\" /find " + kText + L" \"" + path + L"\"", ours, code);
-    double floor2 = Floor(subkey);
+    double floor2 = Floor(subkey, false);
+    double sized2 = Floor(subkey, true);
     double regQuery = RunProgram(L"\"" + std::wstring(system) + L"\\reg.exe\" query \"" + path + L"\" /s", theirs, regCode);
-    double floor = (floor1 + floor2) / 2;
+    double floor = (floor1 + floor2) / 2, sized = (sized1 + sized2) / 2;
 
     std::printf("%lu keys x 5 values, %lu with the text (tree written in %.1f s)\n",
                 static_cast<unsigned long>(keys), static_cast<unsigned long>((keys + 19) / 20), fillTime);
     std::printf("bare enumeration        %7.2f s  (%.2f s before, %.2f s after)\n", floor, floor1, floor2);
-    std::printf("search walk in-process  %7.2f s  %.2fx the floor  (%zu hits)\n", engine, engine / floor, engineHits);
-    std::printf("tarvex /find (process)  %7.2f s  %.2fx the floor  (exit %lu, %zu lines)\n", whole, whole / floor,
-                static_cast<unsigned long>(code), CountLines(ours));
+    std::printf("  with sized buffers    %7.2f s  (%.2f s before, %.2f s after)\n", sized, sized1, sized2);
+    std::printf("search walk in-process  %7.2f s  %.2fx the floor, %.2fx with sized buffers  (%zu hits)\n", engine,
+                engine / floor, engine / sized, engineHits);
+    std::printf("tarvex /find (process)  %7.2f s  %.2fx the floor, %.2fx with sized buffers  (exit %lu, %zu lines)\n",
+                whole, whole / floor, whole / sized, static_cast<unsigned long>(code), CountLines(ours));
     std::printf("reg query /s            %7.2f s  %.2fx the floor  (exit %lu, no filter)\n", regQuery, regQuery / floor,
                 static_cast<unsigned long>(regCode));
-    ::DeleteFileW(ours.c_str());
+    if (CountLines(ours) > 0) ::DeleteFileW(ours.c_str());
     ::DeleteFileW(theirs.c_str());
     return 0;
 }
