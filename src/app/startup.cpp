@@ -78,6 +78,7 @@ CommandLine ParseCommandLine(const wchar_t* commandLine) {
     if (!argv) return result;
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
+        result.words.push_back(arg);
         if (!arg.empty() && (arg[0] == L'-' || arg[0] == L'/')) {
             result.flags.push_back(arg.substr(1));
         } else {
@@ -87,6 +88,95 @@ CommandLine ParseCommandLine(const wchar_t* commandLine) {
     }
     ::LocalFree(argv);
     return result;
+}
+
+bool IsKnownFlag(const std::wstring& flag) {
+    // "Embedding" and "Automation" are what the system passes to a program started for OLE;
+    // they start the program as usual.
+    for (const wchar_t* known : {L"e", L"s", L"Embedding", L"Automation"})
+        if (_wcsicmp(flag.c_str(), known) == 0) return true;
+    return false;
+}
+
+const wchar_t kUsageText[] =
+    L"Usage:\n"
+    L"  tarvex [KEY | FILE]     open the key, or import the file, in the window\n"
+    L"  tarvex /e FILE KEY      export the key to FILE (.reg, .rxp or .hiv by its name)\n"
+    L"  tarvex /s FILE [KEY]    import FILE (a hive file into KEY)\n"
+    L"  tarvex /find TEXT [KEY] [/k] [/v] [/d] [/b] [/c] [/w]\n"
+    L"      Searches below KEY (a key path, or a machine name for its HKEY_LOCAL_MACHINE and\n"
+    L"      HKEY_USERS; none: the whole registry) for TEXT, the word right after /find:\n"
+    L"      /k in key names, /v in value names, /d in value data (none of these: all three),\n"
+    L"      /b binary data too, /c match case, /w the whole name or data must equal TEXT.\n"
+    L"      Writes one hit per line in UTF-8: KIND, KEY PATH and NAME separated by tabs.\n"
+    L"      KIND is \"key\" (NAME is the key's own name), \"value\" (a value's name matched)\n"
+    L"      or \"data\" (a value's data matched); NAME is empty for a key's default value.\n"
+    L"      In KEY PATH and NAME, \"%\", control characters and lone surrogates are written\n"
+    L"      as %XX or %uXXXX (hexadecimal code).\n"
+    L"      Ends with 0 when something was found, 1 when nothing was, else a Windows error code.\n"
+    L"An unknown switch prints this text and ends with 87.\n";
+
+StdStream::StdStream(DWORD which) {
+    HANDLE h = ::GetStdHandle(which);
+    if (!h || h == INVALID_HANDLE_VALUE) {
+        // A windowed program started from a console has no standard handles of its own.
+        if (::AttachConsole(ATTACH_PARENT_PROCESS) || ::GetLastError() == ERROR_ACCESS_DENIED) {
+            owned_ = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+            if (owned_ == INVALID_HANDLE_VALUE) owned_ = nullptr;
+            h = owned_;
+        } else {
+            h = nullptr;
+        }
+    }
+    handle_ = h;
+    DWORD mode = 0;
+    console_ = handle_ && ::GetConsoleMode(handle_, &mode);
+}
+
+StdStream::~StdStream() {
+    Flush();
+    if (owned_) ::CloseHandle(owned_);
+}
+
+DWORD StdStream::Write(std::wstring_view text) {
+    if (!handle_ || text.empty()) return ERROR_SUCCESS;
+    std::wstring crlf;
+    crlf.reserve(text.size() + 8);
+    for (wchar_t c : text) {
+        if (c == L'\n') crlf += L'\r';
+        crlf += c;
+    }
+    if (console_) {
+        DWORD written = 0;
+        return ::WriteConsoleW(handle_, crlf.data(), static_cast<DWORD>(crlf.size()), &written, nullptr)
+                   ? ERROR_SUCCESS : ::GetLastError();
+    }
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, crlf.data(), static_cast<int>(crlf.size()), nullptr, 0, nullptr, nullptr);
+    size_t at = pending_.size();
+    pending_.resize(at + static_cast<size_t>(n > 0 ? n : 0));
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, crlf.data(), static_cast<int>(crlf.size()), pending_.data() + at, n, nullptr, nullptr);
+    // Written in blocks: a hit at a time would cost a system call per line.
+    return pending_.size() >= 16384 ? Flush() : ERROR_SUCCESS;
+}
+
+DWORD StdStream::Flush() {
+    size_t done = 0;
+    while (done < pending_.size()) {
+        DWORD written = 0;
+        if (!::WriteFile(handle_, pending_.data() + done, static_cast<DWORD>(pending_.size() - done), &written, nullptr)) {
+            pending_.clear();
+            return ::GetLastError();
+        }
+        if (written == 0) {
+            pending_.clear();
+            return ERROR_WRITE_FAULT;
+        }
+        done += written;
+    }
+    pending_.clear();
+    return ERROR_SUCCESS;
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/profile.h"
@@ -41,7 +42,33 @@ struct CommandLine {
     std::vector<std::wstring> flags;  // without their "-" or "/"
     std::wstring address;             // the first other argument
     std::vector<std::wstring> arguments;  // every other argument, in order
+    std::vector<std::wstring> words;      // every argument as given, flags included, in order
 };
 CommandLine ParseCommandLine(const wchar_t* commandLine);
+
+// The switches the program knows (compared without regard to case).
+bool IsKnownFlag(const std::wstring& flag);
+// What the command line accepts, for standard error.
+extern const wchar_t kUsageText[];
+
+// Standard output or standard error as the program inherited it, or else the console of the
+// process that started it. Text goes to a console as characters, anywhere else as UTF-8 with
+// "\n" written as CRLF. Without either, the text is dropped.
+class StdStream {
+public:
+    explicit StdStream(DWORD which);  // STD_OUTPUT_HANDLE or STD_ERROR_HANDLE
+    ~StdStream();
+    StdStream(const StdStream&) = delete;
+    StdStream& operator=(const StdStream&) = delete;
+    // 0, or the error of the write (the stream's reader went away, a full disk).
+    DWORD Write(std::wstring_view text);
+    DWORD Flush();
+
+private:
+    HANDLE handle_ = nullptr;
+    HANDLE owned_ = nullptr;
+    bool console_ = false;
+    std::string pending_;
+};
 
 }  // namespace app

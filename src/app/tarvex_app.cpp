@@ -9,6 +9,7 @@
 #include "editors/hex_wnd.h"
 #include "framework/worker.h"
 #include "registry/export_import.h"
+#include "search/find_command.h"
 
 namespace app {
 
@@ -34,8 +35,9 @@ bool CTarvexApp::InitInstance() {
     if (ReadFileVersion(programFile, version))
         WriteVersionValues(profile_, kMachineVersionKey, version);
 
-    // 6. Command line.
+    // 6. Command line. A search or a misuse needs no window and no language library.
     CommandLine commandLine = ParseCommandLine(::GetCommandLineW());
+    if (RunConsoleCommand(commandLine)) return false;
 
     // 7. Language library.
     language_ = LoadLanguageLibrary(programFolder_, ::GetUserDefaultLangID());
@@ -109,6 +111,29 @@ bool CTarvexApp::RunCommandLine(const CommandLine& commandLine) {
     }
     exitCode_ = static_cast<int>(rc);
     return true;
+}
+
+bool CTarvexApp::RunConsoleCommand(const CommandLine& commandLine) {
+    const std::vector<std::wstring>& words = commandLine.words;
+    auto usage = [&] {
+        StdStream(STD_ERROR_HANDLE).Write(kUsageText);
+        exitCode_ = ERROR_INVALID_PARAMETER;
+        return true;
+    };
+    const bool find = !words.empty() && words[0].size() == 5 && (words[0][0] == L'/' || words[0][0] == L'-') &&
+                      _wcsicmp(words[0].c_str() + 1, L"find") == 0;
+    if (find) {
+        search::SearchOptions options;
+        if (search::ParseFindArguments({words.begin() + 1, words.end()}, options) != ERROR_SUCCESS) return usage();
+        StdStream out(STD_OUTPUT_HANDLE);
+        DWORD rc = search::RunFind(options, [&](const std::wstring& line) { return out.Write(line + L"\n"); });
+        DWORD flushed = out.Flush();
+        exitCode_ = static_cast<int>(rc <= 1 && flushed != ERROR_SUCCESS ? flushed : rc);
+        return true;
+    }
+    for (const std::wstring& flag : commandLine.flags)
+        if (!IsKnownFlag(flag)) return usage();
+    return false;
 }
 
 void CTarvexApp::CloseDocument() {

@@ -45,6 +45,9 @@ private:
     int exitCode_ = 1;
     // "/e FILE KEY" and "/s FILE": export or import with no window; true when one was given.
     bool RunCommandLine(const CommandLine& commandLine);
+    // "/find ..." and unknown switches, before the language library and the document: true when
+    // the start ends here (exit code set).
+    bool RunConsoleCommand(const CommandLine& commandLine);
     bool oleStarted_ = false;
 };
 

@@ -1,0 +1,181 @@
+// The search over a large tree, beside a bare enumeration of the same tree (the floor) and
+// Wine's "reg query /s". Prints times and ratios; run it pinned to one core together with the
+// wineserver. Arguments: the number of keys (default 100000, 5 values each; one value in a
+// hundred holds the text), and the path of tarvex.exe (default: ..\dist\tarvex.exe beside this
+// program).
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "search/search.h"
+
+namespace {
+
+using bench::Seconds;
+
+const wchar_t kText[] = L"needle";
+
+std::wstring BaseKey(DWORD keys) { return L"Software\\TarvexBench\\search " + std::to_wstring(keys); }
+
+// Every twentieth key's text value holds the text: 1% of the values.
+void Fill(const std::wstring& subkey, DWORD keys) {
+    HKEY base = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &base, nullptr);
+    DWORD have = 0;
+    ::RegQueryInfoKeyW(base, nullptr, nullptr, nullptr, &have, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (DWORD i = have; i < keys; ++i) {
+        HKEY key = nullptr;
+        ::RegCreateKeyExW(base, (L"key " + std::to_wstring(i)).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        std::wstring text = L"text value number " + std::to_wstring(i) + (i % 20 == 0 ? L" with a needle" : L"");
+        DWORD n = i;
+        BYTE bin[16];
+        for (int b = 0; b < 16; ++b) bin[b] = static_cast<BYTE>(i + b);
+        ::RegSetValueExW(key, L"string", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * 2));
+        ::RegSetValueExW(key, L"expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"), 18);
+        ::RegSetValueExW(key, L"number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+        ::RegSetValueExW(key, L"binary", 0, REG_BINARY, bin, 16);
+        ::RegSetValueExW(key, L"multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(L"a\0b\0"), 10);
+        ::RegCloseKey(key);
+    }
+    ::RegCloseKey(base);
+}
+
+// The same reading with buffers sized from each key's own longest name and largest data, as
+// the search reads: under Wine a large buffer costs time on every call, whatever it receives.
+void EnumerateSized(HKEY key) {
+    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestName = 0, largestData = 0;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values, &longestName,
+                           &largestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<wchar_t> name(std::max(longestName, longestSubkey) + 1);
+    std::vector<BYTE> data(largestData + 2);
+    for (DWORD i = 0; i < values; ++i) {
+        DWORD n = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+        ::RegEnumValueW(key, i, name.data(), &n, nullptr, &type, data.data(), &size);
+    }
+    for (DWORD i = 0; i < subkeys; ++i) {
+        DWORD n = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) continue;
+        HKEY sub = nullptr;
+        if (::RegOpenKeyExW(key, name.data(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            EnumerateSized(sub);
+            ::RegCloseKey(sub);
+        }
+    }
+}
+
+double Floor(const std::wstring& subkey, bool sized) {
+    auto start = std::chrono::steady_clock::now();
+    HKEY base = nullptr;
+    ::RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &base);
+    if (sized) EnumerateSized(base);
+    else bench::Enumerate(base, true);
+    ::RegCloseKey(base);
+    return Seconds(start);
+}
+
+// Runs a program with its standard output going to `output`; the time to its end and its code.
+double RunProgram(const std::wstring& commandLine, const std::wstring& output, DWORD& code) {
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE out = ::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi{};
+    std::wstring line = commandLine;
+    auto start = std::chrono::steady_clock::now();
+    code = static_cast<DWORD>(-1);
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        ::CloseHandle(out);
+        return -1;
+    }
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    double t = Seconds(start);
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(out);
+    return t;
+}
+
+size_t CountLines(const std::wstring& file) {
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        std::printf("(cannot read the output: error %lu)\n", ::GetLastError());
+        return 0;
+    }
+    size_t lines = 0;
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(h, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        for (DWORD i = 0; i < got; ++i) lines += buffer[i] == '\n';
+    ::CloseHandle(h);
+    return lines;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    DWORD keys = argc > 1 ? static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10)) : 100000;
+    std::wstring tarvex;
+    if (argc > 2) {
+        tarvex = argv[2];
+    } else {
+        wchar_t self[MAX_PATH];
+        std::wstring me(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
+        tarvex = me.substr(0, me.find_last_of(L'\\')) + L"\\..\\dist\\tarvex.exe";
+    }
+    const std::wstring subkey = BaseKey(keys);
+    auto fillStart = std::chrono::steady_clock::now();
+    Fill(subkey, keys);
+    double fillTime = Seconds(fillStart);
+    const std::wstring path = L"HKEY_CURRENT_USER\\" + subkey;
+    wchar_t temp[MAX_PATH], system[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring ours = std::wstring(temp) + L"tarvex-search-bench.txt",
+                       theirs = std::wstring(temp) + L"tarvex-search-bench-reg.txt";
+
+    Floor(subkey, false);  // warm-up, not counted
+    double floor1 = Floor(subkey, false);
+    double sized1 = Floor(subkey, true);
+
+    search::SearchOptions options;
+    options.text = kText;
+    options.startPath = path;
+    std::atomic<bool> running{true};
+    size_t engineHits = 0;
+    auto start = std::chrono::steady_clock::now();
+    search::Search(options, running, [&](const search::Hit&) { ++engineHits; });
+    double engine = Seconds(start);
+
+    DWORD code = 0, regCode = 0;
+    double whole = RunProgram(L"\"" + tarvex + L"\" /find " + kText + L" \"" + path + L"\"", ours, code);
+    double floor2 = Floor(subkey, false);
+    double sized2 = Floor(subkey, true);
+    double regQuery = RunProgram(L"\"" + std::wstring(system) + L"\\reg.exe\" query \"" + path + L"\" /s", theirs, regCode);
+    double floor = (floor1 + floor2) / 2, sized = (sized1 + sized2) / 2;
+
+    std::printf("%lu keys x 5 values, %lu with the text (tree written in %.1f s)\n",
+                static_cast<unsigned long>(keys), static_cast<unsigned long>((keys + 19) / 20), fillTime);
+    std::printf("bare enumeration        %7.2f s  (%.2f s before, %.2f s after)\n", floor, floor1, floor2);
+    std::printf("  with sized buffers    %7.2f s  (%.2f s before, %.2f s after)\n", sized, sized1, sized2);
+    std::printf("search walk in-process  %7.2f s  %.2fx the floor, %.2fx with sized buffers  (%zu hits)\n", engine,
+                engine / floor, engine / sized, engineHits);
+    std::printf("tarvex /find (process)  %7.2f s  %.2fx the floor, %.2fx with sized buffers  (exit %lu, %zu lines)\n",
+                whole, whole / floor, whole / sized, static_cast<unsigned long>(code), CountLines(ours));
+    std::printf("reg query /s            %7.2f s  %.2fx the floor  (exit %lu, no filter)\n", regQuery, regQuery / floor,
+                static_cast<unsigned long>(regCode));
+    if (CountLines(ours) > 0) ::DeleteFileW(ours.c_str());
+    ::DeleteFileW(theirs.c_str());
+    return 0;
+}

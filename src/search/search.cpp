@@ -1,0 +1,261 @@
+#include "search/search.h"
+
+#include <algorithm>
+
+#include "registry/locations.h"
+#include "registry/reg_api.h"
+
+namespace search {
+namespace {
+
+constexpr REGSAM kReadAccess = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
+// The longest value name the system stores, with room for its terminator.
+constexpr size_t kLongestValueName = 16384;
+// A value that keeps growing between reads is given up after this many tries.
+constexpr int kReadTries = 4;
+
+// Upper case of every UTF-16 unit, taken one unit at a time so surrogates stay as they are.
+const wchar_t* FoldTable() {
+    static const std::vector<wchar_t> table = [] {
+        std::vector<wchar_t> t(65536);
+        for (size_t i = 0; i < t.size(); ++i) {
+            wchar_t c = static_cast<wchar_t>(i);
+            t[i] = (c >= 0xD800 && c <= 0xDFFF) || c == 0
+                       ? c
+                       : static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(
+                             ::CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+bool IsStringType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+class Walker {
+public:
+    Walker(const SearchOptions& options, const std::atomic<bool>& running,
+           const std::function<void(const Hit&)>& onHit)
+        : options_(options), running_(running), onHit_(onHit),
+          matcher_(options.text, options.matchCase, options.wholeText) {}
+
+    void Run(HKEY key, const SearchRoot& root) {
+        path_ = root.shownPath;
+        SearchKey(key, 0, root.ownNameCounts);
+    }
+
+private:
+    void Report(HitKind kind, std::wstring_view name, DWORD type) {
+        Hit hit;
+        hit.kind = kind;
+        hit.keyPath = path_;
+        hit.name = name;
+        hit.type = type;
+        onHit_(hit);
+    }
+
+    void SearchKey(HKEY key, size_t depth, bool ownNameCounts) {
+        DWORD subkeys = 0, longestSubkey = 0, values = 0, longestName = 0, largestData = 0;
+        FILETIME written{};
+        if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr,
+                               &values, &longestName, &largestData, nullptr,
+                               &written) != ERROR_SUCCESS)
+            return;
+
+        if (depth < kMaxDepth) SearchSubkeys(key, depth, subkeys, longestSubkey);
+
+        // The date bounds apply to this key's own values and name; its subkeys had their turn.
+        const ULONGLONG time = (static_cast<ULONGLONG>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+        if ((options_.dateBounds & kLowerBoundGiven) && time < options_.lowerBound) return;
+        if ((options_.dateBounds & kUpperBoundGiven) && time > options_.upperBound) return;
+
+        if (options_.valueNames || options_.valueData) SearchValues(key, values, longestName, largestData);
+
+        if (options_.keyNames && ownNameCounts && running_) {
+            std::wstring_view path = path_;
+            size_t slash = path.rfind(L'\\');
+            std::wstring_view own = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+            if (matcher_.Matches(own)) Report(HitKind::KeyName, own, 0);
+        }
+    }
+
+    void SearchSubkeys(HKEY key, size_t depth, DWORD count, DWORD longest) {
+        if (subkeyName_.size() < longest + 1u) subkeyName_.resize(longest + 1u);
+        int tries = 0;
+        for (DWORD i = 0; i < count && running_; ++i) {
+            DWORD length = static_cast<DWORD>(subkeyName_.size());
+            LONG rc = ::RegEnumKeyExW(key, i, subkeyName_.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            if (rc == ERROR_MORE_DATA && ++tries < kReadTries) {
+                // A longer name appeared since the key was measured.
+                subkeyName_.resize(subkeyName_.size() * 2 + 256);
+                --i;
+                continue;
+            }
+            tries = 0;
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS) continue;
+            reg::Key sub;
+            if (reg::Calls().OpenKeyEx(key, subkeyName_.data(), 0, kReadAccess, sub.put()) != ERROR_SUCCESS)
+                continue;
+            const size_t mark = path_.size();
+            path_ += L'\\';
+            path_.append(subkeyName_.data(), length);
+            SearchKey(sub.get(), depth + 1, true);
+            path_.resize(mark);
+        }
+    }
+
+    void SearchValues(HKEY key, DWORD count, DWORD longestName, DWORD largestData) {
+        if (valueName_.size() < longestName + 1u) valueName_.resize(longestName + 1u);
+        // The data buffer is wide characters, so data is read as text without a copy; it always
+        // has room, as a null buffer would make the system report the size without the data.
+        if (options_.valueData && data_.size() * 2 < largestData + 2u) data_.resize(largestData / 2 + 2u);
+        int tries = 0;
+        for (DWORD i = 0; i < count && running_; ++i) {
+            DWORD nameLength = static_cast<DWORD>(valueName_.size()), type = 0;
+            DWORD size = static_cast<DWORD>(data_.size() * 2);
+            LONG rc = ::RegEnumValueW(key, i, valueName_.data(), &nameLength, nullptr, &type,
+                                      options_.valueData ? reinterpret_cast<BYTE*>(data_.data()) : nullptr,
+                                      options_.valueData ? &size : nullptr);
+            if (rc == ERROR_MORE_DATA && ++tries < kReadTries) {
+                // The value changed since the key was measured: make room and read it again.
+                if (valueName_.size() < kLongestValueName) valueName_.resize(kLongestValueName);
+                if (options_.valueData) data_.resize(std::max<size_t>(size / 2 + 2u, data_.size() * 2));
+                --i;
+                continue;
+            }
+            tries = 0;
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS) continue;
+            std::wstring_view name(valueName_.data(), nameLength);
+            // A value gives one hit: a match in its data leaves its name unexamined.
+            if (options_.valueData && DataMatches(type, size)) {
+                Report(HitKind::ValueData, name, type);
+            } else if (options_.valueNames && matcher_.Matches(name)) {
+                Report(HitKind::ValueName, name, type);
+            }
+        }
+    }
+
+    bool DataMatches(DWORD type, DWORD size) {
+        if (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) return false;
+        if (type == REG_BINARY && !options_.binaryData) return false;
+        const wchar_t* text = data_.data();
+        size_t length = size / 2;
+        // The terminators of text data are not part of the text, so whole-text matching can
+        // find it.
+        if (IsStringType(type))
+            while (length > 0 && text[length - 1] == L'\0') --length;
+        if (type == REG_EXPAND_SZ && options_.expand) {
+            std::wstring source(text, length);
+            if (expanded_.size() < 256) expanded_.resize(256);
+            DWORD n = ::ExpandEnvironmentStringsW(source.c_str(), expanded_.data(), static_cast<DWORD>(expanded_.size()));
+            if (n > expanded_.size()) {
+                expanded_.resize(n);
+                n = ::ExpandEnvironmentStringsW(source.c_str(), expanded_.data(), static_cast<DWORD>(expanded_.size()));
+            }
+            // Text that does not expand is matched as stored.
+            if (n > 0 && n <= expanded_.size()) {
+                text = expanded_.data();
+                length = n - 1;
+                while (length > 0 && text[length - 1] == L'\0') --length;
+            }
+        }
+        return matcher_.Matches(text, length);
+    }
+
+    const SearchOptions& options_;
+    const std::atomic<bool>& running_;
+    const std::function<void(const Hit&)>& onHit_;
+    TextMatcher matcher_;
+    std::wstring path_;  // grows by a backslash and a name on descent, shrinks on return
+    std::vector<wchar_t> subkeyName_, valueName_, data_, expanded_;
+};
+
+}  // namespace
+
+TextMatcher::TextMatcher(std::wstring_view text, bool matchCase, bool wholeText)
+    : text_(text), matchCase_(matchCase), wholeText_(wholeText) {
+    if (!matchCase_) {
+        const wchar_t* fold = FoldTable();
+        for (wchar_t& c : text_) c = fold[static_cast<unsigned short>(c)];
+    }
+}
+
+bool TextMatcher::Matches(const wchar_t* candidate, size_t length) const {
+    const size_t m = text_.size();
+    if (wholeText_ ? length != m : length < m) return false;
+    if (m == 0) return true;  // the empty text occurs in everything
+    const wchar_t* pattern = text_.data();
+    const wchar_t* end = candidate + length;
+    if (matchCase_)
+        return wholeText_ ? std::equal(candidate, end, pattern)
+                          : std::search(candidate, end, pattern, pattern + m) != end;
+    const wchar_t* fold = FoldTable();
+    auto same = [fold](wchar_t a, wchar_t p) { return fold[static_cast<unsigned short>(a)] == p; };
+    return wholeText_ ? std::equal(candidate, end, pattern, same)
+                      : std::search(candidate, end, pattern, pattern + m, same) != end;
+}
+
+std::vector<SearchRoot> SearchRoots(std::wstring_view start) {
+    while (!start.empty() && start.back() == L'\\') start.remove_suffix(1);
+    if (start.empty())
+        return {{L"HKEY_LOCAL_MACHINE", L"HKEY_LOCAL_MACHINE", false},
+                {L"HKEY_USERS", L"HKEY_USERS", false}};
+
+    const bool local = reg::StartsWithNoCase(start, L"HKEY");
+    std::wstring_view afterMachine = reg::StripMachinePrefix(start);
+    size_t slash = afterMachine.find(L'\\');
+    if (!local && slash == std::wstring_view::npos) {
+        // A machine, named alone or as "\\name": its two roots, as the key tree names them.
+        std::wstring machine(start);
+        return {{machine + L"\\HKEY_LOCAL_MACHINE", machine + L"\\HKEY_LOCAL_MACHINE", false},
+                {machine + L"\\HKEY_USERS", machine + L"\\HKEY_USERS", false}};
+    }
+
+    // Where the root name begins: at the start, or after the machine and its backslash.
+    const size_t rootAt = local ? 0 : (start.size() - afterMachine.size()) + slash + 1;
+    std::wstring_view rest = start.substr(rootAt);
+    SearchRoot root;
+    root.shownPath = std::wstring(start);
+    root.ownNameCounts = rest.find(L'\\') != std::wstring_view::npos;
+    constexpr std::wstring_view kClasses = L"HKEY_CLASSES_ROOT";
+    if (reg::StartsWithNoCase(rest, kClasses) && (rest.size() == kClasses.size() || rest[kClasses.size()] == L'\\')) {
+        root.openPath = std::wstring(start.substr(0, rootAt)) + L"HKEY_LOCAL_MACHINE\\Software\\Classes" +
+                        std::wstring(rest.substr(kClasses.size()));
+    } else {
+        root.openPath = root.shownPath;
+    }
+    return {root};
+}
+
+LONG Search(const SearchOptions& options, const std::atomic<bool>& running,
+            const std::function<void(const Hit&)>& onHit) {
+    Walker walker(options, running, onHit);
+    LONG first = ERROR_SUCCESS;
+    for (const SearchRoot& root : SearchRoots(options.startPath)) {
+        if (!running) break;
+        reg::Key key;
+        LONG rc = reg::OpenKeyByPath(root.openPath, kReadAccess, key);
+        if (rc != ERROR_SUCCESS) {
+            if (first == ERROR_SUCCESS) first = rc;
+            continue;
+        }
+        walker.Run(key.get(), root);
+    }
+    return first;
+}
+
+bool FileTimeFromLocal(const SYSTEMTIME& local, ULONGLONG& utc, const TIME_ZONE_INFORMATION* zone) {
+    SYSTEMTIME universal{};
+    FILETIME ft{};
+    if (!::TzSpecificLocalTimeToSystemTime(zone, &local, &universal) ||
+        !::SystemTimeToFileTime(&universal, &ft))
+        return false;
+    utc = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return true;
+}
+
+}  // namespace search
