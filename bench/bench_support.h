@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -44,6 +45,32 @@ inline void Enumerate(HKEY key, bool subtree, EnumerateBuffers& b) {
 inline void Enumerate(HKEY key, bool subtree) {
     EnumerateBuffers b;
     Enumerate(key, subtree, b);
+}
+
+// A tree of `keys` keys below HKEY_CURRENT_USER\`subkey`, five values each (text, expandable
+// text, number, binary, multi-string); with `needleEvery`, every such key's text holds
+// " with a needle". Keys already there are kept, so a second run only adds what is missing.
+inline void FillTree(const std::wstring& subkey, DWORD keys, DWORD needleEvery = 0) {
+    HKEY base = nullptr;
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &base, nullptr);
+    DWORD have = 0;
+    ::RegQueryInfoKeyW(base, nullptr, nullptr, nullptr, &have, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (DWORD i = have; i < keys; ++i) {
+        HKEY key = nullptr;
+        ::RegCreateKeyExW(base, (L"key " + std::to_wstring(i)).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        std::wstring text = L"text value number " + std::to_wstring(i) +
+                            (needleEvery && i % needleEvery == 0 ? L" with a needle" : L"");
+        DWORD n = i;
+        BYTE bin[16];
+        for (int b = 0; b < 16; ++b) bin[b] = static_cast<BYTE>(i + b);
+        ::RegSetValueExW(key, L"string", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * 2));
+        ::RegSetValueExW(key, L"expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"), 18);
+        ::RegSetValueExW(key, L"number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+        ::RegSetValueExW(key, L"binary", 0, REG_BINARY, bin, 16);
+        ::RegSetValueExW(key, L"multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(L"a\0b\0"), 10);
+        ::RegCloseKey(key);
+    }
+    ::RegCloseKey(base);
 }
 
 }  // namespace bench

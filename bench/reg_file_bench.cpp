@@ -21,27 +21,6 @@ using bench::Seconds;
 
 const std::wstring kBase = L"Software\\TarvexBench\\tree";
 
-void Fill(DWORD keys) {
-    HKEY base = nullptr;
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, kBase.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &base, nullptr);
-    DWORD have = 0;
-    ::RegQueryInfoKeyW(base, nullptr, nullptr, nullptr, &have, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    for (DWORD i = have; i < keys; ++i) {
-        HKEY key = nullptr;
-        ::RegCreateKeyExW(base, (L"key " + std::to_wstring(i)).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        std::wstring text = L"text value number " + std::to_wstring(i);
-        DWORD n = i;
-        BYTE bin[16];
-        for (int b = 0; b < 16; ++b) bin[b] = static_cast<BYTE>(i + b);
-        ::RegSetValueExW(key, L"string", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * 2));
-        ::RegSetValueExW(key, L"expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"), 18);
-        ::RegSetValueExW(key, L"number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
-        ::RegSetValueExW(key, L"binary", 0, REG_BINARY, bin, 16);
-        ::RegSetValueExW(key, L"multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(L"a\0b\0"), 10);
-        ::RegCloseKey(key);
-    }
-    ::RegCloseKey(base);
-}
 
 double RunTool(const std::wstring& commandLine) {
     STARTUPINFOW si{};
@@ -69,7 +48,7 @@ int wmain(int argc, wchar_t** argv) {
     DWORD keys = argc > 1 ? static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10)) : 100000;
     int rounds = argc > 2 ? static_cast<int>(std::wcstoul(argv[2], nullptr, 10)) : 3;
     if (rounds < 1) rounds = 1;
-    Fill(keys);
+    bench::FillTree(kBase, keys);
     wchar_t temp[MAX_PATH], system[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     ::GetSystemDirectoryW(system, MAX_PATH);

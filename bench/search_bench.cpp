@@ -23,28 +23,6 @@ const wchar_t kText[] = L"needle";
 
 std::wstring BaseKey(DWORD keys) { return L"Software\\TarvexBench\\search " + std::to_wstring(keys); }
 
-// Every twentieth key's text value holds the text: 1% of the values.
-void Fill(const std::wstring& subkey, DWORD keys) {
-    HKEY base = nullptr;
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &base, nullptr);
-    DWORD have = 0;
-    ::RegQueryInfoKeyW(base, nullptr, nullptr, nullptr, &have, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    for (DWORD i = have; i < keys; ++i) {
-        HKEY key = nullptr;
-        ::RegCreateKeyExW(base, (L"key " + std::to_wstring(i)).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        std::wstring text = L"text value number " + std::to_wstring(i) + (i % 20 == 0 ? L" with a needle" : L"");
-        DWORD n = i;
-        BYTE bin[16];
-        for (int b = 0; b < 16; ++b) bin[b] = static_cast<BYTE>(i + b);
-        ::RegSetValueExW(key, L"string", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * 2));
-        ::RegSetValueExW(key, L"expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"), 18);
-        ::RegSetValueExW(key, L"number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
-        ::RegSetValueExW(key, L"binary", 0, REG_BINARY, bin, 16);
-        ::RegSetValueExW(key, L"multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(L"a\0b\0"), 10);
-        ::RegCloseKey(key);
-    }
-    ::RegCloseKey(base);
-}
 
 // The same reading with buffers sized from each key's own longest name and largest data, as
 // the search reads: under Wine a large buffer costs time on every call, whatever it receives.
@@ -136,7 +114,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring subkey = BaseKey(keys);
     auto fillStart = std::chrono::steady_clock::now();
-    Fill(subkey, keys);
+    // Every twentieth key's text value holds the text: 1% of the values.
+    bench::FillTree(subkey, keys, 20);
     double fillTime = Seconds(fillStart);
     const std::wstring path = L"HKEY_CURRENT_USER\\" + subkey;
     wchar_t temp[MAX_PATH], system[MAX_PATH];

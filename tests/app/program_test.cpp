@@ -8,26 +8,6 @@
 
 namespace {
 
-// The program writes its own settings keys; put them back as they were.
-class ProgramKeys {
-public:
-    ProgramKeys() : userExisted_(Exists(HKEY_CURRENT_USER)), machineExisted_(Exists(HKEY_LOCAL_MACHINE)) {}
-    ~ProgramKeys() {
-        if (!userExisted_) ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Ulvar");
-        if (!machineExisted_) ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Ulvar");
-    }
-
-private:
-    static bool Exists(HKEY root) {
-        HKEY key = nullptr;
-        if (::RegOpenKeyExW(root, L"Software\\Ulvar", 0, KEY_READ, &key) != ERROR_SUCCESS)
-            return false;
-        ::RegCloseKey(key);
-        return true;
-    }
-    bool userExisted_, machineExisted_;
-};
-
 // A folder laid out as a user unzips the program.
 void Install(const test::TempFolder& folder, bool withLanguage) {
     const std::wstring dist = test::kDistFolder;
@@ -40,7 +20,7 @@ void Install(const test::TempFolder& folder, bool withLanguage) {
 }
 
 TEST(TarvexProgram, StartsPreparesTheInstallationAndExits) {
-    ProgramKeys keys;
+    test::ProgramKeys keys;
     test::TempFolder folder;
     Install(folder, true);
     test::WriteTextFile(folder / L"update.exe", "old update program");
@@ -73,7 +53,7 @@ TEST(TarvexProgram, StartsPreparesTheInstallationAndExits) {
 }
 
 TEST(TarvexProgram, OpensTheAddressOfItsCommandLine) {
-    ProgramKeys keys;
+    test::ProgramKeys keys;
     test::TempFolder folder;
     Install(folder, true);
     test::ChildProcess tarvex;
@@ -86,7 +66,7 @@ TEST(TarvexProgram, OpensTheAddressOfItsCommandLine) {
 }
 
 TEST(TarvexProgram, WithoutLanguageLibraryShowsTheFixedTextAndExits) {
-    ProgramKeys keys;
+    test::ProgramKeys keys;
     test::TempFolder folder;
     Install(folder, false);
     test::ChildProcess tarvex;
@@ -103,7 +83,7 @@ TEST(TarvexProgram, WithoutLanguageLibraryShowsTheFixedTextAndExits) {
 }
 
 TEST(TarvexProgram, ScriptFileArgumentAsksAndLeavesTheWindowSettings) {
-    ProgramKeys keys;
+    test::ProgramKeys keys;
     test::TempFolder folder;
     Install(folder, true);
     const wchar_t* section = L"Software\\Ulvar\\UVTarvex\\settings";
@@ -127,7 +107,7 @@ TEST(TarvexProgram, ScriptFileArgumentAsksAndLeavesTheWindowSettings) {
 }
 
 TEST(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
-    ProgramKeys keys;
+    test::ProgramKeys keys;
     test::ScratchKey target(L"cmdline");
     test::TempFolder folder;
     Install(folder, true);
@@ -164,7 +144,7 @@ TEST(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
 }
 
 TEST(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
-    ProgramKeys keys;
+    test::ProgramKeys keys;
     test::ScratchKey data(L"cli");
     DWORD n = 7;
     ::RegSetKeyValueW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str(), L"seven", REG_DWORD, &n, 4);
@@ -219,7 +199,7 @@ TEST(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
 }
 
 TEST(TarvexProgram, PlacementSurvivesARestart) {
-    ProgramKeys keys;
+    test::ProgramKeys keys;
     test::TempFolder folder;
     Install(folder, true);
     {
@@ -246,7 +226,7 @@ TEST(TarvexProgram, PlacementSurvivesARestart) {
 }
 
 TEST(TarvexProgram, SettingsSurviveARestart) {
-    ProgramKeys keys;
+    test::ProgramKeys keys;
     test::TempFolder folder;
     Install(folder, true);
     const wchar_t* section = L"Software\\Ulvar\\UVTarvex\\settings";

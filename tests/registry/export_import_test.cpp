@@ -197,24 +197,13 @@ TEST_F(ExportImportTest, AKeyOnAnotherComputerIsRefusedWithItsLine) {
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, top + L"\\here", L"v"));
 }
 
-// A path whose last key is named "locked".
-bool IsLocked(std::wstring path) {
-    for (auto& c : path) c = static_cast<wchar_t>(towlower(c));
-    return path == L"locked" || (path.size() > 7 && path.compare(path.size() - 7, 7, L"\\locked") == 0);
-}
-LONG WINAPI DenyLocked(HKEY parent, LPCWSTR sub, DWORD reserved, LPWSTR cls, DWORD options, REGSAM sam,
-                       const LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition) {
-    if (sub && IsLocked(sub)) return ERROR_ACCESS_DENIED;
-    return ::RegCreateKeyExW(parent, sub, reserved, cls, options, sam, sa, result, disposition);
-}
-
 TEST_F(ExportImportTest, AKeyThatCannotBeOpenedIsReportedAndTheRestImported) {
     const std::string t(top.begin(), top.end());
     const std::wstring file = folder / L"locked.reg";
     test::WriteTextFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + t + "\\locked]\r\n\"x\"=dword:00000001\r\n\r\n"
                               "[HKEY_CURRENT_USER\\" + t + "\\open]\r\n\"y\"=dword:00000002\r\n");
     reg::Api api;
-    api.CreateKeyEx = DenyLocked;
+    api.CreateKeyEx = test::CreateKeyDenyingLocked;
     reg::ScopedApi seam(api);
     reg::ImportResult r = reg::ImportRegFile(&journal, file);
     EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_ACCESS_DENIED));

@@ -138,24 +138,12 @@ TEST_F(ScriptImportTest, AFileThatCannotBeReadToItsEndIsAnErrorAndChangesNothing
     EXPECT_TRUE(journal.Actions().empty());
 }
 
-// Keys named "locked" are refused, as the system refuses a key without access.
-// A path whose last key is named "locked".
-bool IsLocked(std::wstring path) {
-    for (auto& c : path) c = static_cast<wchar_t>(towlower(c));
-    return path == L"locked" || (path.size() > 7 && path.compare(path.size() - 7, 7, L"\\locked") == 0);
-}
-LONG WINAPI DenyLocked(HKEY parent, LPCWSTR sub, DWORD reserved, LPWSTR cls, DWORD options, REGSAM sam,
-                       const LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition) {
-    if (sub && IsLocked(sub)) return ERROR_ACCESS_DENIED;
-    return ::RegCreateKeyExW(parent, sub, reserved, cls, options, sam, sa, result, disposition);
-}
-
 TEST_F(ScriptImportTest, AKeyThatCannotBeOpenedIsReportedAndTheRestImported) {
     const std::wstring p = scratch.Path();
     Write(L"[" + p + L"\\a]\r\nv=4:01000000\r\n[" + p + L"\\locked]\r\nx=4:02000000\r\ny=4:03000000\r\n"
           L"[" + p + L"\\locked\\below]\r\nz=4:04000000\r\n[" + p + L"\\b]\r\nw=4:05000000\r\n");
     reg::Api api;
-    api.CreateKeyEx = DenyLocked;
+    api.CreateKeyEx = test::CreateKeyDenyingLocked;
     reg::ScopedApi seam(api);
     reg::ImportResult r = reg::ImportScript(&journal, file, L"");
     EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_ACCESS_DENIED));

@@ -58,25 +58,6 @@ TEST(FindLines, KindPathAndNameOnOneLine) {
     EXPECT_EQ(search::HitLine(hit).substr(0, 4), L"key\t");
 }
 
-// The program writes its version values under Software\Ulvar at every start; put them back.
-class UlvarKeys {
-public:
-    UlvarKeys() : user_(Exists(HKEY_CURRENT_USER)), machine_(Exists(HKEY_LOCAL_MACHINE)) {}
-    ~UlvarKeys() {
-        if (!user_) ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Ulvar");
-        if (!machine_) ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Ulvar");
-    }
-
-private:
-    static bool Exists(HKEY root) {
-        HKEY key = nullptr;
-        if (::RegOpenKeyExW(root, L"Software\\Ulvar", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-        ::RegCloseKey(key);
-        return true;
-    }
-    bool user_, machine_;
-};
-
 struct ProgramRun {
     DWORD code = STILL_ACTIVE;
     std::string out, err;
@@ -133,7 +114,7 @@ std::string Utf8(const std::wstring& text) {
 }
 
 TEST(FindCommand, WritesOneLinePerHitAndEndsWithItsCode) {
-    UlvarKeys restore;
+    test::ProgramKeys restore;
     test::ScratchKey scratch(L"find command");
     const std::wstring gr = L"Gr\u00F6\u00DFe";
     ::RegSetKeyValueW(scratch.Handle(), L"RunOnce", L"Run", REG_SZ, L"x", 4);
@@ -167,7 +148,7 @@ TEST(FindCommand, WritesOneLinePerHitAndEndsWithItsCode) {
 }
 
 TEST(FindCommand, MisuseShowsTheUsageAndEndsWith87WithoutAWindow) {
-    UlvarKeys restore;
+    test::ProgramKeys restore;
     for (const wchar_t* arguments : {L"/find", L"/find run /x", L"/find run HKEY_USERS HKEY_CURRENT_USER",
                                      L"/bogus", L"HKEY_CURRENT_USER /find run", L"/k"}) {
         ProgramRun run = RunTarvex(arguments);

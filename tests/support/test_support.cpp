@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <map>
 
@@ -295,6 +296,33 @@ SavedProfileValue::~SavedProfileValue() {
     } else {
         ::RegDeleteKeyValueW(root_, subkey_.c_str(), name_.c_str());
     }
+}
+
+namespace {
+bool ProgramKeyExists(HKEY root) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, L"Software\\Ulvar", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(key);
+    return true;
+}
+}  // namespace
+
+ProgramKeys::ProgramKeys()
+    : userExisted_(ProgramKeyExists(HKEY_CURRENT_USER)), machineExisted_(ProgramKeyExists(HKEY_LOCAL_MACHINE)) {}
+
+ProgramKeys::~ProgramKeys() {
+    if (!userExisted_) ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Ulvar");
+    if (!machineExisted_) ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Ulvar");
+}
+
+LONG WINAPI CreateKeyDenyingLocked(HKEY parent, LPCWSTR sub, DWORD reserved, LPWSTR cls, DWORD options,
+                                   REGSAM sam, const LPSECURITY_ATTRIBUTES sa, PHKEY result,
+                                   LPDWORD disposition) {
+    std::wstring path = sub ? sub : L"";
+    for (auto& c : path) c = static_cast<wchar_t>(towlower(c));
+    bool locked = path == L"locked" || (path.size() > 7 && path.compare(path.size() - 7, 7, L"\\locked") == 0);
+    if (locked) return ERROR_ACCESS_DENIED;
+    return ::RegCreateKeyExW(parent, sub, reserved, cls, options, sam, sa, result, disposition);
 }
 
 }  // namespace test

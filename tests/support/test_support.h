@@ -117,4 +117,23 @@ private:
     std::vector<BYTE> data_;
 };
 
+// The program's own keys (Software\Ulvar under both roots) that tarvex.exe writes at every
+// start: removed again when the object goes, unless they were there before.
+class ProgramKeys {
+public:
+    ProgramKeys();
+    ~ProgramKeys();
+    ProgramKeys(const ProgramKeys&) = delete;
+    ProgramKeys& operator=(const ProgramKeys&) = delete;
+
+private:
+    bool userExisted_, machineExisted_;
+};
+
+// A key-creation call for the registry seam that refuses, as the system refuses a key without
+// access, every key whose last name is "locked" (in any letter case).
+LONG WINAPI CreateKeyDenyingLocked(HKEY parent, LPCWSTR sub, DWORD reserved, LPWSTR cls, DWORD options,
+                                   REGSAM sam, const LPSECURITY_ATTRIBUTES sa, PHKEY result,
+                                   LPDWORD disposition);
+
 }  // namespace test
