@@ -306,10 +306,14 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
     case app::kHintFirstUpdate:
         if (doc_.Page().kind == app::kNoPage || hint == app::kHintAddress) Follow();
         return;
-    case app::kHintKeyAdded:
-        if (notice && selected && ExpandedOnce(selected) && !ChildNamed(selected, notice->name))
-            AddItem(selected, notice->name, 0, I_IMAGECALLBACK);
+    case app::kHintKeyAdded: {
+        if (!notice) return;
+        // Under the key the notice names; the selected key when it names none.
+        HTREEITEM parent = notice->path.empty() ? selected : FindItemByPath(notice->path, false);
+        if (parent && ExpandedOnce(parent) && !ChildNamed(parent, notice->name))
+            AddItem(parent, notice->name, 0, I_IMAGECALLBACK);
         return;
+    }
     case app::kHintKeyRemoved:
         if (selected) ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(selected));
         command_ = nullptr;
@@ -692,7 +696,12 @@ bool CRegTree::OnCommand(UINT id) {
     if (!CommandState(id, enabled)) return false;
     if (!enabled) return true;
     switch (id) {
-    case 32780: ::SetFocus(tree_); ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(command_)); break;
+    case 32780:
+        // F2 pressed in the label editor itself leaves that edit alone.
+        if (::SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0)) break;
+        ::SetFocus(tree_);
+        ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(command_));
+        break;
     case 32781: DeleteKey(); break;
     case 57634: Copy(false); break;
     case kCmdCopyKeyName: PutText(::GetAncestor(tree_, GA_ROOT), ItemPath(command_)); break;

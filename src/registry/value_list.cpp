@@ -647,6 +647,8 @@ bool CRegList::OnCommand(UINT id) {
     case kCmdNewKey: NewKey(); break;
     case kCmdDelete: DeleteSelected(); break;
     case kCmdRename:
+        // F2 pressed in the label editor itself leaves that edit alone.
+        if (::SendMessageW(list_, LVM_GETEDITCONTROL, 0, 0)) break;
         ::SetFocus(list_);
         ::SendMessageW(list_, LVM_EDITLABELW, SelectedRow(), 0);
         break;

@@ -158,6 +158,22 @@ TEST_F(KeyTreeTest, ANewKeyBecomesTheCurrentKey) {
     EXPECT_EQ(doc->Page().number, 1u);
 }
 
+TEST_F(KeyTreeTest, AnAddedSubkeyGoesUnderTheKeyItNames) {
+    Key(L"a\\x");
+    Key(L"b\\x");
+    HTREEITEM a = Tree().FindItemByPath(keys.Path() + L"\\a", true);
+    HTREEITEM b = Tree().FindItemByPath(keys.Path() + L"\\b", true);
+    ASSERT_TRUE(a && b);
+    ::SendMessageW(Tree().Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a));
+    ::SendMessageW(Tree().Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(b));
+    Go(keys.Path() + L"\\a");
+    ASSERT_EQ(Selected(), a);
+    fw::ChangeNotice added{keys.Path() + L"\\b", L"loaded", L""};
+    doc->UpdateAllViews(nullptr, app::kHintKeyAdded, &added);
+    EXPECT_EQ(Children(a), std::vector<std::wstring>{L"x"});
+    EXPECT_EQ(Children(b), (std::vector<std::wstring>{L"x", L"loaded"}));
+}
+
 TEST_F(KeyTreeTest, ANameWithABackslashMakesNoKeys) {
     HTREEITEM top = Tree().FindItemByPath(keys.Path(), true);
     ASSERT_NE(top, nullptr);
