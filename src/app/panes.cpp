@@ -169,6 +169,9 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (msg == WM_CAPTURECHANGED) tree_.EndDrag();
     if (msg == reg::kMessageDropKey) {
+        // wParam points into the sender's memory: only the value list on this thread sends it,
+        // never another thread or program.
+        if (::InSendMessage()) return 0;
         tree_.DropKey(*reinterpret_cast<const std::wstring*>(wp),
                       POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
         return 0;

@@ -440,6 +440,41 @@ TEST_F(KeyTreeTest, DeleteWithoutCtrlDeletesTheSelectedKey) {
     EXPECT_EQ(doc->Journal().Actions().size(), 1u);
 }
 
+TEST_F(KeyTreeTest, ADroppedKeyIsTakenOnlyFromThisThread) {
+    Key(L"src");
+    Key(L"dst");
+    HTREEITEM dst = Tree().FindItemByPath(keys.Path() + L"\\dst", true);
+    ASSERT_NE(dst, nullptr);
+    RECT r{};
+    std::memcpy(&r, &dst, sizeof(dst));
+    ::SendMessageW(Tree().Hwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(Tree().Hwnd(), &p);
+    struct Drop {
+        HWND pane;
+        std::wstring source;
+        POINT at;
+    } drop{pane->Hwnd(), keys.Path() + L"\\src", p};
+    // Sent from another thread: refused (the pointer could name anything).
+    HANDLE thread = ::CreateThread(nullptr, 0, [](void* arg) -> DWORD {
+        auto* d = static_cast<Drop*>(arg);
+        ::SendMessageW(d->pane, reg::kMessageDropKey, reinterpret_cast<WPARAM>(&d->source), MAKELPARAM(d->at.x, d->at.y));
+        return 0;
+    }, &drop, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    while (::MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    }
+    ::CloseHandle(thread);
+    HKEY k = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
+    // From this thread, as the value list sends it: moved.
+    ::SendMessageW(drop.pane, reg::kMessageDropKey, reinterpret_cast<WPARAM>(&drop.source), MAKELPARAM(p.x, p.y));
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+}
+
 struct FakeServer {
     static inline LONG registry = ERROR_SUCCESS;
     static inline std::vector<std::wstring> cancelled;
