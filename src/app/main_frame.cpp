@@ -441,6 +441,8 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     case kCommandNew:
     case 32771:
         // Shows the current address again; the document and its journal stay as they are.
+        // The tree reads the current key's subkeys anew (an import may have added some).
+        if (left_) left_->Tree().RereadAddress();
         doc_.UpdateAllViews(nullptr, kHintAddress);
         break;
     case kCommandGo:

@@ -167,7 +167,11 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         if (tree_.OnMouse(msg, pt)) return 0;
     }
+    if (msg == WM_CAPTURECHANGED) tree_.EndDrag();
     if (msg == reg::kMessageDropKey) {
+        // wParam points into the sender's memory: only the value list on this thread sends it,
+        // never another thread or program.
+        if (::InSendMessage()) return 0;
         tree_.DropKey(*reinterpret_cast<const std::wstring*>(wp),
                       POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
         return 0;
@@ -323,6 +327,9 @@ LRESULT CRightView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (list_.OnMouse(msg, pt)) return 0;
         break;
     }
+    case WM_CAPTURECHANGED:
+        list_.EndDrag();
+        break;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wp) == list_.Hwnd()) {
             POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};

@@ -21,6 +21,24 @@ constexpr UINT kTextNameTaken = 61301;
 constexpr UINT kTextRootDrag = 61300;
 constexpr UINT kTextBookmark = 61338;
 constexpr UINT kMenuTree = 155;
+constexpr UINT kTextCopyKeyName = 61930;
+
+bool PutText(HWND owner, const std::wstring& text) {
+    if (!::OpenClipboard(owner)) return false;
+    ::EmptyClipboard();
+    bool ok = false;
+    size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* p = ::GlobalLock(memory)) {
+            std::memcpy(p, text.c_str(), bytes);
+            ::GlobalUnlock(memory);
+            ok = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        }
+        if (!ok) ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+    return ok;
+}
 
 void SwitchOwnerPrivileges(bool on) {
     for (const wchar_t* p : {L"SeSecurityPrivilege", L"SeAuditPrivilege", L"SeTakeOwnershipPrivilege"})
@@ -53,6 +71,7 @@ DWORD TakeKeyOwnership(const std::wstring& path) {
 CRegTree::~CRegTree() {
     doc_.RemoveView(this);
     if (images_) ::ImageList_Destroy(images_);
+    if (font_) ::DeleteObject(font_);
 }
 
 bool CRegTree::Create(HWND parent) {
@@ -65,12 +84,14 @@ bool CRegTree::Create(HWND parent) {
                               fw::ProgramInstance(), nullptr);
     if (!tree_) return false;
     images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0);
-    for (UINT id : {364u, 341u, 342u, 341u, 341u, 337u, 361u}) {
+    // Pictures 3 and 4 are no item's: the key picture holds their places.
+    for (UINT id : {361u, 341u, 342u, 341u, 341u, 337u, 364u}) {
         HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
         ::ImageList_AddIcon(images_, icon);
         if (icon) ::DestroyIcon(icon);
     }
     ::SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
+    ApplyLook();
 
     local_ = AddItem(TVI_ROOT, doc_.ComputerName(), kItemComputer | kItemLocal, kPictureComputer);
     for (const std::wstring& root : reg::MachineRootList(L"", doc_.ComputerName(), doc_.Version()).names)
@@ -82,6 +103,15 @@ bool CRegTree::Create(HWND parent) {
     for (const std::wstring& name : doc_.Machines().Names()) AddComputerItem(L"\\\\" + name);
     doc_.AddView(this);
     return true;
+}
+
+void CRegTree::ApplyLook() {
+    const app::Settings& s = doc_.CurrentSettings();
+    HFONT font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0);
+    ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (font_) ::DeleteObject(font_);
+    font_ = font;
+    ::SendMessageW(tree_, TVM_SETBKCOLOR, 0, s.useTheme ? static_cast<LPARAM>(s.themedListBackground) : -1);
 }
 
 HTREEITEM CRegTree::AddItem(HTREEITEM parent, const std::wstring& text, LPARAM data, int picture) {
@@ -176,11 +206,13 @@ HTREEITEM CRegTree::FindItemByPath(const std::wstring& path, bool expand) {
     for (auto top = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0)); top;
          top = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(top)))) {
         if (top == local_) continue;
+        // The whole computer name: with \\PC in the tree, \\PC2 is another computer.
         std::wstring name = ItemText(top);
         if (!reg::StartsWithNoCase(path, name)) continue;
-        if (path.size() > name.size() + 1 && path[name.size()] == L'\\')
-            return FindChildPath(top, path.substr(name.size() + 1), expand);
-        return top;
+        if (path.size() == name.size()) return top;
+        if (path[name.size()] != L'\\') continue;
+        if (path.size() == name.size() + 1) return top;
+        return FindChildPath(top, path.substr(name.size() + 1), expand);
     }
     return nullptr;
 }
@@ -244,6 +276,11 @@ void CRegTree::Reread(HTREEITEM item) {
     if (wasOpen) ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
 }
 
+void CRegTree::RereadAddress() {
+    HTREEITEM item = FindItemByPath(doc_.CurrentAddress(), false);
+    if (item && !(ItemData(item) & kItemComputer) && ExpandedOnce(item)) Reread(item);
+}
+
 std::wstring CRegTree::Marker(const std::wstring& parentPath) const {
     auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
     return selected && reg::EqualNoCase(ItemPath(selected), parentPath) ? L"1" : L"";
@@ -269,10 +306,14 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
     case app::kHintFirstUpdate:
         if (doc_.Page().kind == app::kNoPage || hint == app::kHintAddress) Follow();
         return;
-    case app::kHintKeyAdded:
-        if (notice && selected && ExpandedOnce(selected) && !ChildNamed(selected, notice->name))
-            AddItem(selected, notice->name, 0, I_IMAGECALLBACK);
+    case app::kHintKeyAdded: {
+        if (!notice) return;
+        // Under the key the notice names; the selected key when it names none.
+        HTREEITEM parent = notice->path.empty() ? selected : FindItemByPath(notice->path, false);
+        if (parent && ExpandedOnce(parent) && !ChildNamed(parent, notice->name))
+            AddItem(parent, notice->name, 0, I_IMAGECALLBACK);
         return;
+    }
     case app::kHintKeyRemoved:
         if (selected) ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(selected));
         command_ = nullptr;
@@ -298,6 +339,9 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
             AddItem(parent, notice->name, 0, I_IMAGECALLBACK);
         return;
     }
+    case app::kHintSettings:
+        ApplyLook();
+        return;
     case app::kHintMachineConnected: {
         if (!notice) return;
         std::wstring name = L"\\\\" + notice->path;
@@ -391,6 +435,23 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         ::SetCapture(::GetParent(tree_));
         return true;
     }
+    case TVN_KEYDOWN: {
+        auto* key = reinterpret_cast<NMTVKEYDOWN*>(header);
+        if (key->wVKey == VK_ESCAPE && dragging_) {
+            EndDrag();
+            result = TRUE;
+            return true;
+        }
+        // Delete without Ctrl deletes as Ctrl+Delete does (the same question first).
+        bool plain = ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0 && ::GetKeyState(VK_SHIFT) >= 0;
+        if (key->wVKey == VK_DELETE && plain) {
+            command_ = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            OnCommand(32781);
+            result = TRUE;
+            return true;
+        }
+        return false;
+    }
     case NM_RCLICK: {
         POINT pt;
         ::GetCursorPos(&pt);
@@ -421,15 +482,7 @@ bool CRegTree::OnMouse(UINT msg, POINT client) {
         return true;
     }
     if (msg != WM_LBUTTONUP) return false;
-    if (dragImage_) {
-        ::ImageList_DragLeave(tree_);
-        ::ImageList_EndDrag();
-        ::ImageList_Destroy(dragImage_);
-        dragImage_ = nullptr;
-    }
-    ::ReleaseCapture();
-    dragging_ = false;
-    ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    EndDrag();
     auto parent = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(command_)));
     if (!target || target == command_ || target == parent || (ItemData(target) & kItemComputer)) {
         ::MessageBeep(0);
@@ -442,6 +495,20 @@ bool CRegTree::OnMouse(UINT msg, POINT client) {
     }
     doc_.MoveKeyByDrag(ItemPath(command_), ItemPath(target));
     return true;
+}
+
+void CRegTree::EndDrag() {
+    if (!dragging_) return;
+    // Cleared first: letting go of the mouse below reports a capture change that comes back here.
+    dragging_ = false;
+    if (dragImage_) {
+        ::ImageList_DragLeave(tree_);
+        ::ImageList_EndDrag();
+        ::ImageList_Destroy(dragImage_);
+        dragImage_ = nullptr;
+    }
+    ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    if (::GetCapture() == ::GetParent(tree_)) ::ReleaseCapture();
 }
 
 void CRegTree::DropKey(const std::wstring& source, POINT screen) {
@@ -505,6 +572,8 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
         SetItemText(item, text);
         fw::ChangeNotice notice{parentPath, text, Marker(parentPath)};
         doc_.UpdateAllViews(this, app::kHintKeyCreated, &notice);
+        // The new key is selected, so it is also the current key: a new value goes into it.
+        if (doc_.OpenAddress(parentPath + L"\\" + text)) doc_.UpdateAllViews(this, app::kHintAddress);
         return true;
     }
     const std::wstring oldPath = parentPath + L"\\" + old, newPath = parentPath + L"\\" + text;
@@ -542,7 +611,9 @@ void CRegTree::NewKey() {
     following_ = false;
     command_ = item;
     ::SetFocus(tree_);
-    ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
+    // No editor came up: the proposed name stands, as for a cancelled edit, and the mode ends.
+    if (!::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item)) && newKey_)
+        EndLabelEdit(item, nullptr);
 }
 
 void CRegTree::DeleteKey() {
@@ -606,6 +677,7 @@ bool CRegTree::CommandState(UINT id, bool& enabled) {
     bool plainKey = item && !(data & (kItemComputer | kItemRoot));
     switch (id) {
     case 32780: case 32781: case 57634: case 57635: enabled = plainKey; return true;
+    case kCmdCopyKeyName: enabled = item && !computer; return true;
     case 57637: enabled = item && !computer && (::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(CF_UNICODETEXT)); return true;
     case 32785: case 32771: case 32807: case 32802: enabled = item && !computer; return true;
     case 32799: enabled = item && !Expanded(command_); return true;
@@ -624,9 +696,15 @@ bool CRegTree::OnCommand(UINT id) {
     if (!CommandState(id, enabled)) return false;
     if (!enabled) return true;
     switch (id) {
-    case 32780: ::SetFocus(tree_); ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(command_)); break;
+    case 32780:
+        // F2 pressed in the label editor itself leaves that edit alone.
+        if (::SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0)) break;
+        ::SetFocus(tree_);
+        ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(command_));
+        break;
     case 32781: DeleteKey(); break;
     case 57634: Copy(false); break;
+    case kCmdCopyKeyName: PutText(::GetAncestor(tree_, GA_ROOT), ItemPath(command_)); break;
     case 57635: Copy(true); break;
     case 57637: Paste(); break;
     case 32785: NewKey(); break;
@@ -679,6 +757,13 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
         if (data & kItemRoot) {
             for (UINT id : {32780u, 32781u, 57634u, 57635u}) ::DeleteMenu(popup, id, MF_BYCOMMAND);
             ::DeleteMenu(popup, 2, MF_BYPOSITION);  // the first separator
+        }
+        // "Copy key name" follows "Copy".
+        for (int i = 0, n = ::GetMenuItemCount(popup); i < n; ++i) {
+            if (::GetMenuItemID(popup, i) != 57634) continue;
+            std::wstring text = fw::LoadText(kTextCopyKeyName);
+            ::InsertMenuW(popup, i + 1, MF_BYPOSITION | MF_STRING, kCmdCopyKeyName, text.c_str());
+            break;
         }
         if (!::IsClipboardFormatAvailable(CF_TEXT)) ::DeleteMenu(popup, 57637, MF_BYCOMMAND);
         bool open = Expanded(item);

@@ -13,6 +13,8 @@ namespace editors {
 
 // Item data bits.
 enum : LPARAM { kItemRoot = 2, kItemComputer = 4, kItemFailed = 8, kItemLocal = 16 };
+// Puts the key's full path on the clipboard as text.
+enum : UINT { kCmdCopyKeyName = 32870 };
 enum : int { kPictureComputer = 0, kPictureKey = 1, kPictureOpenKey = 2, kPictureNoAccess = 5,
              kPictureComputerFailed = 6 };
 
@@ -34,6 +36,9 @@ public:
     void FillChildren(HTREEITEM item);
     LONG ConnectComputerItem(HTREEITEM item);
     void SetCommandItem(HTREEITEM item) { command_ = item; }
+    // Reads the children of the current key's item again when they were read before (after
+    // an import or a refresh changed them behind the tree's back).
+    void RereadAddress();
 
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
     bool OnNotify(NMHDR* header, LRESULT& result);
@@ -42,10 +47,15 @@ public:
     void ShowContextMenuAt(POINT screen, bool keyboard);
     // Drag and drop through the mouse messages of the pane that holds the tree.
     bool OnMouse(UINT msg, POINT client);
+    // Ends a drag without dropping (Esc, or the mouse captured by another window).
+    void EndDrag();
+    bool Dragging() const { return dragging_; }
     // A key dragged from elsewhere (the value list) dropped at a screen point.
     void DropKey(const std::wstring& source, POINT screen);
 
 private:
+    // The tree font, and the themed background colour, from the settings.
+    void ApplyLook();
     HTREEITEM AddItem(HTREEITEM parent, const std::wstring& text, LPARAM data, int picture);
     bool Expanded(HTREEITEM item) const;
     bool ExpandedOnce(HTREEITEM item) const;
@@ -65,6 +75,7 @@ private:
     app::CTarvexDoc& doc_;
     HWND tree_ = nullptr;
     HIMAGELIST images_ = nullptr;
+    HFONT font_ = nullptr;
     HTREEITEM local_ = nullptr;
     HTREEITEM command_ = nullptr;
     bool newKey_ = false;

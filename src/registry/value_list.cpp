@@ -78,6 +78,16 @@ void CRegList::BuildColumns() {
     large_ = MakeImages(s.imageLargeSize);
     DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP | (s.gridLists ? LVS_EX_GRIDLINES : 0);
     ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, ~0u, ex);
+    // Tips come quickly and stay long enough to read a long value.
+    if (HWND tips = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETTOOLTIPS, 0, 0))) {
+        ::SendMessageW(tips, TTM_SETDELAYTIME, TTDT_INITIAL, 300);
+        ::SendMessageW(tips, TTM_SETDELAYTIME, TTDT_RESHOW, 300);
+        ::SendMessageW(tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, 25000);
+        RECT margins{5, 3, 5, 5};
+        ::SendMessageW(tips, TTM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margins));
+        ::SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, 300);
+    }
+    ::SendMessageW(list_, LVM_SETHOVERTIME, 0, 2000);
     if (s.useTheme) {
         ::SendMessageW(list_, LVM_SETBKCOLOR, 0, s.themedListBackground);
         ::SendMessageW(list_, LVM_SETTEXTBKCOLOR, 0, s.themedListBackground);
@@ -114,7 +124,8 @@ std::wstring CRegList::RowPath(const ListRow& row) const {
     if (AtMachine()) {
         const std::wstring& here = doc_.CurrentAddress();
         bool local = MachineRootList(here, doc_.ComputerName(), doc_.Version()).kind == MachineKind::Local;
-        return local ? row.name : std::wstring(StripMachinePrefix(here)) + L"\\" + row.name;
+        // A remote machine's keys keep the machine's "\\" in front.
+        return local ? row.name : L"\\\\" + std::wstring(StripMachinePrefix(here)) + L"\\" + row.name;
     }
     return CurrentPath() + L"\\" + row.name;
 }
@@ -125,6 +136,7 @@ void CRegList::SetCount() {
 }
 
 void CRegList::Refresh() {
+    newKeyMode_ = false;
     key_ = KeyInfo();
     rows_.clear();
     ::SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
@@ -307,6 +319,7 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
     auto reopen = [&] { ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? static_cast<unsigned>(kInfoOwner) : 0u, key_); };
     switch (hint) {
     case app::kHintKeyAdded: {
+        if (s.showKeys <= 0 || !here || FindRow(notice->name, true) >= 0) return;
         ListRow row;
         row.kind = ListRow::Kind::Subkey;
         row.name = notice->name;
@@ -314,7 +327,8 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
         break;
     }
     case app::kHintKeyRenamed: {
-        if (s.showKeys <= 0) return;
+        // Only a subkey of the key shown here is one of its rows.
+        if (s.showKeys <= 0 || !EqualNoCase(PathParent(notice->path), CurrentPath())) return;
         int i = FindRow(PathLastPart(notice->path), true);
         if (i >= 0) rows_[static_cast<size_t>(i)].name = PathLastPart(notice->name);
         break;
@@ -398,6 +412,11 @@ std::vector<int> CRegList::SelectedRows() const {
     return rows;
 }
 
+void CRegList::GoToParent() {
+    if (CurrentPath().empty() || AtMachine()) return;  // no key above the machine
+    if (doc_.OpenAddress(L"../")) doc_.UpdateAllViews(nullptr, app::kHintAddress);
+}
+
 void CRegList::OpenRow(int index) {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return;
     const ListRow& row = rows_[static_cast<size_t>(index)];
@@ -438,14 +457,17 @@ void CRegList::NewKey() {
     newKeyMode_ = true;
     ::SetFocus(list_);
     ::SendMessageW(list_, LVM_ENSUREVISIBLE, index, FALSE);
-    ::SendMessageW(list_, LVM_EDITLABELW, index, 0);
+    if (!::SendMessageW(list_, LVM_EDITLABELW, index, 0)) {
+        // No editor came up: the proposed name stands, as for a cancelled edit.
+        EndLabelEdit(index, L"");
+    }
 }
 
 void CRegList::EndLabelEdit(int index, const std::wstring& text) {
-    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-    ListRow& row = rows_[static_cast<size_t>(index)];
     bool creating = newKeyMode_;
     newKeyMode_ = false;
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
+    ListRow& row = rows_[static_cast<size_t>(index)];
     std::wstring name = text;
     if (creating) {
         if (name.empty()) name = row.name;  // a cancelled edit keeps the default name
@@ -625,6 +647,8 @@ bool CRegList::OnCommand(UINT id) {
     case kCmdNewKey: NewKey(); break;
     case kCmdDelete: DeleteSelected(); break;
     case kCmdRename:
+        // F2 pressed in the label editor itself leaves that edit alone.
+        if (::SendMessageW(list_, LVM_GETEDITCONTROL, 0, 0)) break;
         ::SetFocus(list_);
         ::SendMessageW(list_, LVM_EDITLABELW, SelectedRow(), 0);
         break;
@@ -675,15 +699,24 @@ bool CRegList::OnMouse(UINT msg, POINT screen) {
         return true;
     }
     if (msg != WM_LBUTTONUP) return false;
-    ::ReleaseCapture();
     std::wstring source = dragSource_;
-    dragSource_.clear();
-    // The window under the pointer decides (the key tree takes keys).
+    EndDrag();
+    // The window under the pointer decides (the key tree takes keys). The message carries a
+    // pointer, so only a child of this main window is asked, never another program's window.
     HWND target = ::WindowFromPoint(screen);
-    if (target && target != list_)
-        ::SendMessageW(::GetParent(target), kMessageDropKey, reinterpret_cast<WPARAM>(&source),
+    HWND holder = target ? ::GetParent(target) : nullptr;
+    if (target && target != list_ && holder && (::GetWindowLongW(target, GWL_STYLE) & WS_CHILD) &&
+        ::GetAncestor(target, GA_ROOT) == ::GetAncestor(list_, GA_ROOT))
+        ::SendMessageW(holder, kMessageDropKey, reinterpret_cast<WPARAM>(&source),
                        MAKELPARAM(screen.x, screen.y));
     return true;
+}
+
+void CRegList::EndDrag() {
+    if (dragSource_.empty()) return;
+    // Cleared first: letting go of the mouse below reports a capture change that comes back here.
+    dragSource_.clear();
+    if (::GetCapture() == ::GetParent(list_)) ::ReleaseCapture();
 }
 
 void CRegList::ShowContextMenuAt(POINT screen) {
@@ -777,6 +810,25 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
         ::SetCapture(::GetParent(list_));
         return true;
     }
+    case LVN_KEYDOWN: {
+        auto* key = reinterpret_cast<NMLVKEYDOWN*>(header);
+        if (key->wVKey == VK_ESCAPE && Dragging()) {
+            EndDrag();
+            return true;
+        }
+        bool plain = ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0 && ::GetKeyState(VK_SHIFT) >= 0;
+        if (!plain) return false;
+        // Delete without Ctrl deletes as Ctrl+Delete does; Backspace goes up one key.
+        if (key->wVKey == VK_DELETE) {
+            OnCommand(kCmdDelete);
+            return true;
+        }
+        if (key->wVKey == VK_BACK) {
+            GoToParent();
+            return true;
+        }
+        return false;
+    }
     case NM_DBLCLK:
         OpenRow(SelectedRow());
         result = 0;
@@ -800,6 +852,11 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
     case LVN_ENDLABELEDITW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         std::wstring text = info->item.pszText ? info->item.pszText : L"";
+        if (info->item.iItem < 0 || info->item.iItem >= static_cast<int>(rows_.size())) {
+            newKeyMode_ = false;  // the row went while it was edited (a refresh)
+            result = FALSE;
+            return true;
+        }
         if (!info->item.pszText && !newKeyMode_) {
             result = FALSE;
             return true;

@@ -67,6 +67,9 @@ public:
     void ShowContextMenuAt(POINT screen);
     // Dragging a key row onto the key tree: mouse messages of the pane that holds the list.
     bool OnMouse(UINT msg, POINT screen);
+    // Ends a drag without dropping (Esc, or the mouse captured by another window).
+    void EndDrag();
+    bool Dragging() const { return !dragSource_.empty(); }
     int SelectedRow() const;
     std::vector<int> SelectedRows() const;
 
@@ -81,6 +84,8 @@ private:
     // False when the value cannot be read (it is not there); the row is then left as it was.
     bool FillValueRow(ListRow& row);
     void OpenRow(int index);
+    // Opens the key above the current one (Backspace).
+    void GoToParent();
     void NewKey();
     void DeleteSelected();
     void CopySelected(bool cut);

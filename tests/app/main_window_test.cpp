@@ -336,3 +336,61 @@ TEST_F(MainWindowTest, ConnectingShowsTheComputersRoots) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::wstring> TreeChildren(editors::CRegTree& tree, HTREEITEM item) {
+    std::vector<std::wstring> names;
+    for (auto c = reinterpret_cast<HTREEITEM>(::SendMessageW(tree.Hwnd(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+         c; c = reinterpret_cast<HTREEITEM>(::SendMessageW(tree.Hwnd(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
+        names.push_back(tree.ItemText(c));
+    return names;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
+    test::ScratchKey keys{L"imported"};
+    HKEY sub = nullptr;
+    ::RegCreateKeyExW(keys.Handle(), L"old", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr);
+    ::RegCloseKey(sub);
+    Open();
+    doc->OpenAddress(keys.Path());
+    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    editors::CRegTree& tree = frame->Left().Tree();
+    HTREEITEM item = tree.FindItemByPath(keys.Path(), true);
+    ASSERT_NE(item, nullptr);
+    ::SendMessageW(tree.Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+    ASSERT_EQ(TreeChildren(tree, item), std::vector<std::wstring>{L"old"});
+
+    std::wstring file = folder.Path() + L"\\new.reg";
+    const std::wstring path = keys.Path();  // plain ASCII
+    std::string text = "REGEDIT4\r\n\r\n[" + std::string(path.begin(), path.end()) + "\\new]\r\n\"n\"=dword:00000001\r\n";
+    ASSERT_TRUE(test::WriteTextFile(file, text));
+    {
+        test::ModalWatcher result([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        doc->ImportIntoCurrentKey(file, 3);
+    }
+    Command(32771);  // what the import command sends when it is done
+    item = tree.FindItemByPath(keys.Path(), false);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(TreeChildren(tree, item), (std::vector<std::wstring>{L"new", L"old"}));
+    Close();
+}
+
+TEST(Accelerators, F2RenamesAsCtrlRDoes) {
+    HACCEL table = ::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(128));
+    ASSERT_NE(table, nullptr);
+    ACCEL entries[128];
+    int n = ::CopyAcceleratorTableW(table, entries, 128);
+    bool found = false;
+    for (int i = 0; i < n; ++i)
+        if (entries[i].key == VK_F2 && (entries[i].fVirt & (FCONTROL | FALT | FSHIFT)) == 0) {
+            EXPECT_EQ(entries[i].cmd, 32780);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}

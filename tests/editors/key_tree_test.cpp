@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "app/panes.h"
 #include "framework/app.h"
@@ -142,6 +143,37 @@ TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
     EXPECT_EQ(doc->Journal().Actions()[3].kind, 2u);
 }
 
+TEST_F(KeyTreeTest, ANewKeyBecomesTheCurrentKey) {
+    HTREEITEM top = Tree().FindItemByPath(keys.Path(), true);
+    ASSERT_NE(top, nullptr);
+    Go(keys.Path());
+    Tree().SetCommandItem(top);
+    Tree().OnCommand(32785);
+    Type(L"Fresh");
+    EXPECT_EQ(doc->CurrentAddress(), keys.Path() + L"\\Fresh");
+    // A new value from the tree is meant for the new key.
+    Tree().SetCommandItem(Selected());
+    Tree().OnCommand(32809);
+    EXPECT_EQ(doc->Page().text, keys.Path() + L"\\Fresh");
+    EXPECT_EQ(doc->Page().number, 1u);
+}
+
+TEST_F(KeyTreeTest, AnAddedSubkeyGoesUnderTheKeyItNames) {
+    Key(L"a\\x");
+    Key(L"b\\x");
+    HTREEITEM a = Tree().FindItemByPath(keys.Path() + L"\\a", true);
+    HTREEITEM b = Tree().FindItemByPath(keys.Path() + L"\\b", true);
+    ASSERT_TRUE(a && b);
+    ::SendMessageW(Tree().Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a));
+    ::SendMessageW(Tree().Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(b));
+    Go(keys.Path() + L"\\a");
+    ASSERT_EQ(Selected(), a);
+    fw::ChangeNotice added{keys.Path() + L"\\b", L"loaded", L""};
+    doc->UpdateAllViews(nullptr, app::kHintKeyAdded, &added);
+    EXPECT_EQ(Children(a), std::vector<std::wstring>{L"x"});
+    EXPECT_EQ(Children(b), (std::vector<std::wstring>{L"x", L"loaded"}));
+}
+
 TEST_F(KeyTreeTest, ANameWithABackslashMakesNoKeys) {
     HTREEITEM top = Tree().FindItemByPath(keys.Path(), true);
     ASSERT_NE(top, nullptr);
@@ -252,6 +284,197 @@ TEST_F(KeyTreeTest, DraggingKeysOntoOtherKeys) {
     ::RegCloseKey(k);
 }
 
+TEST_F(KeyTreeTest, ADragEndsOnEscapeOrCaptureLoss) {
+    Key(L"src\\moving");
+    Key(L"dst");
+    HTREEITEM moving = Tree().FindItemByPath(keys.Path() + L"\\src\\moving", true);
+    HTREEITEM dst = Tree().FindItemByPath(keys.Path() + L"\\dst", true);
+    ASSERT_TRUE(moving && dst);
+    struct Case {
+        const char* name;
+        void (*end)(HWND tree);
+    };
+    const Case cases[] = {
+        {"escape", [](HWND tree) { ::SendMessageW(tree, WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"capture lost", [](HWND) { ::ReleaseCapture(); }},
+    };
+    for (const Case& c : cases) {
+        NMTREEVIEWW start{};
+        start.hdr.hwndFrom = Tree().Hwnd();
+        start.hdr.code = TVN_BEGINDRAGW;
+        start.itemNew.hItem = moving;
+        LRESULT result = 0;
+        Tree().OnNotify(&start.hdr, result);
+        ASSERT_EQ(::GetCapture(), pane->Hwnd()) << c.name;
+        c.end(Tree().Hwnd());
+        EXPECT_EQ(::GetCapture(), nullptr) << c.name;
+        // The release that follows drops nothing.
+        RECT r{};
+        std::memcpy(&r, &dst, sizeof(dst));
+        ::SendMessageW(Tree().Hwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ::MapWindowPoints(Tree().Hwnd(), pane->Hwnd(), &p, 1);
+        Tree().OnMouse(WM_LBUTTONUP, p);
+        HKEY k = nullptr;
+        ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\moving", 0, KEY_READ, &k), ERROR_SUCCESS) << c.name;
+        ::RegCloseKey(k);
+        EXPECT_TRUE(doc->Journal().Actions().empty()) << c.name;
+    }
+}
+
+// The pixels of a 16 by 16 picture drawn on black.
+std::vector<DWORD> Pixels(const std::function<void(HDC)>& draw) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = 16;
+    bi.bmiHeader.biHeight = 16;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    draw(dc);
+    ::GdiFlush();
+    std::vector<DWORD> pixels(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + 256);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return pixels;
+}
+
+TEST_F(KeyTreeTest, ComputerPicturesAreIcons361And364) {
+    auto images = reinterpret_cast<HIMAGELIST>(::SendMessageW(Tree().Hwnd(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+    ASSERT_NE(images, nullptr);
+    auto icon = [](UINT id) {
+        HICON h = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
+        std::vector<DWORD> pixels = Pixels([&](HDC dc) { ::DrawIconEx(dc, 0, 0, h, 16, 16, 0, nullptr, DI_NORMAL); });
+        ::DestroyIcon(h);
+        return pixels;
+    };
+    auto picture = [&](int index) {
+        return Pixels([&](HDC dc) { ::ImageList_Draw(images, index, dc, 0, 0, ILD_NORMAL); });
+    };
+    EXPECT_NE(icon(361), icon(364));
+    EXPECT_EQ(picture(editors::kPictureComputer), icon(361));
+    EXPECT_EQ(picture(editors::kPictureComputerFailed), icon(364));
+}
+
+TEST_F(KeyTreeTest, TheTreeFontAndThemedBackgroundFromTheSettings) {
+    app::Settings& s = doc->CurrentSettings();
+    s.useTheme = 1;
+    s.themedListBackground = RGB(12, 34, 56);
+    s.treeFont = {L"Tahoma", 11, 1, 1};
+    editors::CRegTree tree(*doc);
+    ASSERT_TRUE(tree.Create(ui.host));
+    EXPECT_EQ(static_cast<COLORREF>(::SendMessageW(tree.Hwnd(), TVM_GETBKCOLOR, 0, 0)), RGB(12, 34, 56));
+    auto font = [&] {
+        LOGFONTW lf{};
+        ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(tree.Hwnd(), WM_GETFONT, 0, 0)), sizeof(lf), &lf);
+        return lf;
+    };
+    LOGFONTW lf = font();
+    EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_TRUE(lf.lfItalic);
+    // A settings change reaches the tree.
+    s.useTheme = 0;
+    s.treeFont.bold = 0;
+    doc->UpdateAllViews(nullptr, app::kHintSettings);
+    EXPECT_EQ(font().lfWeight, FW_NORMAL);
+    EXPECT_EQ(static_cast<COLORREF>(::SendMessageW(tree.Hwnd(), TVM_GETBKCOLOR, 0, 0)), static_cast<COLORREF>(-1));
+}
+
+// The items of the context menu the tree shows, read while it is open, then closed.
+std::vector<UINT> MenuShownBy(const std::function<void()>& show) {
+    static std::vector<UINT> ids;
+    ids.clear();
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND window = ::FindWindowW(L"#32768", nullptr);
+        if (!window) return;
+        auto menu = reinterpret_cast<HMENU>(::SendMessageW(window, MN_GETHMENU, 0, 0));
+        for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) ids.push_back(::GetMenuItemID(menu, i));
+        ::EndMenu();
+    });
+    show();
+    ::KillTimer(nullptr, timer);
+    return ids;
+}
+
+TEST_F(KeyTreeTest, CopyKeyNamePutsTheFullPathOnTheClipboard) {
+    Key(L"named key");
+    HTREEITEM item = Tree().FindItemByPath(keys.Path() + L"\\named key", true);
+    ASSERT_NE(item, nullptr);
+    ::SendMessageW(Tree().Hwnd(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+    Tree().SetCommandItem(item);
+    std::vector<UINT> ids = MenuShownBy([&] { Tree().ShowContextMenuAt(POINT{0, 0}, true); });
+    auto copy = std::find(ids.begin(), ids.end(), 57634u);
+    ASSERT_NE(copy, ids.end());
+    ASSERT_NE(copy + 1, ids.end());
+    EXPECT_EQ(copy[1], editors::kCmdCopyKeyName);
+    Tree().SetCommandItem(item);
+    Tree().OnCommand(editors::kCmdCopyKeyName);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+    std::wstring text = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : L"";
+    if (data) ::GlobalUnlock(data);
+    ::CloseClipboard();
+    EXPECT_EQ(text, keys.Path() + L"\\named key");
+}
+
+TEST_F(KeyTreeTest, DeleteWithoutCtrlDeletesTheSelectedKey) {
+    Key(L"doomed\\inner");
+    HTREEITEM item = Tree().FindItemByPath(keys.Path() + L"\\doomed", true);
+    ASSERT_NE(item, nullptr);
+    ::SendMessageW(Tree().Hwnd(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    ::SendMessageW(Tree().Hwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    HKEY k = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"doomed", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(Tree().FindItemByPath(keys.Path() + L"\\doomed", false), nullptr);
+    ASSERT_EQ(doc->Journal().Actions().size(), 1u);  // recorded, as Ctrl+Delete records it
+    // A root key stays.
+    HTREEITEM root = Tree().FindItemByPath(L"HKEY_CURRENT_USER", false);
+    ::SendMessageW(Tree().Hwnd(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+    ::SendMessageW(Tree().Hwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(Tree().FindItemByPath(L"HKEY_CURRENT_USER", false), root);
+    EXPECT_EQ(doc->Journal().Actions().size(), 1u);
+}
+
+TEST_F(KeyTreeTest, ADroppedKeyIsTakenOnlyFromThisThread) {
+    Key(L"src");
+    Key(L"dst");
+    HTREEITEM dst = Tree().FindItemByPath(keys.Path() + L"\\dst", true);
+    ASSERT_NE(dst, nullptr);
+    RECT r{};
+    std::memcpy(&r, &dst, sizeof(dst));
+    ::SendMessageW(Tree().Hwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(Tree().Hwnd(), &p);
+    struct Drop {
+        HWND pane;
+        std::wstring source;
+        POINT at;
+    } drop{pane->Hwnd(), keys.Path() + L"\\src", p};
+    // Sent from another thread: refused (the pointer could name anything).
+    HANDLE thread = ::CreateThread(nullptr, 0, [](void* arg) -> DWORD {
+        auto* d = static_cast<Drop*>(arg);
+        ::SendMessageW(d->pane, reg::kMessageDropKey, reinterpret_cast<WPARAM>(&d->source), MAKELPARAM(d->at.x, d->at.y));
+        return 0;
+    }, &drop, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    while (::MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    }
+    ::CloseHandle(thread);
+    HKEY k = nullptr;
+    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
+    // From this thread, as the value list sends it: moved.
+    ::SendMessageW(drop.pane, reg::kMessageDropKey, reinterpret_cast<WPARAM>(&drop.source), MAKELPARAM(p.x, p.y));
+    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+}
+
 struct FakeServer {
     static inline LONG registry = ERROR_SUCCESS;
     static inline std::vector<std::wstring> cancelled;
@@ -311,6 +534,23 @@ TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
     EXPECT_EQ(FakeServer::cancelled, (std::vector<std::wstring>{L"\\\\SERVER"}));
     EXPECT_EQ(Tree().FindItemByPath(L"\\\\SERVER", false), nullptr);
     EXPECT_EQ(Selected(), Tree().LocalItem());
+}
+
+TEST_F(KeyTreeTest, ComputersAreMatchedByTheirWholeName) {
+    for (const wchar_t* name : {L"PC", L"PC2"}) {
+        fw::ChangeNotice connected{name, L"", L""};
+        doc->UpdateAllViews(nullptr, app::kHintMachineConnected, &connected);
+    }
+    HTREEITEM pc = Tree().FindItemByPath(L"\\\\PC", false);
+    HTREEITEM pc2 = Tree().FindItemByPath(L"\\\\PC2", false);
+    ASSERT_TRUE(pc && pc2);
+    EXPECT_NE(pc, pc2);
+    EXPECT_EQ(Tree().ItemText(pc2), L"\\\\PC2");
+    HTREEITEM users = Tree().FindItemByPath(L"\\\\PC2\\HKEY_USERS", false);
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_PARENT,
+                                                         reinterpret_cast<LPARAM>(users))), pc2);
+    EXPECT_EQ(Tree().FindItemByPath(L"\\\\P", false), nullptr);
 }
 
 TEST(TakeKeyOwnership, TheProcessUserBecomesTheOwner) {

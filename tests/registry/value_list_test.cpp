@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/panes.h"
 #include "framework/app.h"
 #include "pane_host.h"
@@ -322,3 +324,180 @@ TEST_F(ValueListTest, UnloadingTheShownHiveClosesTheListsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that counts the dropped keys it is asked to take, with a child to be under the pointer.
+struct DropHolder {
+    static inline int drops = 0;
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == reg::kMessageDropKey) ++drops;
+        return ::DefWindowProcW(w, m, wp, lp);
+    }
+    DropHolder(HWND parent, int x, int y) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Proc;
+        wc.lpszClassName = L"TestDropHolder";
+        ::RegisterClassW(&wc);
+        DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE;
+        holder = ::CreateWindowExW(0, L"TestDropHolder", L"", style, x, y, 100, 100, parent, nullptr, nullptr, nullptr);
+        ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, holder, nullptr, nullptr, nullptr);
+        ::SetWindowPos(holder, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    ~DropHolder() { ::DestroyWindow(holder); }
+    POINT Centre() const {
+        POINT p{50, 50};
+        ::ClientToScreen(holder, &p);
+        return p;
+    }
+    HWND holder = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ValueListTest, AKeyDragEndsOnEscapeOrCaptureLossAndDropsOnlyInThisWindow) {
+    HKEY k = nullptr;
+    ::RegCreateKeyExW(keys.Handle(), L"dragged", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    ::RegCloseKey(k);
+    ::ShowWindow(ui.host, SW_SHOWNA);
+    Open(keys.Path());
+    DropHolder own(pane->Hwnd(), 300, 100);
+    DropHolder foreign(nullptr, 1000, 100);
+    auto startDrag = [&] {
+        NMLISTVIEW begin{};
+        begin.hdr.hwndFrom = List().Hwnd();
+        begin.hdr.code = LVN_BEGINDRAG;
+        begin.iItem = Row(L"dragged");
+        LRESULT result = 0;
+        List().OnNotify(&begin.hdr, result);
+        return ::GetCapture() == pane->Hwnd();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> between;  // what happens between the drag start and the release
+        POINT at;
+        int drops;
+    };
+    const Case cases[] = {
+        {"dropped on a child of this window", [] {}, own.Centre(), 1},
+        {"escape", [&] { ::SendMessageW(List().Hwnd(), WM_KEYDOWN, VK_ESCAPE, 0); }, own.Centre(), 0},
+        {"capture lost", [] { ::ReleaseCapture(); }, own.Centre(), 0},
+        {"dropped on another top-level window", [] {}, foreign.Centre(), 0},
+    };
+    for (const Case& c : cases) {
+        DropHolder::drops = 0;
+        ASSERT_TRUE(startDrag()) << c.name;
+        c.between();
+        List().OnMouse(WM_LBUTTONUP, c.at);
+        EXPECT_EQ(DropHolder::drops, c.drops) << c.name;
+        EXPECT_EQ(::GetCapture(), nullptr) << c.name;
+    }
+}
+
+TEST_F(ValueListTest, KeyHintsTouchOnlyTheRowsOfTheKeyTheyName) {
+    HKEY k = nullptr;
+    for (const wchar_t* sub : {L"a\\x", L"b\\x"}) {
+        ::RegCreateKeyExW(keys.Handle(), sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        ::RegCloseKey(k);
+    }
+    const std::wstring a = keys.Path() + L"\\a", b = keys.Path() + L"\\b";
+    Open(a);
+    // Another key's subkey of the same name is renamed, or a subkey added to another key.
+    fw::ChangeNotice renamedThere{b + L"\\x", b + L"\\y", L""};
+    doc->UpdateAllViews(nullptr, app::kHintKeyRenamed, &renamedThere);
+    fw::ChangeNotice addedThere{b, L"z", L""};
+    doc->UpdateAllViews(nullptr, app::kHintKeyAdded, &addedThere);
+    EXPECT_GE(Row(L"x"), 0);
+    EXPECT_LT(Row(L"y"), 0);
+    EXPECT_LT(Row(L"z"), 0);
+    // The same hints for this key change its rows.
+    fw::ChangeNotice renamedHere{a + L"\\x", a + L"\\y", L""};
+    doc->UpdateAllViews(nullptr, app::kHintKeyRenamed, &renamedHere);
+    fw::ChangeNotice addedHere{a, L"z", L""};
+    doc->UpdateAllViews(nullptr, app::kHintKeyAdded, &addedHere);
+    EXPECT_LT(Row(L"x"), 0);
+    EXPECT_GE(Row(L"y"), 0);
+    EXPECT_GE(Row(L"z"), 0);
+}
+
+TEST_F(ValueListTest, NewKeyModeEndsWhenTheEditedRowIsGone) {
+    Open(keys.Path());
+    Select(-1);
+    List().OnCommand(reg::kCmdNewKey);
+    // The edit ends on a row that a refresh took away.
+    NMLVDISPINFOW end{};
+    end.hdr.hwndFrom = List().Hwnd();
+    end.hdr.code = LVN_ENDLABELEDITW;
+    end.item.iItem = static_cast<int>(List().Rows().size()) + 5;
+    LRESULT result = 0;
+    List().OnNotify(&end.hdr, result);
+    // The ".." row cannot be renamed, as before the new key.
+    NMLVDISPINFOW begin{};
+    begin.hdr.hwndFrom = List().Hwnd();
+    begin.hdr.code = LVN_BEGINLABELEDITW;
+    begin.item.iItem = Row(L"../");
+    ASSERT_GE(begin.item.iItem, 0);
+    result = FALSE;
+    List().OnNotify(&begin.hdr, result);
+    EXPECT_EQ(result, TRUE);
+}
+
+namespace {
+
+struct FakeRemote {
+    static DWORD WINAPI Add(LPNETRESOURCEW, LPCWSTR, LPCWSTR, DWORD) { return 0; }
+    static DWORD WINAPI Cancel(LPCWSTR, DWORD, BOOL) { return 0; }
+    static LONG WINAPI Connect(LPCWSTR, HKEY, PHKEY out) {
+        return ::RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, out);
+    }
+};
+
+}  // namespace
+
+TEST_F(ValueListTest, ARemoteMachinesRootRowKeepsTheMachinePrefix) {
+    reg::Api api;
+    api.AddConnection2 = &FakeRemote::Add;
+    api.CancelConnection2 = &FakeRemote::Cancel;
+    api.ConnectRegistry = &FakeRemote::Connect;
+    reg::ScopedApi seam(api);
+    Open(L"\\\\SERVER");
+    int row = Row(L"HKEY_CURRENT_USER");
+    ASSERT_GE(row, 0);
+    Select(row);
+    List().OnCommand(reg::kCmdOpen);
+    EXPECT_EQ(doc->CurrentAddress(), L"\\\\SERVER\\HKEY_CURRENT_USER");
+}
+
+TEST_F(ValueListTest, TipTimings) {
+    HWND tips = reinterpret_cast<HWND>(::SendMessageW(List().Hwnd(), LVM_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(::SendMessageW(tips, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 300);
+    EXPECT_EQ(::SendMessageW(tips, TTM_GETDELAYTIME, TTDT_RESHOW, 0), 300);
+    EXPECT_EQ(::SendMessageW(tips, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 25000);
+    EXPECT_EQ(::SendMessageW(tips, TTM_GETMAXTIPWIDTH, 0, 0), 300);
+    RECT margins{};
+    ::SendMessageW(tips, TTM_GETMARGIN, 0, reinterpret_cast<LPARAM>(&margins));
+    EXPECT_EQ(margins.left, 5);
+    EXPECT_EQ(margins.top, 3);
+    EXPECT_EQ(margins.right, 5);
+    EXPECT_EQ(margins.bottom, 5);
+    EXPECT_EQ(::SendMessageW(List().Hwnd(), LVM_GETHOVERTIME, 0, 0), 2000);
+}
+
+TEST_F(ValueListTest, DeleteAndBackspaceKeys) {
+    DWORD one = 1;
+    ::RegSetKeyValueW(keys.Handle(), L"sub", L"v", REG_DWORD, &one, 4);
+    const std::wstring sub = keys.Path() + L"\\sub";
+    Open(sub);
+    Select(Row(L"v"));
+    ::SendMessageW(List().Hwnd(), WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\sub", L"v"));
+    EXPECT_LT(Row(L"v"), 0);
+    EXPECT_EQ(doc->Journal().Actions().size(), 1u);
+    ::SendMessageW(List().Hwnd(), WM_KEYDOWN, VK_BACK, 0);
+    EXPECT_EQ(doc->CurrentAddress(), keys.Path());
+    // Above the machine's roots there is nothing to go to.
+    Open(doc->ComputerName());
+    ::SendMessageW(List().Hwnd(), WM_KEYDOWN, VK_BACK, 0);
+    EXPECT_EQ(doc->CurrentAddress(), doc->ComputerName());
+}
