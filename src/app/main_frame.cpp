@@ -335,6 +335,8 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             doc_.OpenAddress(file);
         }
         ::DragFinish(drop);
+        // A file dropped is imported: the tree reads the current key again, as after Import.
+        if (count > 0) ::PostMessageW(Hwnd(), WM_COMMAND, 32771, 0);
         return 0;
     }
     case WM_SETFOCUS:
@@ -618,6 +620,8 @@ void CMainFrame::Go() {
     doc_.OpenAddress(text);
     PushAddress(text, doc_.CurrentSettings().maxStrings);
     doc_.UpdateAllViews(nullptr, kHintAddress);
+    // A typed file path is imported: the tree reads the current key again, as after Import.
+    if (text.size() > 1 && text[1] == L':') ::PostMessageW(Hwnd(), WM_COMMAND, 32771, 0);
 }
 
 void CMainFrame::StartUpdateProgram() {

@@ -169,11 +169,10 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (msg == WM_CAPTURECHANGED) tree_.EndDrag();
     if (msg == reg::kMessageDropKey) {
-        // wParam points into the sender's memory: only the value list on this thread sends it,
-        // never another thread or program.
-        if (::InSendMessage()) return 0;
-        tree_.DropKey(*reinterpret_cast<const std::wstring*>(wp),
-                      POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+        // Only a drop the value list is sending right now names a key; the message carries none.
+        if (::InSendMessage() || reg::DroppingKey().empty()) return 0;
+        std::wstring source = reg::DroppingKey();
+        tree_.DropKey(source, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
         return 0;
     }
     if (msg == WM_CONTEXTMENU && reinterpret_cast<HWND>(wp) == tree_.Hwnd() && lp == -1) {

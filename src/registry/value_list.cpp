@@ -707,10 +707,24 @@ bool CRegList::OnMouse(UINT msg, POINT screen) {
     HWND holder = target ? ::GetParent(target) : nullptr;
     if (target && target != list_ && holder && (::GetWindowLongW(target, GWL_STYLE) & WS_CHILD) &&
         ::GetAncestor(target, GA_ROOT) == ::GetAncestor(list_, GA_ROOT))
-        ::SendMessageW(holder, kMessageDropKey, reinterpret_cast<WPARAM>(&source),
-                       MAKELPARAM(screen.x, screen.y));
+        SendKeyDrop(holder, source, screen);
     return true;
 }
+
+namespace {
+std::wstring& PendingDrop() {
+    static std::wstring key;
+    return key;
+}
+}  // namespace
+
+void SendKeyDrop(HWND holder, const std::wstring& source, POINT screen) {
+    PendingDrop() = source;
+    ::SendMessageW(holder, kMessageDropKey, 0, MAKELPARAM(screen.x, screen.y));
+    PendingDrop().clear();
+}
+
+const std::wstring& DroppingKey() { return PendingDrop(); }
 
 void CRegList::EndDrag() {
     if (dragSource_.empty()) return;

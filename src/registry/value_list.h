@@ -26,6 +26,12 @@ enum : UINT {
     kCmdIconView = 32808, kCmdReportView = 32810, kCmdListView = 32811,
 };
 
+// A key dragged from the list and dropped on another pane: `holder` gets kMessageDropKey with
+// the point, and reads the key with DroppingKey() while the message lasts. The message itself
+// carries no pointer, so one posted or sent by anybody else finds no key and does nothing.
+void SendKeyDrop(HWND holder, const std::wstring& source, POINT screen);
+const std::wstring& DroppingKey();
+
 struct ListRow {
     enum class Kind { Root, Parent, Subkey, Value, UnsetDefault, Error } kind = Kind::Value;
     std::wstring name;  // as the first column shows it ("(Default)" for the unnamed value)

@@ -378,6 +378,24 @@ TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
     item = tree.FindItemByPath(keys.Path(), false);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(TreeChildren(tree, item), (std::vector<std::wstring>{L"new", L"old"}));
+
+    // A file path typed into the address box is imported too, and the tree follows.
+    std::wstring typed = folder.Path() + L"\\more.reg";
+    ASSERT_TRUE(test::WriteTextFile(typed, "REGEDIT4\r\n\r\n[" + std::string(path.begin(), path.end()) +
+                                               "\\more]\r\n"));
+    ::SetWindowTextW(frame->AddressBox(), typed.c_str());
+    {
+        test::ModalWatcher yes([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, ::GetDlgItem(dlg, IDYES) ? IDYES : IDOK, 0);
+            return false;  // the question, then the result
+        });
+        Command(app::kCommandGo);
+    }
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    item = tree.FindItemByPath(keys.Path(), false);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(TreeChildren(tree, item), (std::vector<std::wstring>{L"more", L"new", L"old"}));
     Close();
 }
 

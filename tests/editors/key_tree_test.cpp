@@ -467,10 +467,14 @@ TEST_F(KeyTreeTest, ADroppedKeyIsTakenOnlyFromThisThread) {
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     }
     ::CloseHandle(thread);
+    // Posted (by anybody) with a made-up wParam: nothing is read from it.
+    ::PostMessageW(drop.pane, reg::kMessageDropKey, 0x1234, MAKELPARAM(p.x, p.y));
+    MSG posted;
+    while (::PeekMessageW(&posted, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&posted);
     HKEY k = nullptr;
     EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
     // From this thread, as the value list sends it: moved.
-    ::SendMessageW(drop.pane, reg::kMessageDropKey, reinterpret_cast<WPARAM>(&drop.source), MAKELPARAM(p.x, p.y));
+    reg::SendKeyDrop(drop.pane, drop.source, p);
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
     ::RegCloseKey(k);
 }
