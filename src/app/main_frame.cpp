@@ -562,7 +562,8 @@ void CMainFrame::ToggleOutputTab(int tab) {
 }
 
 bool CMainFrame::RouteEditCommand(UINT id) {
-    static const UINT kEditCommands[] = {57634, 57635, 57637, 57643, 57644, 32781};
+    // Rename (F2) too: typed in a text box, it must not start renaming a row out of sight.
+    static const UINT kEditCommands[] = {57634, 57635, 57637, 57643, 57644, 32781, 32780};
     if (std::find(std::begin(kEditCommands), std::end(kEditCommands), id) == std::end(kEditCommands)) return false;
     HWND focus = ::GetFocus();
     if (!focus) return false;
@@ -581,7 +582,7 @@ bool CMainFrame::RouteEditCommand(UINT id) {
     case 57637: ::SendMessageW(focus, WM_PASTE, 0, 0); break;
     case 57643: ::SendMessageW(focus, EM_UNDO, 0, 0); break;
     case 32781: ::SendMessageW(focus, WM_CLEAR, 0, 0); break;
-    default: break;  // a text box has no redo of its own
+    default: break;  // a text box has no redo and no rename of its own
     }
     return true;
 }

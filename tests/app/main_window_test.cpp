@@ -399,6 +399,26 @@ TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
     Close();
 }
 
+TEST_F(MainWindowTest, RenameInATextBoxLeavesTheListAlone) {
+    test::ScratchKey keys{L"renamebox"};
+    ::RegSetValueExW(keys.Handle(), L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+    Open();
+    doc->OpenAddress(keys.Path());
+    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    HWND list = frame->Right().List();
+    int row = FindRow(list, L"v");
+    ASSERT_GE(row, 0);
+    ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ::SetFocus(::GetWindow(frame->AddressBox(), GW_CHILD));
+    Command(32780);  // F2 while typing an address
+    EXPECT_EQ(::SendMessageW(list, LVM_GETEDITCONTROL, 0, 0), 0);
+    ::SetFocus(list);
+    Command(32780);  // in the list itself it renames
+    EXPECT_NE(::SendMessageW(list, LVM_GETEDITCONTROL, 0, 0), 0);
+    ::SendMessageW(list, LVM_CANCELEDITLABEL, 0, 0);
+    Close();
+}
+
 TEST(Accelerators, F2RenamesAsCtrlRDoes) {
     HACCEL table = ::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(128));
     ASSERT_NE(table, nullptr);
