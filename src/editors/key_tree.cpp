@@ -23,21 +23,24 @@ constexpr UINT kTextBookmark = 61338;
 constexpr UINT kMenuTree = 155;
 constexpr UINT kTextCopyKeyName = 61930;
 
-bool PutText(HWND owner, const std::wstring& text) {
-    if (!::OpenClipboard(owner)) return false;
+// 0, or the error that kept the text off the clipboard (another program holding it).
+DWORD PutText(HWND owner, const std::wstring& text) {
+    if (!::OpenClipboard(owner)) return ::GetLastError() ? ::GetLastError() : ERROR_ACCESS_DENIED;
     ::EmptyClipboard();
-    bool ok = false;
+    DWORD rc = ERROR_NOT_ENOUGH_MEMORY;
     size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
         if (void* p = ::GlobalLock(memory)) {
             std::memcpy(p, text.c_str(), bytes);
             ::GlobalUnlock(memory);
-            ok = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+            rc = ::SetClipboardData(CF_UNICODETEXT, memory) ? ERROR_SUCCESS
+                 : ::GetLastError()                         ? ::GetLastError()
+                                                            : ERROR_ACCESS_DENIED;
         }
-        if (!ok) ::GlobalFree(memory);
+        if (rc != ERROR_SUCCESS) ::GlobalFree(memory);
     }
     ::CloseClipboard();
-    return ok;
+    return rc;
 }
 
 void SwitchOwnerPrivileges(bool on) {
@@ -704,7 +707,10 @@ bool CRegTree::OnCommand(UINT id) {
         break;
     case 32781: DeleteKey(); break;
     case 57634: Copy(false); break;
-    case kCmdCopyKeyName: PutText(::GetAncestor(tree_, GA_ROOT), ItemPath(command_)); break;
+    case kCmdCopyKeyName:
+        if (DWORD rc = PutText(::GetAncestor(tree_, GA_ROOT), ItemPath(command_)))
+            app::ShowErrorMessage(app::kMessageError, L"", rc);
+        break;
     case 57635: Copy(true); break;
     case 57637: Paste(); break;
     case 32785: NewKey(); break;

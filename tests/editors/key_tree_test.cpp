@@ -420,6 +420,36 @@ TEST_F(KeyTreeTest, CopyKeyNamePutsTheFullPathOnTheClipboard) {
     if (data) ::GlobalUnlock(data);
     ::CloseClipboard();
     EXPECT_EQ(text, keys.Path() + L"\\named key");
+
+    // Another program holding the clipboard: the user is told, nothing is dropped silently.
+    HANDLE opened = ::CreateEventW(nullptr, TRUE, FALSE, nullptr), release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    struct Holder { HANDLE opened, release; } holder{opened, release};
+    HANDLE thread = ::CreateThread(nullptr, 0, [](void* arg) -> DWORD {
+        auto* h = static_cast<Holder*>(arg);
+        HWND own = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        BOOL got = ::OpenClipboard(own);
+        ::SetEvent(h->opened);
+        ::WaitForSingleObject(h->release, 10000);
+        if (got) ::CloseClipboard();
+        ::DestroyWindow(own);
+        return 0;
+    }, &holder, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ::WaitForSingleObject(opened, 10000);
+    bool told = false;
+    {
+        test::ModalWatcher watcher([&](HWND dlg) {
+            told = true;
+            ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        Tree().SetCommandItem(item);
+        Tree().OnCommand(editors::kCmdCopyKeyName);
+    }
+    ::SetEvent(release);
+    ::WaitForSingleObject(thread, 10000);
+    for (HANDLE h : {thread, opened, release}) ::CloseHandle(h);
+    EXPECT_TRUE(told);
 }
 
 TEST_F(KeyTreeTest, DeleteWithoutCtrlDeletesTheSelectedKey) {
