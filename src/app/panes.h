@@ -12,7 +12,7 @@
 #include "framework/document.h"
 #include "framework/window.h"
 #include "editors/key_tree.h"
-#include "registry/value_list.h"
+#include "panes/value_list.h"
 
 namespace app {
 

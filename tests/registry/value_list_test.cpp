@@ -1,5 +1,5 @@
 // The value list in a right-hand pane of its own, over real scratch keys.
-#include "registry/value_list.h"
+#include "panes/value_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "registry/value_list.h"
+#include "panes/value_list.h"
 
 #include <cwctype>
 
