@@ -332,12 +332,7 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
     DWORD rc = input.ReadAll([&](std::string_view piece) { return apply.Feed(piece); });
     if (rc == ERROR_SUCCESS) apply.Finish();
     else if (result.code == ERROR_SUCCESS) result.code = rc;
-    target.Close();
-    // Members a group file could not take stay ordinary records; the user hears of it.
-    if (DWORD grouped = journal ? journal->EndGroup() : DWORD(ERROR_SUCCESS)) {
-        result.groupLost = true;
-        if (result.code == ERROR_SUCCESS) result.code = grouped;
-    }
+    target.Finish();
     return result;
 }
 

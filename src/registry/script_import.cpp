@@ -95,6 +95,14 @@ void ImportTarget::Close() {
     haveKey_ = false;
 }
 
+void ImportTarget::Finish() {
+    Close();
+    if (DWORD grouped = journal_ ? journal_->EndGroup() : DWORD(ERROR_SUCCESS)) {
+        result_.groupLost = true;
+        if (result_.code == ERROR_SUCCESS) result_.code = grouped;
+    }
+}
+
 bool ImportTarget::Key(const std::wstring& path, size_t line) {
     haveKey_ = false;
     // The machine and root ("HKEY_..." or "\\m\HKEY_..."), then the key names below it.
@@ -259,12 +267,7 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
     DWORD rc = input.ReadAll([&](std::string_view piece) { return lines.Feed(piece); });
     if (rc == ERROR_SUCCESS) lines.Finish();
     else if (result.code == ERROR_SUCCESS) result.code = rc;
-    target.Close();
-    // Members a group file could not take stay ordinary records; the user hears of it.
-    if (DWORD grouped = journal ? journal->EndGroup() : DWORD(ERROR_SUCCESS)) {
-        result.groupLost = true;
-        if (result.code == ERROR_SUCCESS) result.code = grouped;
-    }
+    target.Finish();
     return result;
 }
 

@@ -81,6 +81,9 @@ public:
     void DeleteValue(const std::wstring& path, const std::wstring& name, size_t line);
     // Closes every key the import holds.
     void Close();
+    // The end of the import: closes its keys and ends the journal's group. Members a group file
+    // could not take stay ordinary records; the result says so.
+    void Finish();
     void Fail(LONG rc, size_t line);
 
 private:
