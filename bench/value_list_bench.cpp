@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panes.h"
+#include "panes/panes.h"
 #include "bench_support.h"
 #include "framework/app.h"
 
@@ -69,10 +69,10 @@ int wmain() {
 
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
-    app::CTarvexDoc doc(fw::Profile(std::wstring(kBase) + L"\\profile"), temp);
+    document::CTarvexDoc doc(fw::Profile(std::wstring(kBase) + L"\\profile"), temp);
     doc.Create();
     HWND host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 900, 700, nullptr, nullptr, nullptr, nullptr);
-    app::CRightView pane(doc);
+    panes::CRightView pane(doc);
     pane.CreateView(host);
     ::MoveWindow(pane.Hwnd(), 0, 0, 900, 700, TRUE);
 
@@ -80,7 +80,7 @@ int wmain() {
         double floor = BareEnumeration(sub);
         auto start = std::chrono::steady_clock::now();
         doc.OpenAddress(L"HKEY_CURRENT_USER\\" + sub);
-        doc.UpdateAllViews(nullptr, app::kHintAddress);
+        doc.UpdateAllViews(nullptr, document::kHintAddress);
         // The first screen of rows, as the list draws it.
         for (int row = 0; row < 40; ++row)
             for (int column = 0; column < pane.Values().ColumnCount(); ++column) pane.Values().CellText(row, column);
@@ -89,7 +89,7 @@ int wmain() {
                     pane.Values().Rows().size(), floor, shown, shown / floor);
     }
     // The key tree: expanding the key of 20,000 subkeys.
-    app::CLeftView left(doc);
+    panes::CLeftView left(doc);
     left.CreateView(host);
     {
         double floor = BareEnumeration(keys);

@@ -5,16 +5,16 @@
 
 #include <algorithm>
 
-#include "app/message.h"
+#include "dialogs/message.h"
 #include "editors/value_editor.h"
 #include "framework/app.h"
 #include "framework/profile.h"
 #include "framework/worker.h"
 #include <commdlg.h>
 
-#include "registry/connect_dialog.h"
-#include "registry/load_name_dialog.h"
-#include "registry/persist_combo.h"
+#include "dialogs/connect_dialog.h"
+#include "dialogs/load_name_dialog.h"
+#include "dialogs/persist_combo.h"
 
 namespace app {
 namespace {
@@ -107,9 +107,9 @@ bool CMainFrame::OnCreate() {
     columns_ = std::make_unique<fw::Splitter>(fw::Splitter::Split::Columns);
     if (!rows_->CreateSplitter(Hwnd(), 0xE900) || !columns_->CreateSplitter(rows_->Hwnd(), 0xE901))
         return false;
-    left_ = std::make_unique<CLeftView>(doc_);
-    right_ = std::make_unique<CRightView>(doc_);
-    down_ = std::make_unique<CDownView>(doc_);
+    left_ = std::make_unique<panes::CLeftView>(doc_);
+    right_ = std::make_unique<panes::CRightView>(doc_);
+    down_ = std::make_unique<panes::CDownView>(doc_);
     if (!left_->CreateView(columns_->Hwnd()) || !right_->CreateView(columns_->Hwnd()) ||
         !down_->CreateView(rows_->Hwnd()))
         return false;
@@ -198,7 +198,7 @@ bool CMainFrame::CreateBars() {
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
     addressFont_ = ::CreateFontIndirectW(&lf);
     ::SendMessageW(addressBox_, WM_SETFONT, reinterpret_cast<WPARAM>(addressFont_), FALSE);
-    reg::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
+    dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
     history.Attach(addressBox_);
     history.Load();
@@ -356,9 +356,9 @@ bool CMainFrame::CommandAvailable(UINT id) const {
 
 bool CMainFrame::CommandEnabled(UINT id) {
     bool enabled = false, checked = false;
-    if (left_ && FocusPane() == kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, enabled))
+    if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, enabled))
         return enabled;
-    if (right_ && right_->PageKind() == kNoPage && right_->Values().CommandState(id, enabled, checked))
+    if (right_ && right_->PageKind() == document::kNoPage && right_->Values().CommandState(id, enabled, checked))
         return enabled;
     if (id == 57603) return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
     if (id == 57643) return !doc_.Journal().Actions().empty();
@@ -387,11 +387,11 @@ void CMainFrame::UpdateMenu(HMENU menu) {
         UINT id = ::GetMenuItemID(menu, i);
         if (id == 0 || id == static_cast<UINT>(-1)) continue;
         bool listEnabled = false, checked = false;
-        if (left_ && FocusPane() == kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, listEnabled)) {
+        if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, listEnabled)) {
             ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
             continue;
         }
-        if (right_ && right_->PageKind() == kNoPage && right_->Values().CommandState(id, listEnabled, checked)) {
+        if (right_ && right_->PageKind() == document::kNoPage && right_->Values().CommandState(id, listEnabled, checked)) {
             ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
             ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
             continue;
@@ -419,8 +419,8 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     if (control == addressBox_) return;  // notifications of the box itself
     if (RouteEditCommand(id)) return;
     // The key tree's commands while it has the focus, else the value list's while it is shown.
-    if (left_ && FocusPane() == kFocusLeft && left_->Selected() == 1 && left_->Tree().OnCommand(id)) return;
-    if (right_ && right_->PageKind() == kNoPage && id != 32771 && right_->Values().OnCommand(id)) return;
+    if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().OnCommand(id)) return;
+    if (right_ && right_->PageKind() == document::kNoPage && id != 32771 && right_->Values().OnCommand(id)) return;
     if (!CommandAvailable(id)) return;
     for (const PageCommand& p : kPageCommands) {
         if (p.command == id) {
@@ -434,7 +434,7 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     }
     RECT r;
     switch (id) {
-    case reg::kConnectCommand:
+    case dialogs::kConnectCommand:
         Connect();
         break;
     case kCommandExit:
@@ -445,7 +445,7 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
         // Shows the current address again; the document and its journal stay as they are.
         // The tree reads the current key's subkeys anew (an import may have added some).
         if (left_) left_->Tree().RereadAddress();
-        doc_.UpdateAllViews(nullptr, kHintAddress);
+        doc_.UpdateAllViews(nullptr, document::kHintAddress);
         break;
     case kCommandGo:
         Go();
@@ -464,7 +464,7 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     case 32796: {
         if (!doc_.CanUnloadHive()) break;
         DWORD rc = doc_.UnloadHive();
-        if (rc) ShowErrorMessage(kMessageError, L"", rc);
+        if (rc) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
         break;
     }
     case kCommandUpdate:
@@ -490,10 +490,10 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     case kCommandPreviousPane:
         MovePaneFocus(id == kCommandNextPane);
         break;
-    case kCommandNextTab: {
+    case panes::kCommandNextTab: {
         int pane = FocusPane();
-        if (pane == kFocusLeft) left_->SelectNext();
-        if (pane == kFocusOutput) down_->SelectNext();
+        if (pane == panes::kFocusLeft) left_->SelectNext();
+        if (pane == panes::kFocusOutput) down_->SelectNext();
         break;
     }
     case 57664:
@@ -540,10 +540,10 @@ void CMainFrame::FileCommand(UINT id) {
         ::PostMessageW(Hwnd(), WM_COMMAND, 32771, 0);
         return;
     }
-    reg::CLoadNameDlg name;
+    dialogs::CLoadNameDlg name;
     if (name.DoModal(Hwnd()) != IDOK) return;
     DWORD rc = doc_.LoadHive(file, name.Name());
-    if (rc) ShowErrorMessage(kMessageError, L"", rc);
+    if (rc) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
 }
 
 void CMainFrame::ToggleOutputTab(int tab) {
@@ -591,9 +591,9 @@ int CMainFrame::FocusPane() const {
     HWND focus = ::GetFocus();
     if (!focus) return 0;
     auto within = [focus](HWND pane) { return pane && (focus == pane || ::IsChild(pane, focus)); };
-    if (within(left_->Hwnd())) return kFocusLeft;
-    if (within(right_->Hwnd())) return kFocusRight;
-    if (within(down_->Hwnd())) return kFocusOutput;
+    if (within(left_->Hwnd())) return panes::kFocusLeft;
+    if (within(right_->Hwnd())) return panes::kFocusRight;
+    if (within(down_->Hwnd())) return panes::kFocusOutput;
     return 0;
 }
 
@@ -601,7 +601,7 @@ void CMainFrame::MovePaneFocus(bool next) {
     // Left, right, output in a ring; a pane that is not on screen (the collapsed tree, the
     // hidden output pane) is passed over, so keys never act in a window the user cannot see.
     HWND ring[3] = {left_->Hwnd(), right_->Hwnd(), down_->Hwnd()};
-    int at = FocusPane() == kFocusLeft ? 0 : FocusPane() == kFocusRight ? 1 : FocusPane() == kFocusOutput ? 2 : -1;
+    int at = FocusPane() == panes::kFocusLeft ? 0 : FocusPane() == panes::kFocusRight ? 1 : FocusPane() == panes::kFocusOutput ? 2 : -1;
     if (at < 0) return;
     for (int step = 1; step < 3; ++step) {
         HWND target = ring[(at + (next ? step : 3 - step)) % 3];
@@ -620,7 +620,7 @@ void CMainFrame::Go() {
     if (text.empty()) return;
     doc_.OpenAddress(text);
     PushAddress(text, doc_.CurrentSettings().maxStrings);
-    doc_.UpdateAllViews(nullptr, kHintAddress);
+    doc_.UpdateAllViews(nullptr, document::kHintAddress);
     // A typed file path is imported: the tree reads the current key again, as after Import.
     if (text.size() > 1 && text[1] == L':') ::PostMessageW(Hwnd(), WM_COMMAND, 32771, 0);
 }
@@ -640,13 +640,13 @@ void CMainFrame::StartUpdateProgram() {
     }
     DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        ShowTextMessage(kMessageError, kTextUpdateMissing);
+        dialogs::ShowTextMessage(dialogs::kMessageError, kTextUpdateMissing);
     else
-        ShowErrorMessage(kMessageError, L"", error);
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", error);
 }
 
 void CMainFrame::Connect() {
-    reg::CConnectRegistryDialog dialog(doc_.Profile().SectionPath(L"names"));
+    dialogs::CConnectRegistryDialog dialog(doc_.Profile().SectionPath(L"names"));
     if (dialog.DoModal(Hwnd()) != IDOK) return;
     ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     MSG msg;
@@ -655,15 +655,15 @@ void CMainFrame::Connect() {
         ::DispatchMessageW(&msg);
     }
     HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    reg::ConnectToMachine(
+    dialogs::ConnectToMachine(
         dialog.Choice(), doc_.Machines(),
-        [](LONG code) { ShowErrorMessage(kMessageError, L"", static_cast<DWORD>(code)); },
+        [](LONG code) { dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(code)); },
         [this](const std::wstring& machine) {
             doc_.OpenAddress(machine);
             fw::ChangeNotice notice{std::wstring(reg::StripMachinePrefix(machine)), L"", L""};
-            doc_.UpdateAllViews(nullptr, kHintMachineConnected, &notice);
+            doc_.UpdateAllViews(nullptr, document::kHintMachineConnected, &notice);
             // The list shows the computer just connected: its roots.
-            doc_.UpdateAllViews(nullptr, kHintAddress);
+            doc_.UpdateAllViews(nullptr, document::kHintAddress);
         });
     ::SetCursor(previous);
 }
@@ -698,7 +698,7 @@ void CMainFrame::ShowImportResult(const std::wstring& text) {
     ::MessageBoxW(Hwnd(), text.c_str(), appTitle_.c_str(), MB_OK);
 }
 
-void CMainFrame::ShowError(DWORD code) { ShowErrorMessage(kMessageError, L"", code); }
+void CMainFrame::ShowError(DWORD code) { dialogs::ShowErrorMessage(dialogs::kMessageError, L"", code); }
 
 void CMainFrame::SaveLayout() {
     const fw::Profile& profile = doc_.Profile();
@@ -730,7 +730,7 @@ void CMainFrame::OnDestroy() {
     // Workers report to the panes: they end before any pane goes.
     fw::StopAllWorkers();
     if (doc_.NormalRun()) SaveLayout();
-    reg::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
+    dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
     history.Attach(addressBox_);
     history.Save();

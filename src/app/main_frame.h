@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "app/document.h"
-#include "app/panes.h"
+#include "document/document.h"
+#include "panes/panes.h"
 #include "framework/splitter.h"
 #include "framework/window.h"
 
@@ -45,9 +45,9 @@ struct FrameSettings {
 };
 FrameSettings ReadFrameSettings(const fw::Profile& profile);
 
-class CMainFrame : public fw::Window, public DocumentFrame {
+class CMainFrame : public fw::Window, public document::DocumentFrame {
 public:
-    explicit CMainFrame(CTarvexDoc& doc) : doc_(doc) {}
+    explicit CMainFrame(document::CTarvexDoc& doc) : doc_(doc) {}
 
     bool CreateFrame(const std::wstring& appTitle);
     // The first showing: pane sizes, then the stored placement with its show command.
@@ -62,9 +62,9 @@ public:
     void ShowError(DWORD code) override;
 
     // For tests and the other panes.
-    CRightView& Right() { return *right_; }
-    CLeftView& Left() { return *left_; }
-    CDownView& Output() { return *down_; }
+    panes::CRightView& Right() { return *right_; }
+    panes::CLeftView& Left() { return *left_; }
+    panes::CDownView& Output() { return *down_; }
     HWND AddressBox() const { return addressBox_; }
     HWND StatusBar() const { return status_; }
     const FrameSettings& Layout() const { return layout_; }
@@ -99,7 +99,7 @@ private:
     void UpdateMenu(HMENU menu);
     void SaveLayout();
 
-    CTarvexDoc& doc_;
+    document::CTarvexDoc& doc_;
     std::wstring appTitle_;
     FrameSettings layout_;
     HWND rebar_ = nullptr, toolbar_ = nullptr, addressBar_ = nullptr, addressBox_ = nullptr,
@@ -107,9 +107,9 @@ private:
     HFONT addressFont_ = nullptr;
     HIMAGELIST toolbarImages_ = nullptr, addressImages_ = nullptr;
     std::unique_ptr<fw::Splitter> rows_, columns_;
-    std::unique_ptr<CLeftView> left_;
-    std::unique_ptr<CRightView> right_;
-    std::unique_ptr<CDownView> down_;
+    std::unique_ptr<panes::CLeftView> left_;
+    std::unique_ptr<panes::CRightView> right_;
+    std::unique_ptr<panes::CDownView> down_;
     RECT client_{};
     bool shown_ = false;
 };

@@ -5,7 +5,7 @@
 #include <shellapi.h>
 
 #include "app/language.h"
-#include "app/message.h"
+#include "dialogs/message.h"
 #include "editors/hex_wnd.h"
 #include "framework/worker.h"
 #include "registry/export_import.h"
@@ -49,7 +49,7 @@ bool CTarvexApp::InitInstance() {
     fw::SetResourceModule(language_);
 
     // 8. The document, its window, and the address or the new-document duties.
-    doc_ = std::make_unique<CTarvexDoc>(profile_, programFolder_);
+    doc_ = std::make_unique<document::CTarvexDoc>(profile_, programFolder_);
     doc_->Create();
     if (RunCommandLine(commandLine)) return false;
     frame_ = std::make_unique<CMainFrame>(*doc_);
@@ -57,7 +57,7 @@ bool CTarvexApp::InitInstance() {
     doc_->SetFrame(frame_.get());
     SetMainWindow(frame_->Hwnd());
     SetAccelerators(::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(kAccelerators)));
-    SetAddressOpener([this](const std::wstring& address) {
+    dialogs::SetAddressOpener([this](const std::wstring& address) {
         if (doc_) doc_->OpenAddress(address);
     });
     if (!commandLine.address.empty()) {
@@ -74,7 +74,7 @@ bool CTarvexApp::InitInstance() {
 
     // 9. Show.
     frame_->ShowFirstTime();
-    doc_->UpdateAllViews(nullptr, kHintFirstUpdate);
+    doc_->UpdateAllViews(nullptr, document::kHintFirstUpdate);
     ::DragAcceptFiles(frame_->Hwnd(), TRUE);
     return true;
 }
@@ -154,7 +154,7 @@ int CTarvexApp::ExitInstance(int loopResult) {
 void CTarvexApp::ExitRoutine() {
     if (exited_) return;
     exited_ = true;
-    SetAddressOpener(nullptr);
+    dialogs::SetAddressOpener(nullptr);
     // Workers end before anything they use goes away: each is stopped and waited for.
     fw::StopAllWorkers();
     frame_.reset();

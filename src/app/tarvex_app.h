@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "app/main_frame.h"
 #include "app/startup.h"
 #include "framework/app.h"
@@ -31,7 +31,7 @@ public:
     HMODULE LanguageLibrary() const { return language_; }
     // The exit code when the start ended without running (a command of the command line).
     int ExitCode() const { return exitCode_; }
-    CTarvexDoc* Document() { return doc_.get(); }
+    document::CTarvexDoc* Document() { return doc_.get(); }
 
 private:
     void CloseDocument();
@@ -39,7 +39,7 @@ private:
     fw::Profile profile_;
     HMODULE language_ = nullptr;
     std::wstring programFolder_;
-    std::unique_ptr<CTarvexDoc> doc_;
+    std::unique_ptr<document::CTarvexDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     bool exited_ = false;
     int exitCode_ = 1;

@@ -1,6 +1,6 @@
 #include "editors/dword_view.h"
 
-#include "app/message.h"
+#include "dialogs/message.h"
 #include "editors/value_editing.h"
 #include "framework/app.h"
 #include "registry/key_ops.h"
@@ -9,7 +9,7 @@
 
 namespace editors {
 
-CDwordView::CDwordView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
+CDwordView::CDwordView(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
     : CValuePage(doc, std::move(keyPath), std::move(name), isNew ? REG_DWORD : type, isNew) {}
 
 void CDwordView::CreateControls(std::vector<HWND>& controls) {
@@ -38,7 +38,7 @@ void CDwordView::Load() {
 bool CDwordView::TakeNumber(const std::wstring& text, bool hex, DWORD& n) const {
     if (hex ? ParseHexText(text, n) : ParseDecimal32(text, n)) return true;
     bool digits = !hex && !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
-    app::ShowTextMessage(app::kMessageWarning, digits ? kTextNumberTooLarge : kTextNotANumber);
+    dialogs::ShowTextMessage(dialogs::kMessageWarning, digits ? kTextNumberTooLarge : kTextNotANumber);
     return false;
 }
 

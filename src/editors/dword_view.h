@@ -11,7 +11,7 @@ namespace editors {
 
 class CDwordView : public CValuePage {
 public:
-    CDwordView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
+    CDwordView(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
 
     // Refuses (with a message, the page staying open) a text that is not a number of the
     // chosen radix or a decimal number above 4294967295.

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/message.h"
-#include "app/panes.h"
+#include "dialogs/message.h"
+#include "panes/panes.h"
 #include "editors/hex_wnd.h"
 #include "editors/value_editor.h"
 #include "framework/app.h"
@@ -13,7 +13,7 @@
 
 namespace editors {
 
-CHexView::CHexView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
+CHexView::CHexView(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
     : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {}
 
 void CHexView::CreateControls(std::vector<HWND>& controls) {
@@ -78,7 +78,7 @@ bool CHexView::Save() {
             }
         }
         if (!room) {
-            app::ShowErrorMessage(app::kMessageError, L"", ERROR_NOT_ENOUGH_MEMORY);
+            dialogs::ShowErrorMessage(dialogs::kMessageError, L"", ERROR_NOT_ENOUGH_MEMORY);
             return false;
         }
         data.buffer = bytes.data();

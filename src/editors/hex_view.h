@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "editors/value_editor.h"
 
 namespace editors {
@@ -14,7 +14,7 @@ enum : int { kHexControl = kEditorData, kHexType = 106 };
 
 class CHexView : public CValuePage {
 public:
-    CHexView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
+    CHexView(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
 
     // OK: writes the control's bytes with the type of the type box.
     bool Save() override;

@@ -2,7 +2,7 @@
 
 #include <richedit.h>
 
-#include "app/message.h"
+#include "dialogs/message.h"
 #include "editors/value_editing.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -20,7 +20,7 @@ const wchar_t* RichEditClass() {
 
 }  // namespace
 
-CStringView::CStringView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
+CStringView::CStringView(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
     : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {}
 
 void CStringView::CreateControls(std::vector<HWND>& controls) {
@@ -41,7 +41,7 @@ void CStringView::Load() {
     reg::Key key;
     LONG rc = reg::OpenKeyByPath(keyPath_, KEY_READ, key);
     if (rc != ERROR_SUCCESS) {
-        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
         return;
     }
     reg::ValueData value;

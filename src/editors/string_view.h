@@ -12,7 +12,7 @@ namespace editors {
 
 class CStringView : public CValuePage {
 public:
-    CStringView(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
+    CStringView(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
 
     // OK: writes what the user changed; a text left as it was shown writes nothing.
     bool Save() override;

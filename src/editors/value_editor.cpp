@@ -1,7 +1,7 @@
 #include "editors/value_editor.h"
 
-#include "app/message.h"
-#include "app/panes.h"
+#include "dialogs/message.h"
+#include "panes/panes.h"
 #include "editors/dword_view.h"
 #include "editors/hex_view.h"
 #include "editors/string_view.h"
@@ -30,7 +30,7 @@ UINT TrackEditMenu(HWND owner, LPARAM lp, Prepare prepare) {
 
 }  // namespace
 
-std::unique_ptr<CValuePage> MakeValuePage(app::CTarvexDoc& doc, const std::wstring& keyPath, const std::wstring& name,
+std::unique_ptr<CValuePage> MakeValuePage(document::CTarvexDoc& doc, const std::wstring& keyPath, const std::wstring& name,
                                           DWORD type, bool isNew) {
     if (!isNew) {
         reg::Key key;
@@ -54,7 +54,7 @@ std::unique_ptr<CValuePage> MakeValuePage(app::CTarvexDoc& doc, const std::wstri
     }
 }
 
-CValuePage::CValuePage(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
+CValuePage::CValuePage(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
     : doc_(doc), keyPath_(std::move(keyPath)), name_(std::move(name)), type_(type), isNew_(isNew) {}
 
 CValuePage::~CValuePage() {
@@ -77,7 +77,7 @@ HWND CValuePage::CreateChild(const wchar_t* cls, const std::wstring& text, DWORD
 }
 
 bool CValuePage::OnCreate() {
-    const app::Settings& s = doc_.CurrentSettings();
+    const document::Settings& s = doc_.CurrentSettings();
     backgroundColour_ = s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
     background_ = ::CreateSolidBrush(backgroundColour_);
     font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
@@ -105,10 +105,10 @@ bool CValuePage::OnCreate() {
 void CValuePage::OnCommand(UINT id, UINT code, HWND control) {
     switch (id) {
     case IDOK:
-        if (Save()) ::PostMessageW(::GetParent(Hwnd()), app::kMessageClosePage, 0, 0);
+        if (Save()) ::PostMessageW(::GetParent(Hwnd()), panes::kMessageClosePage, 0, 0);
         break;
     case IDCANCEL:
-        ::PostMessageW(::GetParent(Hwnd()), app::kMessageClosePage, 0, 0);
+        ::PostMessageW(::GetParent(Hwnd()), panes::kMessageClosePage, 0, 0);
         break;
     default:
         OnControlCommand(id, code, control);
@@ -152,11 +152,11 @@ bool CValuePage::WriteValue(const std::wstring& name, DWORD type, const std::vec
     LONG rc = isNew_ ? reg::CreateValue(&doc_.Journal(), keyPath_, name, type, data)
                      : reg::SetValue(&doc_.Journal(), keyPath_, name, type, data);
     if (rc != ERROR_SUCCESS) {
-        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
         return false;
     }
     fw::ChangeNotice notice{keyPath_, name, noticeType};
-    doc_.UpdateAllViews(nullptr, isNew_ ? app::kHintValueWritten : app::kHintValueEdited, &notice);
+    doc_.UpdateAllViews(nullptr, isNew_ ? document::kHintValueWritten : document::kHintValueEdited, &notice);
     return true;
 }
 

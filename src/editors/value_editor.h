@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "framework/window.h"
 
 namespace editors {
@@ -41,7 +41,7 @@ public:
     virtual void EditCommand(UINT /*id*/) {}
 
 protected:
-    CValuePage(app::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
+    CValuePage(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
     virtual const wchar_t* PageClass() const = 0;
     // The page's own controls, created after the name box and before OK and Cancel.
     virtual void CreateControls(std::vector<HWND>& controls) = 0;
@@ -68,7 +68,7 @@ protected:
     // error and returns false when the write failed.
     bool WriteValue(const std::wstring& name, DWORD type, const std::vector<BYTE>& data, const std::wstring& noticeType);
 
-    app::CTarvexDoc& doc_;
+    document::CTarvexDoc& doc_;
     std::wstring keyPath_, name_;
     DWORD type_;
     bool isNew_;
@@ -80,7 +80,7 @@ protected:
 // The page for a value page address: text types get `CStringView`, numbers `CDwordView`, and
 // every other type (binary, none, custom numbers) `CHexView`. An existing value's own type
 // decides, since an address cannot carry every type.
-std::unique_ptr<CValuePage> MakeValuePage(app::CTarvexDoc& doc, const std::wstring& keyPath, const std::wstring& name,
+std::unique_ptr<CValuePage> MakeValuePage(document::CTarvexDoc& doc, const std::wstring& keyPath, const std::wstring& name,
                                           DWORD type, bool isNew);
 
 }  // namespace editors

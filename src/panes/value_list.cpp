@@ -2,13 +2,13 @@
 
 #include <cwctype>
 
-#include "app/message.h"
+#include "dialogs/message.h"
 #include "framework/app.h"
 #include "registry/clipboard.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
-namespace reg {
+namespace panes {
 namespace {
 
 constexpr UINT kTextNameTaken = 61301;
@@ -30,21 +30,21 @@ HIMAGELIST MakeImages(int size) {
 
 struct ColumnCommand {
     UINT command;
-    ValueColumn column;
+    reg::ValueColumn column;
 };
 const ColumnCommand kColumnCommands[] = {
-    {kCmdShowType, ValueColumn::Type},     {kCmdShowChanged, ValueColumn::Changed},
-    {kCmdShowLength, ValueColumn::Length}, {kCmdShowAccess, ValueColumn::Access},
-    {kCmdShowOwner, ValueColumn::Owner},
+    {kCmdShowType, reg::ValueColumn::Type},     {kCmdShowChanged, reg::ValueColumn::Changed},
+    {kCmdShowLength, reg::ValueColumn::Length}, {kCmdShowAccess, reg::ValueColumn::Access},
+    {kCmdShowOwner, reg::ValueColumn::Owner},
 };
 
-int* ColumnSetting(ColumnSettings& s, ValueColumn c) {
+int* ColumnSetting(reg::ColumnSettings& s, reg::ValueColumn c) {
     switch (c) {
-    case ValueColumn::Type: return &s.type;
-    case ValueColumn::Changed: return &s.changed;
-    case ValueColumn::Length: return &s.length;
-    case ValueColumn::Access: return &s.access;
-    case ValueColumn::Owner: return &s.owner;
+    case reg::ValueColumn::Type: return &s.type;
+    case reg::ValueColumn::Changed: return &s.changed;
+    case reg::ValueColumn::Length: return &s.length;
+    case reg::ValueColumn::Access: return &s.access;
+    case reg::ValueColumn::Owner: return &s.owner;
     default: return nullptr;
     }
 }
@@ -71,7 +71,7 @@ bool CRegList::Create(HWND parent) {
 }
 
 void CRegList::BuildColumns() {
-    const app::Settings& s = doc_.CurrentSettings();
+    const document::Settings& s = doc_.CurrentSettings();
     if (small_) ::ImageList_Destroy(small_);
     if (large_) ::ImageList_Destroy(large_);
     small_ = MakeImages(s.imageSmallSize);
@@ -117,15 +117,15 @@ void CRegList::BuildColumns() {
 
 bool CRegList::AtMachine() const {
     const std::wstring& here = doc_.CurrentAddress();
-    return MachineRootList(here, doc_.ComputerName(), doc_.Version()).kind != MachineKind::None;
+    return reg::MachineRootList(here, doc_.ComputerName(), doc_.Version()).kind != reg::MachineKind::None;
 }
 
 std::wstring CRegList::RowPath(const ListRow& row) const {
     if (AtMachine()) {
         const std::wstring& here = doc_.CurrentAddress();
-        bool local = MachineRootList(here, doc_.ComputerName(), doc_.Version()).kind == MachineKind::Local;
+        bool local = reg::MachineRootList(here, doc_.ComputerName(), doc_.Version()).kind == reg::MachineKind::Local;
         // A remote machine's keys keep the machine's "\\" in front.
-        return local ? row.name : L"\\\\" + std::wstring(StripMachinePrefix(here)) + L"\\" + row.name;
+        return local ? row.name : L"\\\\" + std::wstring(reg::StripMachinePrefix(here)) + L"\\" + row.name;
     }
     return CurrentPath() + L"\\" + row.name;
 }
@@ -137,29 +137,29 @@ void CRegList::SetCount() {
 
 void CRegList::Refresh() {
     newKeyMode_ = false;
-    key_ = KeyInfo();
+    key_ = reg::KeyInfo();
     rows_.clear();
     ::SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
-    const app::Settings& s = doc_.CurrentSettings();
-    MachineRoots roots = MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version());
-    if (roots.kind != MachineKind::None) {
+    const document::Settings& s = doc_.CurrentSettings();
+    reg::MachineRoots roots = reg::MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version());
+    if (roots.kind != reg::MachineKind::None) {
         for (const std::wstring& name : roots.names) {
             ListRow row;
             row.kind = ListRow::Kind::Root;
             row.name = name;
-            row.image = kImageKey;
+            row.image = reg::kImageKey;
             rows_.push_back(row);
         }
         SetCount();
         return;
     }
     HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    LONG rc = ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? static_cast<unsigned>(kInfoOwner) : 0u, key_);
+    LONG rc = reg::ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? static_cast<unsigned>(reg::kInfoOwner) : 0u, key_);
     if (rc != ERROR_SUCCESS) {
         ListRow row;
         row.kind = ListRow::Kind::Error;
         row.name = fw::SystemMessage(static_cast<DWORD>(rc));
-        row.image = kImageError;
+        row.image = reg::kImageError;
         rows_.push_back(row);
         SetCount();
         ::SetCursor(previous);
@@ -169,7 +169,7 @@ void CRegList::Refresh() {
         ListRow parent;
         parent.kind = ListRow::Kind::Parent;
         parent.name = L"../";
-        parent.image = kImageKey;
+        parent.image = reg::kImageKey;
         rows_.push_back(parent);
     }
     // Values: name, type and data in one pass (the data is turned into text when drawn).
@@ -179,29 +179,29 @@ void CRegList::Refresh() {
     bool defaultSeen = false;
     for (DWORD i = 0;; ++i) {
         DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
-        LONG e = Calls().EnumValue(key_.key.get(), i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        LONG e = reg::Calls().EnumValue(key_.key.get(), i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
         if (e == ERROR_NO_MORE_ITEMS) break;
         if (e == ERROR_MORE_DATA) {
             // Grown since it was measured: make room and read this index again.
             name.resize(name.size() < 16384 ? 16384 : name.size());
-            data.resize(data.size() + kValueReadStep);
+            data.resize(data.size() + reg::kValueReadStep);
             --i;
             continue;
         }
         if (e != ERROR_SUCCESS) break;  // the key went away meanwhile: what was read stays
         ListRow row;
         row.valueName.assign(name.data(), nameLength);
-        row.name = row.valueName.empty() ? doc_.FixedText(kTextDefaultValueName) : row.valueName;
+        row.name = row.valueName.empty() ? doc_.FixedText(reg::kTextDefaultValueName) : row.valueName;
         row.type = type;
         row.data.assign(data.begin(), data.begin() + size);
-        row.image = ValueTypeImage(type);
+        row.image = reg::ValueTypeImage(type);
         defaultSeen = defaultSeen || row.valueName.empty();
         rows_.push_back(std::move(row));
     }
     if (!defaultSeen) {
         ListRow unset;
         unset.kind = ListRow::Kind::UnsetDefault;
-        unset.name = doc_.FixedText(kTextDefaultValueName);
+        unset.name = doc_.FixedText(reg::kTextDefaultValueName);
         unset.image = REG_SZ;
         rows_.push_back(unset);
     }
@@ -209,7 +209,7 @@ void CRegList::Refresh() {
         std::vector<wchar_t> keyName(16384);
         for (DWORD i = 0;; ++i) {
             DWORD length = static_cast<DWORD>(keyName.size());
-            LONG e = Calls().EnumKeyEx(key_.key.get(), i, keyName.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            LONG e = reg::Calls().EnumKeyEx(key_.key.get(), i, keyName.data(), &length, nullptr, nullptr, nullptr, nullptr);
             if (e != ERROR_SUCCESS) break;
             ListRow row;
             row.kind = ListRow::Kind::Subkey;
@@ -223,13 +223,13 @@ void CRegList::Refresh() {
 
 void CRegList::ReadSubkeyDetails(ListRow& row) {
     if (row.image >= 0) return;
-    KeyInfo info;
+    reg::KeyInfo info;
     const bool owner = doc_.CurrentSettings().columns.owner >= 0;
-    ReadKeyInfo(RowPath(row), owner ? static_cast<unsigned>(kInfoOwner) : 0u, info);
-    row.image = (info.access[0] == L'r' || info.access[1] == L'w') ? kImageKey : kImageError;
+    reg::ReadKeyInfo(RowPath(row), owner ? static_cast<unsigned>(reg::kInfoOwner) : 0u, info);
+    row.image = (info.access[0] == L'r' || info.access[1] == L'w') ? reg::kImageKey : reg::kImageError;
     row.access = info.access;
     row.owner = info.owner;
-    row.changed = info.key ? ChangedText(info.lastWrite, doc_.Windows9x()) : std::wstring();
+    row.changed = info.key ? reg::ChangedText(info.lastWrite, doc_.Windows9x()) : std::wstring();
 }
 
 std::wstring CRegList::CellText(int index, int column) {
@@ -237,39 +237,39 @@ std::wstring CRegList::CellText(int index, int column) {
         column >= static_cast<int>(columns_.size()))
         return {};
     ListRow& row = rows_[static_cast<size_t>(index)];
-    ValueColumn c = columns_[static_cast<size_t>(column)].column;
-    if (c == ValueColumn::Name) return row.name;
+    reg::ValueColumn c = columns_[static_cast<size_t>(column)].column;
+    if (c == reg::ValueColumn::Name) return row.name;
     switch (row.kind) {
     case ListRow::Kind::Root:
-        return c == ValueColumn::Type && AtMachine() &&
-                       MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version()).kind == MachineKind::Local
+        return c == reg::ValueColumn::Type && AtMachine() &&
+                       reg::MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version()).kind == reg::MachineKind::Local
                    ? L"Entry Point"
                    : L"";
     case ListRow::Kind::Parent:
-        if (c == ValueColumn::Type) return doc_.FixedText(kTextParentType);
-        if (c == ValueColumn::Access) return key_.access;
+        if (c == reg::ValueColumn::Type) return doc_.FixedText(reg::kTextParentType);
+        if (c == reg::ValueColumn::Access) return key_.access;
         return {};
     case ListRow::Kind::Subkey:
         ReadSubkeyDetails(row);
-        if (c == ValueColumn::Type) return doc_.FixedText(kTextKeyWord);
-        if (c == ValueColumn::Changed) return row.changed;
-        if (c == ValueColumn::Access) return row.access;
-        if (c == ValueColumn::Owner) return row.owner;
+        if (c == reg::ValueColumn::Type) return doc_.FixedText(reg::kTextKeyWord);
+        if (c == reg::ValueColumn::Changed) return row.changed;
+        if (c == reg::ValueColumn::Access) return row.access;
+        if (c == reg::ValueColumn::Owner) return row.owner;
         return {};
     case ListRow::Kind::UnsetDefault:
-        if (c == ValueColumn::Type) return ValueTypeName(REG_SZ);
-        if (c == ValueColumn::Data) return doc_.FixedText(kTextDefaultValueNotSet);
+        if (c == reg::ValueColumn::Type) return reg::ValueTypeName(REG_SZ);
+        if (c == reg::ValueColumn::Data) return doc_.FixedText(reg::kTextDefaultValueNotSet);
         return {};
     case ListRow::Kind::Error:
         return {};
     case ListRow::Kind::Value:
         switch (c) {
-        case ValueColumn::Type: return ValueTypeName(row.type);
-        case ValueColumn::Changed: return ChangedText(key_.lastWrite, doc_.Windows9x());
-        case ValueColumn::Length: return std::to_wstring(row.data.size());
-        case ValueColumn::Access: return key_.access;
-        case ValueColumn::Owner: return key_.owner;
-        case ValueColumn::Data: return DataColumnText(row.type, row.data);
+        case reg::ValueColumn::Type: return reg::ValueTypeName(row.type);
+        case reg::ValueColumn::Changed: return reg::ChangedText(key_.lastWrite, doc_.Windows9x());
+        case reg::ValueColumn::Length: return std::to_wstring(row.data.size());
+        case reg::ValueColumn::Access: return key_.access;
+        case reg::ValueColumn::Owner: return key_.owner;
+        case reg::ValueColumn::Data: return reg::DataColumnText(row.type, row.data);
         default: return {};
         }
     }
@@ -281,44 +281,44 @@ int CRegList::FindRow(const std::wstring& name, bool key) const {
         const ListRow& r = rows_[i];
         bool isKey = r.kind == ListRow::Kind::Subkey || r.kind == ListRow::Kind::Root;
         if (isKey != key) continue;
-        if (key ? EqualNoCase(r.name, name) : (r.kind == ListRow::Kind::Value && r.valueName == name))
+        if (key ? reg::EqualNoCase(r.name, name) : (r.kind == ListRow::Kind::Value && r.valueName == name))
             return static_cast<int>(i);
     }
     return -1;
 }
 
 bool CRegList::FillValueRow(ListRow& row) {
-    ValueData value;
-    if (!key_.key || ReadValue(key_.key.get(), row.valueName, key_.longestData, value) != ERROR_SUCCESS) return false;
+    reg::ValueData value;
+    if (!key_.key || reg::ReadValue(key_.key.get(), row.valueName, key_.longestData, value) != ERROR_SUCCESS) return false;
     row.kind = ListRow::Kind::Value;
     row.type = value.type;
     row.data = std::move(value.data);
-    row.image = ValueTypeImage(row.type);
-    row.name = row.valueName.empty() ? doc_.FixedText(kTextDefaultValueName) : row.valueName;
+    row.image = reg::ValueTypeImage(row.type);
+    row.name = row.valueName.empty() ? doc_.FixedText(reg::kTextDefaultValueName) : row.valueName;
     return true;
 }
 
 void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
-    const app::Settings& s = doc_.CurrentSettings();
-    if (hint == app::kHintAddress || hint == app::kHintFirstUpdate) {
+    const document::Settings& s = doc_.CurrentSettings();
+    if (hint == document::kHintAddress || hint == document::kHintFirstUpdate) {
         Refresh();
         return;
     }
-    if (hint == app::kHintSettings) {
+    if (hint == document::kHintSettings) {
         BuildColumns();
         Refresh();
         return;
     }
     if (!notice) return;
-    if (hint == app::kHintReleaseKeys) {
+    if (hint == document::kHintReleaseKeys) {
         // A hive is about to be unloaded: the system refuses while a handle inside is open.
-        if (IsSameOrBelow(CurrentPath(), notice->path)) key_.key.reset();
+        if (reg::IsSameOrBelow(CurrentPath(), notice->path)) key_.key.reset();
         return;
     }
-    const bool here = EqualNoCase(notice->path, CurrentPath());
-    auto reopen = [&] { ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? static_cast<unsigned>(kInfoOwner) : 0u, key_); };
+    const bool here = reg::EqualNoCase(notice->path, CurrentPath());
+    auto reopen = [&] { reg::ReadKeyInfo(CurrentPath(), s.columns.owner >= 0 ? static_cast<unsigned>(reg::kInfoOwner) : 0u, key_); };
     switch (hint) {
-    case app::kHintKeyAdded: {
+    case document::kHintKeyAdded: {
         if (s.showKeys <= 0 || !here || FindRow(notice->name, true) >= 0) return;
         ListRow row;
         row.kind = ListRow::Kind::Subkey;
@@ -326,20 +326,20 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
         rows_.push_back(row);
         break;
     }
-    case app::kHintKeyRenamed: {
+    case document::kHintKeyRenamed: {
         // Only a subkey of the key shown here is one of its rows.
-        if (s.showKeys <= 0 || !EqualNoCase(PathParent(notice->path), CurrentPath())) return;
-        int i = FindRow(PathLastPart(notice->path), true);
-        if (i >= 0) rows_[static_cast<size_t>(i)].name = PathLastPart(notice->name);
+        if (s.showKeys <= 0 || !reg::EqualNoCase(reg::PathParent(notice->path), CurrentPath())) return;
+        int i = FindRow(reg::PathLastPart(notice->path), true);
+        if (i >= 0) rows_[static_cast<size_t>(i)].name = reg::PathLastPart(notice->name);
         break;
     }
-    case app::kHintKeyDeleted: {
+    case document::kHintKeyDeleted: {
         if (s.showKeys <= 0 || !here) return;
         int i = FindRow(notice->name, true);
         if (i >= 0) rows_.erase(rows_.begin() + i);
         break;
     }
-    case app::kHintKeyCreated: {
+    case document::kHintKeyCreated: {
         if (s.showKeys <= 0 || !here) return;
         int i = FindRow(notice->name, true);
         if (i < 0) {
@@ -349,10 +349,10 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
             rows_.push_back(row);
             i = static_cast<int>(rows_.size()) - 1;
         }
-        rows_[static_cast<size_t>(i)].image = kImageKey;
+        rows_[static_cast<size_t>(i)].image = reg::kImageKey;
         break;
     }
-    case app::kHintValueDeleted: {
+    case document::kHintValueDeleted: {
         if (!here) return;
         int i = FindRow(notice->name, false);
         if (i < 0) return;
@@ -360,23 +360,23 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
             ListRow& r = rows_[static_cast<size_t>(i)];
             r = ListRow();
             r.kind = ListRow::Kind::UnsetDefault;
-            r.name = doc_.FixedText(kTextDefaultValueName);
+            r.name = doc_.FixedText(reg::kTextDefaultValueName);
             r.image = REG_SZ;
         } else {
             rows_.erase(rows_.begin() + i);
         }
         break;
     }
-    case app::kHintValueRenamed: {
+    case document::kHintValueRenamed: {
         if (!here) return;
         int i = FindRow(notice->name, false);
         if (i < 0) return;
         rows_[static_cast<size_t>(i)].valueName = notice->extra;
-        rows_[static_cast<size_t>(i)].name = notice->extra.empty() ? doc_.FixedText(kTextDefaultValueName) : notice->extra;
+        rows_[static_cast<size_t>(i)].name = notice->extra.empty() ? doc_.FixedText(reg::kTextDefaultValueName) : notice->extra;
         break;
     }
-    case app::kHintValueWritten:
-    case app::kHintValueEdited: {
+    case document::kHintValueWritten:
+    case document::kHintValueEdited: {
         if (!here) return;
         reopen();
         int i = FindRow(notice->name, false);
@@ -414,7 +414,7 @@ std::vector<int> CRegList::SelectedRows() const {
 
 void CRegList::GoToParent() {
     if (CurrentPath().empty() || AtMachine()) return;  // no key above the machine
-    if (doc_.OpenAddress(L"../")) doc_.UpdateAllViews(nullptr, app::kHintAddress);
+    if (doc_.OpenAddress(L"../")) doc_.UpdateAllViews(nullptr, document::kHintAddress);
 }
 
 void CRegList::OpenRow(int index) {
@@ -423,21 +423,21 @@ void CRegList::OpenRow(int index) {
     switch (row.kind) {
     case ListRow::Kind::Parent:
         doc_.OpenAddress(L"../");
-        doc_.UpdateAllViews(nullptr, app::kHintAddress);
+        doc_.UpdateAllViews(nullptr, document::kHintAddress);
         break;
     case ListRow::Kind::Root:
     case ListRow::Kind::Subkey:
         doc_.OpenAddress(RowPath(row));
-        doc_.UpdateAllViews(nullptr, app::kHintAddress);
+        doc_.UpdateAllViews(nullptr, document::kHintAddress);
         break;
     case ListRow::Kind::Value:
         // The value's real type, never its image. Types beyond 16 bits do not fit the address;
         // they travel as 0xFFFF and the editor takes the type from the value itself.
-        doc_.OpenAddress(app::ValuePageAddress(false, CurrentPath(), row.valueName,
+        doc_.OpenAddress(document::ValuePageAddress(false, CurrentPath(), row.valueName,
                                                row.type > 0xFFFF ? 0xFFFF : row.type));
         break;
     case ListRow::Kind::UnsetDefault:
-        doc_.OpenAddress(app::ValuePageAddress(true, CurrentPath(), L"", REG_SZ));
+        doc_.OpenAddress(document::ValuePageAddress(true, CurrentPath(), L"", REG_SZ));
         break;
     default:
         break;
@@ -449,8 +449,8 @@ void CRegList::NewKey() {
     for (const ListRow& r : rows_) names.push_back(r.name);
     ListRow row;
     row.kind = ListRow::Kind::Subkey;
-    row.name = NewKeyName(names);
-    row.image = kImageKey;
+    row.name = reg::NewKeyName(names);
+    row.image = reg::kImageKey;
     rows_.push_back(row);
     SetCount();
     int index = static_cast<int>(rows_.size()) - 1;
@@ -472,63 +472,63 @@ void CRegList::EndLabelEdit(int index, const std::wstring& text) {
     if (creating) {
         if (name.empty()) name = row.name;  // a cancelled edit keeps the default name
         // "a\b" would make two keys, of which only one would be recorded.
-        if (LONG bad = CheckKeyName(name)) {
+        if (LONG bad = reg::CheckKeyName(name)) {
             rows_.erase(rows_.begin() + index);
             SetCount();
-            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(bad));
+            dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(bad));
             return;
         }
         for (size_t i = 0; i < rows_.size(); ++i) {
-            if (static_cast<int>(i) != index && EqualNoCase(rows_[i].name, name)) {
-                app::ShowTextMessage(app::kMessageWarning, kTextNameTaken);
+            if (static_cast<int>(i) != index && reg::EqualNoCase(rows_[i].name, name)) {
+                dialogs::ShowTextMessage(dialogs::kMessageWarning, kTextNameTaken);
                 rows_.erase(rows_.begin() + index);
                 SetCount();
                 return;
             }
         }
-        LONG rc = CreateKey(&doc_.Journal(), CurrentPath() + L"\\" + name);
+        LONG rc = reg::CreateKey(&doc_.Journal(), CurrentPath() + L"\\" + name);
         if (rc != ERROR_SUCCESS) {
             rows_.erase(rows_.begin() + index);
             SetCount();
-            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+            dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
             return;
         }
         row.name = name;
         fw::ChangeNotice notice{CurrentPath(), name, L""};
-        doc_.UpdateAllViews(this, app::kHintKeyCreated, &notice);
+        doc_.UpdateAllViews(this, document::kHintKeyCreated, &notice);
         SetCount();
         return;
     }
     if (text.empty() || text == row.name) return;
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (static_cast<int>(i) != index && EqualNoCase(rows_[i].name, text)) {
-            app::ShowTextMessage(app::kMessageWarning, kTextNameTaken);
+        if (static_cast<int>(i) != index && reg::EqualNoCase(rows_[i].name, text)) {
+            dialogs::ShowTextMessage(dialogs::kMessageWarning, kTextNameTaken);
             return;
         }
     }
     if (row.kind == ListRow::Kind::Value) {
-        LONG rc = RenameValue(&doc_.Journal(), CurrentPath(), row.valueName, text, true);
+        LONG rc = reg::RenameValue(&doc_.Journal(), CurrentPath(), row.valueName, text, true);
         if (rc != ERROR_SUCCESS) {
-            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+            dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
             return;
         }
         fw::ChangeNotice notice{CurrentPath(), row.valueName, text};
         row.valueName = row.name = text;
-        doc_.UpdateAllViews(this, app::kHintValueRenamed, &notice);
+        doc_.UpdateAllViews(this, document::kHintValueRenamed, &notice);
     } else if (row.kind == ListRow::Kind::Subkey) {
-        if (LONG bad = CheckKeyName(text)) {
-            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(bad));
+        if (LONG bad = reg::CheckKeyName(text)) {
+            dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(bad));
             return;
         }
         std::wstring oldPath = CurrentPath() + L"\\" + row.name, newPath = CurrentPath() + L"\\" + text;
-        LONG rc = RenameKey(&doc_.Journal(), newPath, oldPath, true);
+        LONG rc = reg::RenameKey(&doc_.Journal(), newPath, oldPath, true);
         if (rc != ERROR_SUCCESS) {
-            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+            dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
             return;
         }
         row.name = text;
         fw::ChangeNotice notice{oldPath, newPath, L""};
-        doc_.UpdateAllViews(this, app::kHintKeyRenamed, &notice);
+        doc_.UpdateAllViews(this, document::kHintKeyRenamed, &notice);
     }
     SetCount();
 }
@@ -539,25 +539,25 @@ void CRegList::DeleteSelected() {
         ListRow& row = rows_[static_cast<size_t>(*it)];
         LONG rc = ERROR_SUCCESS;
         if (row.kind == ListRow::Kind::Value) {
-            rc = DeleteValue(&doc_.Journal(), CurrentPath(), row.valueName, row.type, true);
+            rc = reg::DeleteValue(&doc_.Journal(), CurrentPath(), row.valueName, row.type, true);
             if (rc == ERROR_SUCCESS) {
                 fw::ChangeNotice notice{CurrentPath(), row.valueName, L""};
-                doc_.UpdateAllViews(nullptr, app::kHintValueDeleted, &notice);
+                doc_.UpdateAllViews(nullptr, document::kHintValueDeleted, &notice);
                 continue;
             }
         } else if (row.kind == ListRow::Kind::Subkey) {
             std::wstring name = row.name;
-            rc = DeleteKey(&doc_.Journal(), CurrentPath() + L"\\" + name, true);
+            rc = reg::DeleteKey(&doc_.Journal(), CurrentPath() + L"\\" + name, true);
             if (rc == ERROR_SUCCESS) {
                 fw::ChangeNotice notice{CurrentPath(), name, L""};
-                doc_.UpdateAllViews(nullptr, app::kHintKeyDeleted, &notice);
+                doc_.UpdateAllViews(nullptr, document::kHintKeyDeleted, &notice);
                 continue;
             }
         } else {
             continue;
         }
         ListView_SetItemState(list_, *it, 0, LVIS_SELECTED);
-        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
     }
 }
 
@@ -579,7 +579,7 @@ void CRegList::CopySelected(bool cut) {
 void CRegList::PasteHere() { doc_.PasteFromClipboard(::GetAncestor(list_, GA_ROOT), CurrentPath()); }
 
 void CRegList::ToggleColumn(UINT id) {
-    ColumnSettings& s = doc_.CurrentSettings().columns;
+    reg::ColumnSettings& s = doc_.CurrentSettings().columns;
     for (const ColumnCommand& c : kColumnCommands) {
         if (c.command != id) continue;
         int* setting = ColumnSetting(s, c.column);
@@ -594,7 +594,7 @@ void CRegList::ToggleColumn(UINT id) {
 }
 
 bool CRegList::CommandState(UINT id, bool& enabled, bool& checked) {
-    const app::Settings& s = doc_.CurrentSettings();
+    const document::Settings& s = doc_.CurrentSettings();
     const bool hasPath = !CurrentPath().empty() && !AtMachine();
     std::vector<int> selected = SelectedRows();
     const ListRow* first = selected.empty() ? nullptr : &rows_[static_cast<size_t>(selected[0])];
@@ -641,7 +641,7 @@ bool CRegList::OnCommand(UINT id) {
     bool enabled = false, checked = false;
     if (!CommandState(id, enabled, checked)) return false;
     if (!enabled) return true;
-    app::Settings& s = doc_.CurrentSettings();
+    document::Settings& s = doc_.CurrentSettings();
     switch (id) {
     case kCmdOpen: OpenRow(SelectedRow()); break;
     case kCmdNewKey: NewKey(); break;
@@ -682,7 +682,7 @@ bool CRegList::OnCommand(UINT id) {
         const NewValue kinds[] = {{32809, 1}, {32850, 2}, {32786, 4}, {32788, 3}, {32804, 7}, {32806, 8}, {32792, 12}};
         for (const NewValue& k : kinds)
             if (k.command == id) {
-                doc_.OpenAddress(app::ValuePageAddress(true, CurrentPath(), L"", k.type));
+                doc_.OpenAddress(document::ValuePageAddress(true, CurrentPath(), L"", k.type));
                 return true;
             }
         ToggleColumn(id);
@@ -791,7 +791,7 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
         size_t n = rows_.size();
         for (size_t k = 0; k < n; ++k) {
             size_t i = (static_cast<size_t>(find->iStart) + k) % n;
-            if (rows_[i].name.size() >= wanted.size() && EqualNoCase(rows_[i].name.substr(0, wanted.size()), wanted)) {
+            if (rows_[i].name.size() >= wanted.size() && reg::EqualNoCase(rows_[i].name.substr(0, wanted.size()), wanted)) {
                 result = static_cast<LRESULT>(i);
                 break;
             }
@@ -807,9 +807,9 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
             return true;
         const ListRow& row = rows_[static_cast<size_t>(tip->iItem)];
         std::wstring text;
-        if (row.kind == ListRow::Kind::Parent) text = ParentTipText(CurrentPath(), doc_.ComputerName());
-        else if (row.kind == ListRow::Kind::Subkey || row.kind == ListRow::Kind::Root) text = KeyTipText(RowPath(row), doc_.Windows9x());
-        else if (row.kind == ListRow::Kind::Value) text = ValueTipText(CurrentPath(), row.valueName, doc_.Windows9x());
+        if (row.kind == ListRow::Kind::Parent) text = reg::ParentTipText(CurrentPath(), doc_.ComputerName());
+        else if (row.kind == ListRow::Kind::Subkey || row.kind == ListRow::Kind::Root) text = reg::KeyTipText(RowPath(row), doc_.Windows9x());
+        else if (row.kind == ListRow::Kind::Value) text = reg::ValueTipText(CurrentPath(), row.valueName, doc_.Windows9x());
         size_t n = text.size() < static_cast<size_t>(tip->cchTextMax - 1) ? text.size() : static_cast<size_t>(tip->cchTextMax - 1);
         wmemcpy(tip->pszText, text.c_str(), n);
         tip->pszText[n] = 0;
@@ -881,7 +881,7 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
     }
     case NM_CUSTOMDRAW: {
         auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
-        const app::Settings& s = doc_.CurrentSettings();
+        const document::Settings& s = doc_.CurrentSettings();
         if (s.rowColors <= 0 || s.listStyle != 1) {
             result = CDRF_DODEFAULT;
             return true;
@@ -905,4 +905,4 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
     }
 }
 
-}  // namespace reg
+}  // namespace panes

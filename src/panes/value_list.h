@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "framework/document.h"
 #include "registry/value_text.h"
 
-namespace reg {
+namespace panes {
 
 enum : UINT {
     // Asks the window under the pointer to take a dragged key: wParam points to the key's path,
@@ -45,7 +45,7 @@ struct ListRow {
 
 class CRegList : public fw::View {
 public:
-    explicit CRegList(app::CTarvexDoc& doc) : doc_(doc) {}
+    explicit CRegList(document::CTarvexDoc& doc) : doc_(doc) {}
     ~CRegList() override;
 
     bool Create(HWND parent);
@@ -57,7 +57,7 @@ public:
     HKEY HeldKey() const { return key_.key.get(); }
     std::wstring CellText(int row, int column);
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
-    const std::vector<ColumnSpec>& Columns() const { return columns_; }
+    const std::vector<reg::ColumnSpec>& Columns() const { return columns_; }
 
     void BuildColumns();
     void Refresh();
@@ -100,15 +100,15 @@ private:
     void EndLabelEdit(int index, const std::wstring& text);
     void ShowContextMenu(POINT screen, bool header);
 
-    app::CTarvexDoc& doc_;
+    document::CTarvexDoc& doc_;
     HWND list_ = nullptr;
     HIMAGELIST small_ = nullptr, large_ = nullptr;
     HFONT font_ = nullptr, largeFont_ = nullptr;
-    std::vector<ColumnSpec> columns_;
+    std::vector<reg::ColumnSpec> columns_;
     std::vector<ListRow> rows_;
-    KeyInfo key_;
+    reg::KeyInfo key_;
     bool newKeyMode_ = false;
     std::wstring dragSource_;
 };
 
-}  // namespace reg
+}  // namespace panes

@@ -1,9 +1,9 @@
 // The document's export, import and hive commands over real files and keys.
 #include <gtest/gtest.h>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "framework/app.h"
-#include "registry/load_name_dialog.h"
+#include "dialogs/load_name_dialog.h"
 #include "registry/reg_api.h"
 #include "test_support.h"
 
@@ -13,7 +13,7 @@ class ExportCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::UseLanguageLibrary();
-        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
         doc->Create();
         doc->NewDocumentDuties();
         DWORD n = 11;
@@ -33,7 +33,7 @@ protected:
     test::ScratchKey profile{L"profile"};
     test::ScratchKey data{L"commands"};
     test::TempFolder folder;
-    std::unique_ptr<app::CTarvexDoc> doc;
+    std::unique_ptr<document::CTarvexDoc> doc;
 };
 
 TEST_F(ExportCommandsTest, ExportByKindAddsTheExtensionAndImportBringsItBack) {
@@ -81,7 +81,7 @@ TEST_F(ExportCommandsTest, HiveLoadAndUnload) {
 }
 
 // Answers the import question with yes and keeps the results shown.
-struct YesFrame : app::DocumentFrame {
+struct YesFrame : document::DocumentFrame {
     void SetTitle(const std::wstring&) override {}
     void SetStatusText(const std::wstring&) override {}
     void PushAddress(const std::wstring&, int) override {}
@@ -112,7 +112,7 @@ TEST_F(ExportCommandsTest, DroppedFilesAreReadByTheirKind) {
 // A view that keeps a key open inside the loaded hive until it is asked to let go.
 struct HoldingView : fw::View {
     void OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) override {
-        if (hint == app::kHintReleaseKeys && notice && held && notice->path == L"HKEY_USERS\\TarvexTestHive") {
+        if (hint == document::kHintReleaseKeys && notice && held && notice->path == L"HKEY_USERS\\TarvexTestHive") {
             ::RegCloseKey(held);
             held = nullptr;
         }
@@ -150,9 +150,9 @@ TEST_F(ExportCommandsTest, UnloadingAHiveFirstLetsTheViewsCloseTheirKeys) {
 
 TEST(CLoadNameDlg, NamesAreNeededAndLimited) {
     test::UseLanguageLibrary();
-    reg::CLoadNameDlg dialog;
+    dialogs::CLoadNameDlg dialog;
     ASSERT_TRUE(dialog.CreateModeless(nullptr));
-    HWND box = ::GetDlgItem(dialog.Hwnd(), reg::CLoadNameDlg::kNameBox);
+    HWND box = ::GetDlgItem(dialog.Hwnd(), dialogs::CLoadNameDlg::kNameBox);
     EXPECT_EQ(::SendMessageW(box, EM_GETLIMITTEXT, 0, 0), 32);
     ::SendMessageW(dialog.Hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(dialog.Ended());  // an empty name is refused

@@ -3,14 +3,14 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include "app/address.h"
+#include "document/address.h"
 #include "app/main_frame.h"
 #include "editors/string_view.h"
 #include "editors/value_editing.h"
 #include "registry/key_ops.h"
 #include "framework/app.h"
 #include "framework/worker.h"
-#include "registry/connect_dialog.h"
+#include "dialogs/connect_dialog.h"
 #include "test_support.h"
 
 namespace {
@@ -44,14 +44,14 @@ protected:
     void SetUp() override { test::UseLanguageLibrary(); }
 
     void Open() {
-        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
         doc->Create();
         frame = std::make_unique<app::CMainFrame>(*doc);
         ASSERT_TRUE(frame->CreateFrame(L"UVTarvex"));
         doc->SetFrame(frame.get());
         doc->NewDocumentDuties();
         frame->ShowFirstTime();
-        doc->UpdateAllViews(nullptr, app::kHintFirstUpdate);
+        doc->UpdateAllViews(nullptr, document::kHintFirstUpdate);
     }
     void Close() {
         ::DestroyWindow(frame->Hwnd());
@@ -69,7 +69,7 @@ protected:
 
     test::ScratchKey profile{L"profile"};
     test::TempFolder folder;
-    std::unique_ptr<app::CTarvexDoc> doc;
+    std::unique_ptr<document::CTarvexDoc> doc;
     std::unique_ptr<app::CMainFrame> frame;
 };
 
@@ -160,16 +160,16 @@ TEST_F(MainWindowTest, GoOpensTheTypedKey) {
 
     // A tool page shows in place of the list; hint 0 and the close request bring it back.
     Command(32822);
-    EXPECT_EQ(frame->Right().PageKind(), app::kPageInspector);
+    EXPECT_EQ(frame->Right().PageKind(), document::kPageInspector);
     EXPECT_FALSE(::IsWindowVisible(list));
     EXPECT_EQ(test::WindowText(frame->Hwnd()), fw::LoadText(61290) + L" - UVTarvex");
-    doc->UpdateAllViews(nullptr, app::kHintAddress);
-    EXPECT_EQ(frame->Right().PageKind(), app::kNoPage);
+    doc->UpdateAllViews(nullptr, document::kHintAddress);
+    EXPECT_EQ(frame->Right().PageKind(), document::kNoPage);
     EXPECT_TRUE(::IsWindowVisible(list));
     Command(32831);
-    EXPECT_EQ(frame->Right().PageKind(), app::kPageBugReport);
-    ::SendMessageW(frame->Right().Hwnd(), app::kMessageClosePage, 0, 0);
-    EXPECT_EQ(frame->Right().PageKind(), app::kNoPage);
+    EXPECT_EQ(frame->Right().PageKind(), document::kPageBugReport);
+    ::SendMessageW(frame->Right().Hwnd(), panes::kMessageClosePage, 0, 0);
+    EXPECT_EQ(frame->Right().PageKind(), document::kNoPage);
     Close();
     // The address list is kept for the next start.
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, profile.Subkey() + L"\\addressbar", L"row0"));
@@ -180,23 +180,23 @@ TEST_F(MainWindowTest, PanesTakeTheFocusInTurn) {
     Open();
     EXPECT_FALSE(::IsWindowVisible(frame->Left().Hwnd()));  // collapsed
     ::SetFocus(frame->Right().List());
-    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
     // Neither the collapsed tree nor the hidden output pane takes the focus: keys must never
     // act in a pane the user cannot see.
     Command(app::kCommandNextPane);
-    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
     Command(app::kCommandPreviousPane);
-    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
     Command(32777);  // show the inspector output
     Command(app::kCommandNextPane);
-    EXPECT_EQ(frame->FocusPane(), app::kFocusOutput);
+    EXPECT_EQ(frame->FocusPane(), panes::kFocusOutput);
     Command(app::kCommandNextPane);  // past the collapsed tree, back to the list
-    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
     Command(app::kCommandPreviousPane);
-    EXPECT_EQ(frame->FocusPane(), app::kFocusOutput);
-    Command(app::kCommandNextTab);
+    EXPECT_EQ(frame->FocusPane(), panes::kFocusOutput);
+    Command(panes::kCommandNextTab);
     EXPECT_EQ(frame->Output().Selected(), 5);
-    Command(app::kCommandNextTab);
+    Command(panes::kCommandNextTab);
     EXPECT_EQ(frame->Output().Selected(), 0);  // wraps
     Close();
     EXPECT_EQ(Setting(L"left pane cx", 12345), 12345);  // not written with the tree collapsed
@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, EditKeysEditTheFocusedBoxNotTheRegistry) {
     test::ScratchKey keys{L"editkeys"};
     Open();
     ASSERT_EQ(reg::CreateValue(&doc->Journal(), keys.Path(), L"s", REG_SZ, editors::StringBytes(L"abc")), ERROR_SUCCESS);
-    doc->OpenAddress(app::ValuePageAddress(false, keys.Path(), L"s", REG_SZ));
+    doc->OpenAddress(document::ValuePageAddress(false, keys.Path(), L"s", REG_SZ));
     auto* page = dynamic_cast<editors::CStringView*>(frame->Right().Page());
     ASSERT_NE(page, nullptr);
     HWND data = ::GetDlgItem(page->Hwnd(), editors::kEditorData);
@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, TabMovesBetweenThePageControls) {
     Open();
     loop.SetMainWindow(frame->Hwnd());
     ASSERT_EQ(reg::CreateValue(&doc->Journal(), keys.Path(), L"n", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
-    doc->OpenAddress(app::ValuePageAddress(false, keys.Path(), L"n", REG_DWORD));
+    doc->OpenAddress(document::ValuePageAddress(false, keys.Path(), L"n", REG_DWORD));
     HWND page = frame->Right().PageWindow();
     ASSERT_NE(page, nullptr);
     HWND name = ::GetDlgItem(page, editors::kEditorName);
@@ -255,13 +255,13 @@ TEST_F(MainWindowTest, TabMovesBetweenThePageControls) {
     HWND now = ::GetFocus();
     EXPECT_NE(now, name);
     EXPECT_TRUE(::IsChild(page, now)) << "Tab left the page";
-    EXPECT_EQ(frame->FocusPane(), app::kFocusRight);
+    EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
     // Outside a page, Tab is still the key of the next pane.
-    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    doc->UpdateAllViews(nullptr, document::kHintAddress);
     ::SetFocus(frame->Right().List());
     MSG listTab{frame->Right().List(), WM_KEYDOWN, VK_TAB, 0};
     EXPECT_TRUE(loop.PreTranslate(listTab));
-    EXPECT_EQ(frame->FocusPane(), app::kFocusLeft);
+    EXPECT_EQ(frame->FocusPane(), panes::kFocusLeft);
     Close();
 }
 
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, EveryUpdateShowsTheChosenOutputTab) {
     Command(32775);  // the undo journal
     EXPECT_EQ(frame->Output().Selected(), 2);
     frame->Output().Select(4);  // changed in code, not by the user
-    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    doc->UpdateAllViews(nullptr, document::kHintAddress);
     EXPECT_EQ(frame->Output().Selected(), 2);
     Close();
 }
@@ -314,19 +314,19 @@ TEST_F(MainWindowTest, WorkersEndBeforeThePanesGo) {
 TEST_F(MainWindowTest, ConnectingShowsTheComputersRoots) {
     Open();
     doc->OpenAddress(L"HKEY_CURRENT_USER");
-    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    doc->UpdateAllViews(nullptr, document::kHintAddress);
     HWND list = frame->Right().List();
     ASSERT_LT(FindRow(list, L"HKEY_USERS"), 0);
     std::wstring name = doc->ComputerName();
     while (!name.empty() && name[0] == L'\\') name.erase(0, 1);
     {
         test::ModalWatcher watcher([&](HWND dlg) {
-            ::SetDlgItemTextW(dlg, reg::kConnectName, name.c_str());
-            ::CheckDlgButton(dlg, reg::kConnectRemember, BST_UNCHECKED);
+            ::SetDlgItemTextW(dlg, dialogs::kConnectName, name.c_str());
+            ::CheckDlgButton(dlg, dialogs::kConnectRemember, BST_UNCHECKED);
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
-        Command(reg::kConnectCommand);
+        Command(dialogs::kConnectCommand);
         EXPECT_TRUE(watcher.Done());
     }
     EXPECT_TRUE(reg::StartsWithNoCase(doc->CurrentAddress(), L"\\\\")) << std::string(doc->CurrentAddress().begin(), doc->CurrentAddress().end());
@@ -339,7 +339,7 @@ TEST_F(MainWindowTest, ConnectingShowsTheComputersRoots) {
 
 namespace {
 
-std::vector<std::wstring> TreeChildren(editors::CRegTree& tree, HTREEITEM item) {
+std::vector<std::wstring> TreeChildren(panes::CRegTree& tree, HTREEITEM item) {
     std::vector<std::wstring> names;
     for (auto c = reinterpret_cast<HTREEITEM>(::SendMessageW(tree.Hwnd(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
          c; c = reinterpret_cast<HTREEITEM>(::SendMessageW(tree.Hwnd(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
@@ -356,8 +356,8 @@ TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
     ::RegCloseKey(sub);
     Open();
     doc->OpenAddress(keys.Path());
-    doc->UpdateAllViews(nullptr, app::kHintAddress);
-    editors::CRegTree& tree = frame->Left().Tree();
+    doc->UpdateAllViews(nullptr, document::kHintAddress);
+    panes::CRegTree& tree = frame->Left().Tree();
     HTREEITEM item = tree.FindItemByPath(keys.Path(), true);
     ASSERT_NE(item, nullptr);
     ::SendMessageW(tree.Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
@@ -404,7 +404,7 @@ TEST_F(MainWindowTest, RenameInATextBoxLeavesTheListAlone) {
     ::RegSetValueExW(keys.Handle(), L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
     Open();
     doc->OpenAddress(keys.Path());
-    doc->UpdateAllViews(nullptr, app::kHintAddress);
+    doc->UpdateAllViews(nullptr, document::kHintAddress);
     HWND list = frame->Right().List();
     int row = FindRow(list, L"v");
     ASSERT_GE(row, 0);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/address.h"
-#include "app/panes.h"
+#include "document/address.h"
+#include "panes/panes.h"
 #include "editors/hex_wnd.h"
 #include "editors/value_editor.h"
 #include "framework/app.h"
@@ -312,7 +312,7 @@ protected:
         ASSERT_TRUE(ui.created);
     }
     editors::CHexView* Open(bool isNew, const std::wstring& name, unsigned type) {
-        ui.doc->OpenAddress(app::ValuePageAddress(isNew, keys.Path(), name, type));
+        ui.doc->OpenAddress(document::ValuePageAddress(isNew, keys.Path(), name, type));
         return dynamic_cast<editors::CHexView*>(ui.pane->Page());
     }
     HWND Control(editors::CHexView* v) { return ::GetDlgItem(v->Hwnd(), editors::kHexControl); }
@@ -333,7 +333,7 @@ protected:
         return data;
     }
 
-    test::PaneHost<app::CRightView> ui{600, 400};
+    test::PaneHost<panes::CRightView> ui{600, 400};
     test::ScratchKey keys{L"hexview"};
 };
 

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "app/panes.h"
+#include "panes/panes.h"
 #include "editors/value_editing.h"
 #include "framework/app.h"
 #include "pane_host.h"
@@ -89,7 +89,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(ui.created); }
     template <class Page = editors::CStringView>
     Page* Open(bool isNew, const std::wstring& name, unsigned type) {
-        doc->OpenAddress(app::ValuePageAddress(isNew, keys.Path(), name, type));
+        doc->OpenAddress(document::ValuePageAddress(isNew, keys.Path(), name, type));
         return dynamic_cast<Page*>(pane->Page());
     }
     std::wstring Data(editors::CValuePage* e) { return test::WindowText(::GetDlgItem(e->Hwnd(), editors::kEditorData)); }
@@ -101,9 +101,9 @@ protected:
         return data;
     }
 
-    test::PaneHost<app::CRightView> ui{600, 400};
-    std::unique_ptr<app::CTarvexDoc>& doc = ui.doc;
-    std::unique_ptr<app::CRightView>& pane = ui.pane;
+    test::PaneHost<panes::CRightView> ui{600, 400};
+    std::unique_ptr<document::CTarvexDoc>& doc = ui.doc;
+    std::unique_ptr<panes::CRightView>& pane = ui.pane;
     test::ScratchKey keys{L"editors"};
 };
 
@@ -317,7 +317,7 @@ TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
     BYTE b[1] = {1};
     ::RegSetValueExW(keys.Handle(), L"odd", 0, 0x20000, b, 1);
     EXPECT_EQ(Open(false, L"odd", 0xFFFF), nullptr);
-    EXPECT_EQ(pane->PageKind(), app::kPageEdit);
+    EXPECT_EQ(pane->PageKind(), document::kPageEdit);
 }
 
 TEST_F(ValueEditorTest, TextBoxMenuFollowsTheBox) {

@@ -8,7 +8,7 @@
 #include "journal/journal.h"
 #include "registry/key_ops.h"
 #include "registry/reg_api.h"
-#include "registry/replace_dialog.h"
+#include "dialogs/replace_dialog.h"
 #include "test_support.h"
 
 namespace {
@@ -246,7 +246,7 @@ TEST_F(ClipboardTest, ReplaceQuestionWindow) {
     q.newSize = 44;
     q.oldType = REG_SZ;
     q.oldSize = 10;
-    reg::CReplaceMsgDlg dialog(q, false);
+    dialogs::CReplaceMsgDlg dialog(q, false);
     ASSERT_TRUE(dialog.CreateModeless(nullptr));
     HWND dlg = dialog.Hwnd();
     EXPECT_EQ(test::WindowText(dlg), L"Confirm value Replace");
@@ -263,7 +263,7 @@ TEST_F(ClipboardTest, ReplaceQuestionWindow) {
 
     q.mode = 0;
     q.name = L"Run";
-    reg::CReplaceMsgDlg keyDialog(q, false);
+    dialogs::CReplaceMsgDlg keyDialog(q, false);
     ASSERT_TRUE(keyDialog.CreateModeless(nullptr));
     ::ShowWindow(keyDialog.Hwnd(), SW_SHOW);
     EXPECT_EQ(test::WindowText(keyDialog.Hwnd()), L"Confirm key Replace");

@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include "app/panes.h"
+#include "panes/panes.h"
 #include "pane_host.h"
 #include "registry/locations.h"
-#include "registry/persist_combo.h"
+#include "dialogs/persist_combo.h"
 #include "registry/reg_api.h"
 #include "test_support.h"
 
@@ -42,7 +42,7 @@ void SetText(HKEY key, const wchar_t* name) {
 TEST(Enumeration, AKeyDeletedWhileListedEndsTheList) {
     // The value list: values and subkeys.
     {
-        test::PaneHost<app::CRightView> ui(600, 400);
+        test::PaneHost<panes::CRightView> ui(600, 400);
         test::ScratchKey keys(L"listed");
         for (const wchar_t* n : {L"a", L"b", L"c"}) SetText(keys.Handle(), n);
         for (const wchar_t* n : {L"k1", L"k2"}) {
@@ -53,12 +53,12 @@ TEST(Enumeration, AKeyDeletedWhileListedEndsTheList) {
         DeletedAfterFirst::calls = 0;
         reg::ScopedApi seam(DeletedAfterFirst::Table());
         ui.doc->OpenAddress(keys.Path());
-        ui.doc->UpdateAllViews(nullptr, app::kHintAddress);
+        ui.doc->UpdateAllViews(nullptr, document::kHintAddress);
         EXPECT_LT(DeletedAfterFirst::calls, 10);
         size_t values = 0, subkeys = 0;
         for (const auto& row : ui.pane->Values().Rows()) {
-            if (row.kind == reg::ListRow::Kind::Value && !row.valueName.empty()) ++values;
-            if (row.kind == reg::ListRow::Kind::Subkey) ++subkeys;
+            if (row.kind == panes::ListRow::Kind::Value && !row.valueName.empty()) ++values;
+            if (row.kind == panes::ListRow::Kind::Subkey) ++subkeys;
         }
         EXPECT_EQ(values, 1u);
         EXPECT_EQ(subkeys, 1u);
@@ -84,7 +84,7 @@ TEST(Enumeration, AKeyDeletedWhileListedEndsTheList) {
         DeletedAfterFirst::calls = 0;
         HWND combo = ::CreateWindowExW(0, L"COMBOBOX", L"", WS_POPUP | CBS_DROPDOWN, 0, 0, 100, 100, nullptr,
                                        nullptr, nullptr, nullptr);
-        reg::CPersistComboBox history(profile.Path() + L"\\names", 50);
+        dialogs::CPersistComboBox history(profile.Path() + L"\\names", 50);
         history.Attach(combo);
         history.Load();
         EXPECT_LT(DeletedAfterFirst::calls, 10);

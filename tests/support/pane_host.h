@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "test_support.h"
 
 namespace test {
@@ -14,7 +14,7 @@ class PaneHost {
 public:
     PaneHost(int width, int height) {
         UseLanguageLibrary();
-        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
         doc->Create();
         doc->NewDocumentDuties();
         host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
@@ -31,7 +31,7 @@ public:
 
     ScratchKey profile{L"profile"};
     TempFolder folder;
-    std::unique_ptr<app::CTarvexDoc> doc;
+    std::unique_ptr<document::CTarvexDoc> doc;
     HWND host = nullptr;
     std::unique_ptr<Pane> pane;
     bool created = false;

@@ -6,15 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "app/address.h"
-#include "app/settings.h"
+#include "document/address.h"
+#include "document/settings.h"
 #include "framework/document.h"
 #include "framework/profile.h"
 #include "journal/journal.h"
 #include "registry/clipboard.h"
 #include "registry/locations.h"
 
-namespace app {
+namespace document {
 
 // View hints.
 enum : int {
@@ -155,4 +155,4 @@ private:
     bool created_ = false;
 };
 
-}  // namespace app
+}  // namespace document

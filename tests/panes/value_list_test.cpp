@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/panes.h"
+#include "panes/panes.h"
 #include "framework/app.h"
 #include "pane_host.h"
 #include "registry/export_import.h"
@@ -19,9 +19,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(ui.created); }
     void Open(const std::wstring& path) {
         doc->OpenAddress(path);
-        doc->UpdateAllViews(nullptr, app::kHintAddress);
+        doc->UpdateAllViews(nullptr, document::kHintAddress);
     }
-    reg::CRegList& List() { return pane->Values(); }
+    panes::CRegList& List() { return pane->Values(); }
     std::wstring Text(int row, int column) {
         wchar_t text[512] = {};
         LVITEMW item{};
@@ -53,9 +53,9 @@ protected:
         ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
     }
 
-    test::PaneHost<app::CRightView> ui{900, 500};
-    std::unique_ptr<app::CTarvexDoc>& doc = ui.doc;
-    std::unique_ptr<app::CRightView>& pane = ui.pane;
+    test::PaneHost<panes::CRightView> ui{900, 500};
+    std::unique_ptr<document::CTarvexDoc>& doc = ui.doc;
+    std::unique_ptr<panes::CRightView>& pane = ui.pane;
     test::ScratchKey keys{L"list"};
 };
 
@@ -98,37 +98,37 @@ TEST_F(ValueListTest, CustomTypesKeepTheirTypeWhenOpened) {
     EXPECT_EQ(Text(odd, 1), L"CUSTOM TYPE - 131072");
     EXPECT_EQ(List().Rows()[static_cast<size_t>(odd)].image, reg::kImageCustomType);
     Select(Row(L"small"));
-    List().OnCommand(reg::kCmdOpen);
-    EXPECT_EQ(doc->Page().kind, app::kPageEdit);
+    List().OnCommand(panes::kCmdOpen);
+    EXPECT_EQ(doc->Page().kind, document::kPageEdit);
     EXPECT_EQ(doc->Page().number, 0x1234u);  // the type, not the image 11
     Open(keys.Path());
     Select(Row(L"odd"));
-    List().OnCommand(reg::kCmdOpen);
+    List().OnCommand(panes::kCmdOpen);
     EXPECT_EQ(doc->Page().valueName, L"odd");
     EXPECT_EQ(doc->Page().number, 0xFFFFu);  // too wide for the address: the editor reads it
     // The unset default value opens the new-value editor for text.
     Open(keys.Path());
     Select(Row(fw::LoadText(61277)));
-    List().OnCommand(reg::kCmdOpen);
-    EXPECT_EQ(doc->Page().kind, app::kPageNewValue);
+    List().OnCommand(panes::kCmdOpen);
+    EXPECT_EQ(doc->Page().kind, document::kPageNewValue);
     EXPECT_EQ(doc->Page().number, 1u);
 }
 
 TEST_F(ValueListTest, ColumnsHideAndShow) {
     Open(keys.Path());
     EXPECT_EQ(List().ColumnCount(), 6);
-    List().OnCommand(reg::kCmdShowType);
+    List().OnCommand(panes::kCmdShowType);
     EXPECT_EQ(doc->CurrentSettings().columns.type, -1);
     EXPECT_EQ(List().ColumnCount(), 5);
-    List().OnCommand(reg::kCmdShowType);
+    List().OnCommand(panes::kCmdShowType);
     ASSERT_EQ(List().ColumnCount(), 6);
     EXPECT_EQ(List().Columns()[1].column, reg::ValueColumn::Type);
     EXPECT_EQ(::SendMessageW(List().Hwnd(), LVM_GETCOLUMNWIDTH, 1, 0), 65);
-    List().OnCommand(reg::kCmdShowOwner);
+    List().OnCommand(panes::kCmdShowOwner);
     EXPECT_EQ(List().ColumnCount(), 7);
     EXPECT_EQ(doc->CurrentSettings().columns.owner, 5);
     bool enabled = false, checked = false;
-    ASSERT_TRUE(List().CommandState(reg::kCmdShowOwner, enabled, checked));
+    ASSERT_TRUE(List().CommandState(panes::kCmdShowOwner, enabled, checked));
     EXPECT_TRUE(checked);
 }
 
@@ -138,7 +138,7 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
     ::RegSetValueExW(keys.Handle(), L"b", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
     Open(keys.Path());
     Select(-1);
-    List().OnCommand(reg::kCmdNewKey);
+    List().OnCommand(panes::kCmdNewKey);
     int fresh = Row(L"New Key N#1");
     ASSERT_GE(fresh, 0);
     EndEdit(fresh, nullptr);  // a cancelled edit keeps the default name
@@ -146,7 +146,7 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"New Key N#1", 0, KEY_READ, &k), ERROR_SUCCESS);
     ::RegCloseKey(k);
     Select(-1);
-    List().OnCommand(reg::kCmdNewKey);
+    List().OnCommand(panes::kCmdNewKey);
     EXPECT_GE(Row(L"New Key N#2"), 0);
     EndEdit(Row(L"New Key N#2"), L"Named");
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"Named", 0, KEY_READ, &k), ERROR_SUCCESS);
@@ -169,11 +169,11 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"a"));
 
     Select(Row(L"c"));
-    List().OnCommand(reg::kCmdDelete);
+    List().OnCommand(panes::kCmdDelete);
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"c"));
     EXPECT_LT(Row(L"c"), 0);
     Select(Row(L"Named"));
-    List().OnCommand(reg::kCmdDelete);
+    List().OnCommand(panes::kCmdDelete);
     EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"Named", 0, KEY_READ, &k), ERROR_SUCCESS);
     EXPECT_LT(Row(L"Named"), 0);
     EXPECT_EQ(doc->Journal().Actions().size(), 5u);  // 2 creates, rename, 2 deletes
@@ -200,13 +200,13 @@ TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
     ::RegSetKeyValueW(keys.Handle(), L"from", L"three", REG_DWORD, &n, 4);
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
-    ASSERT_TRUE(List().OnCommand(reg::kCmdCopy));
+    ASSERT_TRUE(List().OnCommand(panes::kCmdCopy));
     Select(Row(L"sub"));
-    ASSERT_TRUE(List().OnCommand(reg::kCmdCut));
+    ASSERT_TRUE(List().OnCommand(panes::kCmdCut));
     EXPECT_TRUE(List().Rows()[static_cast<size_t>(Row(L"sub"))].cut);
     Open(keys.Path() + L"\\to");
     Select(-1);
-    ASSERT_TRUE(List().OnCommand(reg::kCmdPaste));
+    ASSERT_TRUE(List().OnCommand(panes::kCmdPaste));
     EXPECT_GE(Row(L"sub"), 0);  // the list follows the paste's hints
     HKEY moved = nullptr;
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"to\\sub", 0, KEY_READ, &moved), ERROR_SUCCESS);
@@ -215,10 +215,10 @@ TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
     // The copied value went before the cut replaced the clipboard; copy it again and paste.
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
-    List().OnCommand(reg::kCmdCopy);
+    List().OnCommand(panes::kCmdCopy);
     Open(keys.Path() + L"\\to");
     Select(-1);
-    List().OnCommand(reg::kCmdPaste);
+    List().OnCommand(panes::kCmdPaste);
     EXPECT_GE(Row(L"three"), 0);
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\from", L"three"));  // a copy
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\to", L"three"));
@@ -233,7 +233,7 @@ TEST_F(ValueListTest, AFailedOrRefusedItemLeavesNoRow) {
     ::RegSetKeyValueW(keys.Handle(), L"from", L"three", REG_DWORD, &n, 4);
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
-    ASSERT_TRUE(List().OnCommand(reg::kCmdCopy));
+    ASSERT_TRUE(List().OnCommand(panes::kCmdCopy));
     ::RegDeleteKeyValueW(keys.Handle(), L"from", L"three");
     Open(keys.Path() + L"\\to");
     const size_t rows = List().Rows().size();
@@ -243,14 +243,14 @@ TEST_F(ValueListTest, AFailedOrRefusedItemLeavesNoRow) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
-        List().OnCommand(reg::kCmdPaste);
+        List().OnCommand(panes::kCmdPaste);
         EXPECT_TRUE(error.Done());
     }
     EXPECT_EQ(List().Rows().size(), rows);
     EXPECT_EQ(::SendMessageW(List().Hwnd(), LVM_GETITEMCOUNT, 0, 0), static_cast<LRESULT>(rows));
 
     // A new key typed as "a\b" is refused: no key, no row, nothing recorded.
-    List().OnCommand(reg::kCmdNewKey);
+    List().OnCommand(panes::kCmdNewKey);
     {
         test::ModalWatcher error([](HWND dlg) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
@@ -286,7 +286,7 @@ TEST_F(ValueListTest, RowColoursAlternateInReportViewOnly) {
     EXPECT_EQ(bg, doc->CurrentSettings().itemBackground[0]);
     draw(CDDS_ITEMPREPAINT, 1, bg);
     EXPECT_EQ(bg, doc->CurrentSettings().itemBackground[1]);
-    List().OnCommand(reg::kCmdListView);
+    List().OnCommand(panes::kCmdListView);
     EXPECT_EQ(draw(CDDS_PREPAINT, 0, bg), CDRF_DODEFAULT);
 }
 
@@ -294,7 +294,7 @@ TEST_F(ValueListTest, RowColoursAlternateInReportViewOnly) {
 
 namespace {
 
-const reg::CRegList* g_holder = nullptr;
+const panes::CRegList* g_holder = nullptr;
 // The system refuses to unload a hive while a handle inside it is open; Wine does not check.
 LONG WINAPI UnloadUnlessHeld(HKEY root, LPCWSTR name) {
     if (g_holder && g_holder->HeldKey()) return ERROR_ACCESS_DENIED;
@@ -331,7 +331,7 @@ namespace {
 struct DropHolder {
     static inline int drops = 0;
     static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-        if (m == reg::kMessageDropKey) ++drops;
+        if (m == panes::kMessageDropKey) ++drops;
         return ::DefWindowProcW(w, m, wp, lp);
     }
     DropHolder(HWND parent, int x, int y) {
@@ -404,17 +404,17 @@ TEST_F(ValueListTest, KeyHintsTouchOnlyTheRowsOfTheKeyTheyName) {
     Open(a);
     // Another key's subkey of the same name is renamed, or a subkey added to another key.
     fw::ChangeNotice renamedThere{b + L"\\x", b + L"\\y", L""};
-    doc->UpdateAllViews(nullptr, app::kHintKeyRenamed, &renamedThere);
+    doc->UpdateAllViews(nullptr, document::kHintKeyRenamed, &renamedThere);
     fw::ChangeNotice addedThere{b, L"z", L""};
-    doc->UpdateAllViews(nullptr, app::kHintKeyAdded, &addedThere);
+    doc->UpdateAllViews(nullptr, document::kHintKeyAdded, &addedThere);
     EXPECT_GE(Row(L"x"), 0);
     EXPECT_LT(Row(L"y"), 0);
     EXPECT_LT(Row(L"z"), 0);
     // The same hints for this key change its rows.
     fw::ChangeNotice renamedHere{a + L"\\x", a + L"\\y", L""};
-    doc->UpdateAllViews(nullptr, app::kHintKeyRenamed, &renamedHere);
+    doc->UpdateAllViews(nullptr, document::kHintKeyRenamed, &renamedHere);
     fw::ChangeNotice addedHere{a, L"z", L""};
-    doc->UpdateAllViews(nullptr, app::kHintKeyAdded, &addedHere);
+    doc->UpdateAllViews(nullptr, document::kHintKeyAdded, &addedHere);
     EXPECT_LT(Row(L"x"), 0);
     EXPECT_GE(Row(L"y"), 0);
     EXPECT_GE(Row(L"z"), 0);
@@ -423,7 +423,7 @@ TEST_F(ValueListTest, KeyHintsTouchOnlyTheRowsOfTheKeyTheyName) {
 TEST_F(ValueListTest, NewKeyModeEndsWhenTheEditedRowIsGone) {
     Open(keys.Path());
     Select(-1);
-    List().OnCommand(reg::kCmdNewKey);
+    List().OnCommand(panes::kCmdNewKey);
     // The edit ends on a row that a refresh took away.
     NMLVDISPINFOW end{};
     end.hdr.hwndFrom = List().Hwnd();
@@ -464,7 +464,7 @@ TEST_F(ValueListTest, ARemoteMachinesRootRowKeepsTheMachinePrefix) {
     int row = Row(L"HKEY_CURRENT_USER");
     ASSERT_GE(row, 0);
     Select(row);
-    List().OnCommand(reg::kCmdOpen);
+    List().OnCommand(panes::kCmdOpen);
     EXPECT_EQ(doc->CurrentAddress(), L"\\\\SERVER\\HKEY_CURRENT_USER");
 }
 

@@ -8,7 +8,7 @@
 #include "framework/dialog.h"
 #include "framework/handles.h"
 
-namespace app {
+namespace dialogs {
 
 enum MessageKind : UINT {
     kMessageError = 2,
@@ -74,4 +74,4 @@ int ShowTextMessage(UINT kind, UINT textNumber);
 void SetAddressOpener(std::function<void(const std::wstring&)> opener);
 constexpr const wchar_t* kBugReportAddress = L"\\\\.\\Brep:";
 
-}  // namespace app
+}  // namespace dialogs

@@ -1,4 +1,4 @@
-#include "registry/connect_dialog.h"
+#include "dialogs/connect_dialog.h"
 
 #include <commctrl.h>
 
@@ -6,7 +6,7 @@
 
 #include "framework/app.h"
 
-namespace reg {
+namespace dialogs {
 
 CConnectRegistryDialog::CConnectRegistryDialog(std::wstring historyPath)
     : fw::Dialog(kConnectDialog), history_(std::move(historyPath), kNamesHistoryLimit) {}
@@ -21,7 +21,7 @@ bool CConnectRegistryDialog::OnInitDialog() {
     history_.Attach(Item(kConnectName));
     history_.Load();
     // "\\" and the terminator share the machine text's buffer with the name.
-    ::SendMessageW(Item(kConnectName), CB_LIMITTEXT, kMachineTextChars - 3, 0);
+    ::SendMessageW(Item(kConnectName), CB_LIMITTEXT, reg::kMachineTextChars - 3, 0);
     ::CheckDlgButton(Hwnd(), kConnectRemember, BST_CHECKED);
     return true;
 }
@@ -58,7 +58,7 @@ std::wstring ConnectMachineName(const ConnectChoice& choice) {
                   std::to_wstring(THIRD_IPADDRESS(choice.address)) + L"." +
                   std::to_wstring(FOURTH_IPADDRESS(choice.address));
     } else {
-        machine = MachineText(choice.name);
+        machine = reg::MachineText(choice.name);
         if (machine.empty()) return {};
     }
     std::wstring lower = machine;
@@ -67,7 +67,7 @@ std::wstring ConnectMachineName(const ConnectChoice& choice) {
     return machine;
 }
 
-LONG ConnectToMachine(const ConnectChoice& choice, RemoteMachineList& machines,
+LONG ConnectToMachine(const ConnectChoice& choice, reg::RemoteMachineList& machines,
                       const std::function<void(LONG)>& report,
                       const std::function<void(const std::wstring&)>& open) {
     std::wstring machine = ConnectMachineName(choice);
@@ -75,8 +75,8 @@ LONG ConnectToMachine(const ConnectChoice& choice, RemoteMachineList& machines,
         report(ERROR_INVALID_PARAMETER);
         return ERROR_INVALID_PARAMETER;
     }
-    DisconnectRemoteMachine(machine, 0);
-    LONG rc = ConnectRemoteMachine(machine, CONNECT_PROMPT | CONNECT_INTERACTIVE);
+    reg::DisconnectRemoteMachine(machine, 0);
+    LONG rc = reg::ConnectRemoteMachine(machine, CONNECT_PROMPT | CONNECT_INTERACTIVE);
     if (rc != ERROR_SUCCESS) {
         report(rc);
         return rc;
@@ -86,9 +86,9 @@ LONG ConnectToMachine(const ConnectChoice& choice, RemoteMachineList& machines,
     return ERROR_SUCCESS;
 }
 
-LONG ForgetRemoteMachine(RemoteMachineList& machines, const std::wstring& name) {
+LONG ForgetRemoteMachine(reg::RemoteMachineList& machines, const std::wstring& name) {
     machines.Remove(name);
-    return DisconnectRemoteMachine(name, CONNECT_UPDATE_PROFILE);
+    return reg::DisconnectRemoteMachine(name, CONNECT_UPDATE_PROFILE);
 }
 
-}  // namespace reg
+}  // namespace dialogs

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace document {
 
 enum PageKind : int {
     kNoPage = -1,
@@ -53,4 +53,4 @@ std::wstring AddressTitle(const std::wstring& address);
 // "../": the current address cut at its last backslash (empty at a root).
 std::wstring ParentAddress(const std::wstring& current);
 
-}  // namespace app
+}  // namespace document

@@ -1,4 +1,4 @@
-#include "app/message.h"
+#include "dialogs/message.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@ struct Places {
     RECT ok, cancel, rule;
 };
 Places TemplatePlaces() {
-    fw::Dialog plain(app::kMessageDialog);
+    fw::Dialog plain(dialogs::kMessageDialog);
     plain.CreateModeless(nullptr);
     return {Rect(plain.Hwnd(), IDOK), Rect(plain.Hwnd(), IDCANCEL),
-            Rect(plain.Hwnd(), app::kMessageRule)};
+            Rect(plain.Hwnd(), dialogs::kMessageRule)};
 }
 
 TEST(CTarvexMessage, EachKindShowsItsButtons) {
@@ -40,44 +40,44 @@ TEST(CTarvexMessage, EachKindShowsItsButtons) {
         const wchar_t* title;
     };
     const Case cases[] = {
-        {app::kMessageError, {true, false, true, true, false, true, true}, L"\nError Message"},
-        {app::kMessageWarning, {true, false, false, false, false, true, true}, L"\nError Message"},
-        {app::kMessageInformation, {true, false, false, false, false, false, false},
+        {dialogs::kMessageError, {true, false, true, true, false, true, true}, L"\nError Message"},
+        {dialogs::kMessageWarning, {true, false, false, false, false, true, true}, L"\nError Message"},
+        {dialogs::kMessageInformation, {true, false, false, false, false, false, false},
          L"\nInformation Message"},
-        {app::kMessageQuestion, {true, true, false, false, true, true, true}, L"\nQuestion"},
+        {dialogs::kMessageQuestion, {true, true, false, false, true, true, true}, L"\nQuestion"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        app::CTarvexMessage window(c.kind, L"Something to say");
+        dialogs::CTarvexMessage window(c.kind, L"Something to say");
         ASSERT_TRUE(window.CreateModeless(nullptr));
         HWND dlg = window.Hwnd();
         ::ShowWindow(dlg, SW_SHOW);
         EXPECT_EQ(Visible(dlg, IDOK), c.layout.ok);
         EXPECT_EQ(Visible(dlg, IDCANCEL), c.layout.cancel);
-        EXPECT_EQ(Visible(dlg, app::kMessageReport), c.layout.report);
-        EXPECT_EQ(Visible(dlg, app::kMessageReportHint), c.layout.reportHint);
-        EXPECT_EQ(Visible(dlg, app::kMessageQuestionHint), c.layout.questionHint);
-        EXPECT_EQ(Visible(dlg, app::kMessageIntro), c.layout.intro);
-        EXPECT_EQ(Visible(dlg, app::kMessageRule), c.layout.rule);
-        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, app::kMessageText)), L"Something to say");
-        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, app::kMessageTitle)), c.title);
-        EXPECT_NE(::SendMessageW(::GetDlgItem(dlg, app::kMessageIcon), STM_GETICON, 0, 0), 0);
+        EXPECT_EQ(Visible(dlg, dialogs::kMessageReport), c.layout.report);
+        EXPECT_EQ(Visible(dlg, dialogs::kMessageReportHint), c.layout.reportHint);
+        EXPECT_EQ(Visible(dlg, dialogs::kMessageQuestionHint), c.layout.questionHint);
+        EXPECT_EQ(Visible(dlg, dialogs::kMessageIntro), c.layout.intro);
+        EXPECT_EQ(Visible(dlg, dialogs::kMessageRule), c.layout.rule);
+        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, dialogs::kMessageText)), L"Something to say");
+        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, dialogs::kMessageTitle)), c.title);
+        EXPECT_NE(::SendMessageW(::GetDlgItem(dlg, dialogs::kMessageIcon), STM_GETICON, 0, 0), 0);
 
         RECT ok = Rect(dlg, IDOK);
-        if (c.kind == app::kMessageQuestion) {
+        if (c.kind == dialogs::kMessageQuestion) {
             EXPECT_EQ(ok.left, places.ok.left);  // OK and Cancel stay
             EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDOK)), L"&Yes");
-            EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, app::kMessageIntro)),
-                      fw::LoadText(app::kTextQuestionIntro));
+            EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, dialogs::kMessageIntro)),
+                      fw::LoadText(dialogs::kTextQuestionIntro));
         } else {
             EXPECT_EQ(ok.left, places.cancel.left);  // OK takes Cancel's place
         }
-        if (c.kind == app::kMessageError) {
-            EXPECT_EQ(Rect(dlg, app::kMessageReport).left, places.ok.left);
+        if (c.kind == dialogs::kMessageError) {
+            EXPECT_EQ(Rect(dlg, dialogs::kMessageReport).left, places.ok.left);
         }
-        if (c.kind == app::kMessageInformation) {
-            EXPECT_EQ(Rect(dlg, app::kMessageFrame).bottom, places.rule.bottom);
-            EXPECT_EQ(Rect(dlg, app::kMessageText).bottom, places.rule.bottom - 2);
+        if (c.kind == dialogs::kMessageInformation) {
+            EXPECT_EQ(Rect(dlg, dialogs::kMessageFrame).bottom, places.rule.bottom);
+            EXPECT_EQ(Rect(dlg, dialogs::kMessageText).bottom, places.rule.bottom - 2);
         }
         ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(window.Result(), IDOK);
@@ -86,12 +86,12 @@ TEST(CTarvexMessage, EachKindShowsItsButtons) {
 
 TEST(MessageTextFor, TextElseTheSystemsMessageForTheCode) {
     test::UseLanguageLibrary();
-    EXPECT_EQ(app::MessageTextFor(L"Given", 65085), L"Given");
+    EXPECT_EQ(dialogs::MessageTextFor(L"Given", 65085), L"Given");
     // Error codes that are also text numbers of the library (132 is "Go") still get the
     // system's text for the error.
     for (DWORD code : {DWORD(ERROR_FILE_NOT_FOUND), DWORD(ERROR_SEEK_ON_DEVICE)}) {
         ASSERT_FALSE(fw::LoadText(132).empty());
-        std::wstring system = app::MessageTextFor(L"", code);
+        std::wstring system = dialogs::MessageTextFor(L"", code);
         wchar_t expected[260] = {};
         ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                          expected, 260, nullptr);
@@ -105,35 +105,35 @@ TEST(MessageTextFor, TextElseTheSystemsMessageForTheCode) {
 TEST(ShowErrorMessage, ReportButtonOpensTheBugReportPage) {
     test::UseLanguageLibrary();
     std::vector<std::wstring> opened;
-    app::SetAddressOpener([&](const std::wstring& a) { opened.push_back(a); });
+    dialogs::SetAddressOpener([&](const std::wstring& a) { opened.push_back(a); });
     std::wstring shownText;
     {
         test::ModalWatcher watcher([&](HWND dlg) {
-            shownText = test::WindowText(::GetDlgItem(dlg, app::kMessageText));
-            ::SendMessageW(dlg, WM_COMMAND, app::kMessageReport, 0);
+            shownText = test::WindowText(::GetDlgItem(dlg, dialogs::kMessageText));
+            ::SendMessageW(dlg, WM_COMMAND, dialogs::kMessageReport, 0);
             return true;
         });
-        EXPECT_EQ(app::ShowErrorMessage(app::kMessageError, L"", ERROR_ACCESS_DENIED), IDCANCEL);
+        EXPECT_EQ(dialogs::ShowErrorMessage(dialogs::kMessageError, L"", ERROR_ACCESS_DENIED), IDCANCEL);
         EXPECT_TRUE(watcher.Done());
     }
     EXPECT_EQ(opened, (std::vector<std::wstring>{L"\\\\.\\Brep:"}));
-    EXPECT_EQ(shownText, app::MessageTextFor(L"", ERROR_ACCESS_DENIED));
+    EXPECT_EQ(shownText, dialogs::MessageTextFor(L"", ERROR_ACCESS_DENIED));
     {
         test::ModalWatcher watcher([&](HWND dlg) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
-        EXPECT_EQ(app::ShowErrorMessage(app::kMessageQuestion, L"Go on?", 0), IDOK);
+        EXPECT_EQ(dialogs::ShowErrorMessage(dialogs::kMessageQuestion, L"Go on?", 0), IDOK);
     }
     {
         test::ModalWatcher watcher([&](HWND dlg) {
             ::SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
             return true;
         });
-        EXPECT_EQ(app::ShowErrorMessage(app::kMessageQuestion, L"Go on?", 0), IDCANCEL);
+        EXPECT_EQ(dialogs::ShowErrorMessage(dialogs::kMessageQuestion, L"Go on?", 0), IDCANCEL);
     }
     EXPECT_EQ(opened.size(), 1u);
-    app::SetAddressOpener(nullptr);
+    dialogs::SetAddressOpener(nullptr);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "framework/document.h"
 
-namespace editors {
+namespace panes {
 
 // Item data bits.
 enum : LPARAM { kItemRoot = 2, kItemComputer = 4, kItemFailed = 8, kItemLocal = 16 };
@@ -20,7 +20,7 @@ enum : int { kPictureComputer = 0, kPictureKey = 1, kPictureOpenKey = 2, kPictur
 
 class CRegTree : public fw::View {
 public:
-    explicit CRegTree(app::CTarvexDoc& doc) : doc_(doc) {}
+    explicit CRegTree(document::CTarvexDoc& doc) : doc_(doc) {}
     ~CRegTree() override;
 
     bool Create(HWND parent);
@@ -72,7 +72,7 @@ private:
     void AddBookmark();
     std::wstring Marker(const std::wstring& parentPath) const;
 
-    app::CTarvexDoc& doc_;
+    document::CTarvexDoc& doc_;
     HWND tree_ = nullptr;
     HIMAGELIST images_ = nullptr;
     HFONT font_ = nullptr;
@@ -87,4 +87,4 @@ private:
 // Makes the user this process runs as the owner of a key; 0 or the error.
 DWORD TakeKeyOwnership(const std::wstring& path);
 
-}  // namespace editors
+}  // namespace panes

@@ -1,10 +1,10 @@
-#include "app/settings.h"
+#include "document/settings.h"
 
 #include <cwchar>
 
 #include "framework/app.h"
 
-namespace app {
+namespace document {
 namespace {
 
 int TextNumber(UINT id, int fallback) {
@@ -162,4 +162,4 @@ void ApplySettings(const fw::Profile& profile, const Settings& st) {
     s.Put(L"max strings", st.maxStrings);
 }
 
-}  // namespace app
+}  // namespace document

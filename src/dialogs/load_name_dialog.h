@@ -4,7 +4,7 @@
 
 #include "framework/dialog.h"
 
-namespace reg {
+namespace dialogs {
 
 class CLoadNameDlg : public fw::Dialog {
 public:
@@ -21,4 +21,4 @@ private:
     std::wstring name_;
 };
 
-}  // namespace reg
+}  // namespace dialogs

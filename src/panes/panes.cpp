@@ -1,4 +1,4 @@
-#include "app/panes.h"
+#include "panes/panes.h"
 
 #include "editors/hex_view.h"
 #include "editors/value_editor.h"
@@ -8,7 +8,7 @@
 #include "framework/app.h"
 #include "registry/value_text.h"
 
-namespace app {
+namespace panes {
 namespace {
 
 HWND MakeTree(HWND parent) {
@@ -42,7 +42,7 @@ const ToolItem kTools[] = {
 
 bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vector<UINT>& captions,
                          const std::vector<UINT>& images, const std::vector<int>& tabImages,
-                         bool bottom, const Settings& settings) {
+                         bool bottom, const document::Settings& settings) {
     RegisterClass(className, nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
     if (!Create(0, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
                 nullptr))
@@ -134,7 +134,7 @@ LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 bool CLeftView::CreateView(HWND parent) {
-    const Settings& s = doc_.CurrentSettings();
+    const document::Settings& s = doc_.CurrentSettings();
     if (!CreatePane(parent, L"UVTarvexLeftPane", {61204, 61205, 61206}, {130, 131, 132}, {2, 0, 1},
                     s.downLeftTabs != 0, s))
         return false;
@@ -168,10 +168,10 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (tree_.OnMouse(msg, pt)) return 0;
     }
     if (msg == WM_CAPTURECHANGED) tree_.EndDrag();
-    if (msg == reg::kMessageDropKey) {
+    if (msg == panes::kMessageDropKey) {
         // Only a drop the value list is sending right now names a key; the message carries none.
-        if (::InSendMessage() || reg::DroppingKey().empty()) return 0;
-        std::wstring source = reg::DroppingKey();
+        if (::InSendMessage() || panes::DroppingKey().empty()) return 0;
+        std::wstring source = panes::DroppingKey();
         tree_.DropKey(source, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
         return 0;
     }
@@ -206,7 +206,7 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 bool CDownView::CreateView(HWND parent) {
-    const Settings& s = doc_.CurrentSettings();
+    const document::Settings& s = doc_.CurrentSettings();
     if (!CreatePane(parent, L"UVTarvexOutputPane", {61286, 61287, 61288, 61289, 61290, 61291},
                     {156, 157, 158, 159, 161, 160, 162}, {0, 1, 2, 4, 5, 6},
                     s.downOutputTabs != 0, s))
@@ -277,15 +277,15 @@ void CRightView::ClosePage() {
     if (!page_) return;
     if (fw::App* app = fw::App::Current()) app->RemoveTabWindow(page_->Hwnd());
     page_.reset();
-    pageKind_ = kNoPage;
+    pageKind_ = document::kNoPage;
     ::ShowWindow(list_.Hwnd(), SW_SHOW);
 }
 
 void CRightView::ShowPage() {
-    const PageAddress& page = doc_.Page();
+    const document::PageAddress& page = doc_.Page();
     pageKind_ = page.kind;
-    if (page.kind == kPageEdit || page.kind == kPageNewValue) {
-        auto editor = editors::MakeValuePage(doc_, page.text, page.valueName, page.number, page.kind == kPageNewValue);
+    if (page.kind == document::kPageEdit || page.kind == document::kPageNewValue) {
+        auto editor = editors::MakeValuePage(doc_, page.text, page.valueName, page.number, page.kind == document::kPageNewValue);
         if (editor->CreatePage(Hwnd())) {
             page_ = std::move(editor);
             if (fw::App* app = fw::App::Current()) app->AddTabWindow(page_->Hwnd());
@@ -302,12 +302,12 @@ void CRightView::ShowPage() {
 
 void CRightView::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
     // The value list follows the hints itself; this pane only switches between it and a page.
-    if (hint == kHintFirstUpdate) {
+    if (hint == document::kHintFirstUpdate) {
         ClosePage();
-        if (doc_.Page().kind != kNoPage) ShowPage();
+        if (doc_.Page().kind != document::kNoPage) ShowPage();
         return;
     }
-    if (hint == kHintAddress) ClosePage();
+    if (hint == document::kHintAddress) ClosePage();
 }
 
 LRESULT CRightView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -347,4 +347,4 @@ LRESULT CRightView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return fw::Window::HandleMessage(msg, wp, lp);
 }
 
-}  // namespace app
+}  // namespace panes

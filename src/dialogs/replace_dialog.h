@@ -5,11 +5,11 @@
 #include "framework/dialog.h"
 #include "registry/clipboard.h"
 
-namespace reg {
+namespace dialogs {
 
 class CReplaceMsgDlg : public fw::Dialog {
 public:
-    CReplaceMsgDlg(const ReplaceQuestion& question, bool windows9x)
+    CReplaceMsgDlg(const reg::ReplaceQuestion& question, bool windows9x)
         : fw::Dialog(357), q_(question), windows9x_(windows9x) {}
 
 protected:
@@ -18,11 +18,11 @@ protected:
 
 private:
     std::wstring Fill(std::wstring text, bool pasted) const;
-    ReplaceQuestion q_;
+    reg::ReplaceQuestion q_;
     bool windows9x_;
 };
 
 // Date and time as the question shows them: the user's long date picture and time.
 std::wstring ReplaceTimeText(const FILETIME& time, bool windows9x);
 
-}  // namespace reg
+}  // namespace dialogs

@@ -1,16 +1,16 @@
-#include "app/document.h"
+#include "document/document.h"
 
 #include <algorithm>
 
-#include "app/message.h"
+#include "dialogs/message.h"
 #include "app/startup.h"
 #include "framework/app.h"
 #include "registry/key_ops.h"
-#include "registry/replace_dialog.h"
+#include "dialogs/replace_dialog.h"
 #include "registry/export_import.h"
 #include "registry/script_import.h"
 
-namespace app {
+namespace document {
 namespace {
 
 const wchar_t* const kHivePrivileges[2] = {L"SeBackupPrivilege", L"SeRestorePrivilege"};
@@ -34,7 +34,7 @@ CTarvexDoc::CTarvexDoc(fw::Profile profile, std::wstring programFolder)
 
 CTarvexDoc::~CTarvexDoc() {
     if (!created_) return;
-    SwitchPrivileges(kDocumentPrivileges, 4, false);
+    app::SwitchPrivileges(app::kDocumentPrivileges, 4, false);
     for (const std::wstring& name : machines_.Names()) reg::DisconnectRemoteMachine(name, 0);
 }
 
@@ -51,13 +51,13 @@ void CTarvexDoc::Create() {
     if (::GetUserNameW(user, &length)) user_ = user;
     account_ = computer_ + L"\\" + user_;
 
-    SwitchPrivileges(kDocumentPrivileges, 4, true);
+    app::SwitchPrivileges(app::kDocumentPrivileges, 4, true);
     for (int i = 0; i < 7; ++i) fixedTexts_[i] = fw::LoadText(kFixedTextIds[i]).substr(0, kFixedTextChars);
     language_ = ::GetUserDefaultLangID();
 
     std::wstring folder = programFolder_.substr(0, programFolder_.size() - 1);
-    SwapUpdateProgram(folder);
-    const std::wstring backups = EnsureBackupsFolder(folder);
+    app::SwapUpdateProgram(folder);
+    const std::wstring backups = app::EnsureBackupsFolder(folder);
     journalFile_ = backups + L"\\uv_index";
     journal_.SetFolder(backups);
     journal_.SetUser(user_);
@@ -68,7 +68,7 @@ void CTarvexDoc::Create() {
             std::wstring text = fw::LoadText(kTextJournalDamaged);
             size_t at = text.find(L"%s");
             if (at != std::wstring::npos) text.replace(at, 2, damagedCopy);
-            ShowErrorMessage(kMessageWarning, text, 0);
+            dialogs::ShowErrorMessage(dialogs::kMessageWarning, text, 0);
         }
         return rc;
     };
@@ -110,7 +110,7 @@ void CTarvexDoc::EnsureJournalRead() {
     // it would be replaced by this run's records. It is left alone until the program ends.
     journalWritable_ = false;
     journalReadError_ = rc;
-    if (!windowless_) ShowErrorMessage(kMessageError, JournalText(kTextJournalUnread, journalFile_, rc), 0);
+    if (!windowless_) dialogs::ShowErrorMessage(dialogs::kMessageError, JournalText(kTextJournalUnread, journalFile_, rc), 0);
 }
 
 void CTarvexDoc::SaveJournalFile() {
@@ -119,7 +119,7 @@ void CTarvexDoc::SaveJournalFile() {
     // Said once for each spell of failures: the records stay in memory, and the next save
     // that works writes them all.
     if (rc != ERROR_SUCCESS && rc != journalSaveError_ && !windowless_)
-        ShowErrorMessage(kMessageError, JournalText(kTextJournalNotSaved, journalFile_, rc), 0);
+        dialogs::ShowErrorMessage(dialogs::kMessageError, JournalText(kTextJournalNotSaved, journalFile_, rc), 0);
     journalSaveError_ = rc;
 }
 
@@ -220,12 +220,12 @@ bool CTarvexDoc::UndoNewest() {
         size_t at = text.find(L"%s");
         if (at != std::wstring::npos) text.replace(at, 2, part);
     }
-    if (ShowErrorMessage(kMessageQuestion, text, 0) != IDOK) return false;
+    if (dialogs::ShowErrorMessage(dialogs::kMessageQuestion, text, 0) != IDOK) return false;
     journal::UndoNotice notice;
     if (!journal_.UndoAction(actions.size() - 1, &notice)) {
         // A group undone in part changed some keys: the views read them again.
         if (notice.hint == kHintAddress) UpdateAllViews(nullptr, kHintAddress);
-        ShowErrorMessage(kMessageError, L"", ERROR_CAN_NOT_COMPLETE);
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", ERROR_CAN_NOT_COMPLETE);
         return false;
     }
     fw::ChangeNotice change{notice.path, notice.name, notice.extra};
@@ -241,8 +241,8 @@ bool CTarvexDoc::PutItems(HWND owner, const std::wstring& source,
 
 namespace {
 void ShowPasteResult(LONG rc) {
-    if (rc == reg::kPasteOntoItself) ShowTextMessage(kMessageWarning, 61302);
-    else if (rc != ERROR_SUCCESS && rc != ERROR_CANCELLED) ShowErrorMessage(kMessageError, L"", static_cast<DWORD>(rc));
+    if (rc == reg::kPasteOntoItself) dialogs::ShowTextMessage(dialogs::kMessageWarning, 61302);
+    else if (rc != ERROR_SUCCESS && rc != ERROR_CANCELLED) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
 }
 }  // namespace
 
@@ -268,7 +268,7 @@ bool CTarvexDoc::PasteFromClipboard(HWND owner, const std::wstring& destination)
     // A cut counts only for the text tarvex itself put there.
     bool move = clipboard_.cut && ours;
     reg::Paste paste(&journal_, [&](const reg::ReplaceQuestion& q) {
-        reg::CReplaceMsgDlg question(q, Windows9x());
+        dialogs::CReplaceMsgDlg question(q, Windows9x());
         return static_cast<int>(question.DoModal(owner));
     });
     LONG rc = paste.PasteItems(items, destination, move);
@@ -282,7 +282,7 @@ bool CTarvexDoc::PasteFromClipboard(HWND owner, const std::wstring& destination)
 bool CTarvexDoc::MoveKeyByDrag(const std::wstring& source, const std::wstring& destinationParent) {
     HWND owner = fw::App::Current() ? fw::App::Current()->MainWindow() : nullptr;
     reg::Paste paste(&journal_, [&](const reg::ReplaceQuestion& q) {
-        reg::CReplaceMsgDlg question(q, Windows9x());
+        dialogs::CReplaceMsgDlg question(q, Windows9x());
         return static_cast<int>(question.DoModal(owner));
     });
     LONG rc = paste.PasteKey(source, destinationParent, false, true);
@@ -310,7 +310,7 @@ std::wstring CTarvexDoc::ExportCurrentKey(const std::wstring& chosen, int kind) 
         rc = reg::ExportRegFile(current_, file);
     }
     ::SetCursor(previous);
-    ShowErrorMessage(rc ? kMessageError : kMessageInformation, L"", rc);
+    dialogs::ShowErrorMessage(rc ? dialogs::kMessageError : dialogs::kMessageInformation, L"", rc);
     return fw::SystemMessage(rc);
 }
 
@@ -326,13 +326,13 @@ std::wstring CTarvexDoc::ImportIntoCurrentKey(const std::wstring& file, int kind
         }
         result = reg::ImportScript(&journal_, file, machine);
     } else if (kind == 2) {
-        if (!current_.empty() && ShowTextMessage(kMessageQuestion, 61285) != IDOK) return {};
+        if (!current_.empty() && dialogs::ShowTextMessage(dialogs::kMessageQuestion, 61285) != IDOK) return {};
         result = reg::ImportHiveFile(&journal_, file, current_);
     } else {
         result = reg::ImportRegFile(&journal_, file);
     }
     std::wstring text = reg::ImportResultText(result);
-    ShowErrorMessage(result.code ? kMessageError : kMessageInformation, text, 0);
+    dialogs::ShowErrorMessage(result.code ? dialogs::kMessageError : dialogs::kMessageInformation, text, 0);
     UpdateAllViews(nullptr, kHintAddress);
     return text;
 }
@@ -348,11 +348,11 @@ bool CTarvexDoc::CanUnloadHive() const {
 
 DWORD CTarvexDoc::LoadHive(const std::wstring& file, const std::wstring& name) {
     if (!CanLoadHive() || name.empty() || name.size() > 32) return ERROR_INVALID_PARAMETER;
-    SwitchPrivileges(kHivePrivileges, 2, true);
+    app::SwitchPrivileges(kHivePrivileges, 2, true);
     reg::Key key;
     LONG rc = reg::OpenKeyByPath(current_, KEY_CREATE_SUB_KEY, key);
     if (rc == ERROR_SUCCESS) rc = ::RegLoadKeyW(key.get(), name.c_str(), file.c_str());
-    SwitchPrivileges(kHivePrivileges, 2, false);
+    app::SwitchPrivileges(kHivePrivileges, 2, false);
     if (rc == ERROR_SUCCESS) {
         fw::ChangeNotice notice{current_, name, L""};
         UpdateAllViews(nullptr, kHintKeyAdded, &notice);
@@ -380,7 +380,7 @@ DWORD CTarvexDoc::UnloadHive() {
 void CTarvexDoc::FlushCurrentKey() {
     if (current_.empty()) return;
     LONG rc = reg::FlushKey(current_);
-    if (rc != ERROR_SUCCESS) ShowErrorMessage(kMessageError, L"", static_cast<DWORD>(rc));
+    if (rc != ERROR_SUCCESS) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
 }
 
-}  // namespace app
+}  // namespace document

@@ -1,8 +1,8 @@
-#include "app/document.h"
+#include "document/document.h"
 
 #include <gtest/gtest.h>
 
-#include "app/message.h"
+#include "dialogs/message.h"
 #include "framework/app.h"
 #include "journal/journal.h"
 #include "framework/handles.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-struct FakeFrame : app::DocumentFrame {
+struct FakeFrame : document::DocumentFrame {
     std::wstring title, status;
     std::vector<std::wstring> pushed, asked;
     bool answer = false;
@@ -37,7 +37,7 @@ class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::UseLanguageLibrary();
-        doc = std::make_unique<app::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
+        doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
         doc->Create();
         doc->SetFrame(&frame);
         doc->AddView(&log);
@@ -48,7 +48,7 @@ protected:
     test::TempFolder folder;
     FakeFrame frame;
     HintLog log;
-    std::unique_ptr<app::CTarvexDoc> doc;
+    std::unique_ptr<document::CTarvexDoc> doc;
 };
 
 TEST_F(DocumentTest, CreationPreparesTheInstallation) {
@@ -58,7 +58,7 @@ TEST_F(DocumentTest, CreationPreparesTheInstallation) {
     EXPECT_EQ(doc->AccountText(), doc->ComputerName() + L"\\" + doc->UserName());
     EXPECT_EQ(doc->FixedText(61277), fw::LoadText(61277));
     EXPECT_EQ(doc->FixedText(65067), fw::LoadText(65067));
-    EXPECT_EQ(doc->Page().kind, app::kNoPage);
+    EXPECT_EQ(doc->Page().kind, document::kNoPage);
 }
 
 TEST_F(DocumentTest, OpenStepAndAddressStep) {
@@ -79,16 +79,16 @@ TEST_F(DocumentTest, OpenStepAndAddressStep) {
 
     // A page address goes on: the page is taken in and the views build it.
     EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Edit:HKEY_CURRENT_USER\\Software\\\\.\\[Path]2"));
-    EXPECT_EQ(doc->Page().kind, app::kPageEdit);
+    EXPECT_EQ(doc->Page().kind, document::kPageEdit);
     EXPECT_EQ(doc->Page().valueName, L"Path");
     EXPECT_EQ(frame.title, L"Path");
     EXPECT_EQ(doc->CurrentAddress(), L"");  // a page leaves the current address
-    EXPECT_EQ(log.hints, (std::vector<int>{app::kHintFirstUpdate}));
+    EXPECT_EQ(log.hints, (std::vector<int>{document::kHintFirstUpdate}));
 
     EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Edit:HKEY_CURRENT_USER\\Software\\\\.\\[]1"));
     EXPECT_EQ(frame.title, fw::LoadText(61277));
     EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\rest:3"));
-    EXPECT_EQ(doc->Page().kind, app::kPageRestore);
+    EXPECT_EQ(doc->Page().kind, document::kPageRestore);
     EXPECT_EQ(doc->Page().number, 3u);
     EXPECT_EQ(frame.title, fw::LoadText(65053));
 
@@ -96,11 +96,11 @@ TEST_F(DocumentTest, OpenStepAndAddressStep) {
     // told, and the views show the value list again.
     EXPECT_TRUE(frame.errors.empty());
     EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Zzzz:1"));
-    EXPECT_EQ(doc->Page().kind, app::kNoPage);
+    EXPECT_EQ(doc->Page().kind, document::kNoPage);
     EXPECT_EQ(frame.title, fw::LoadText(65053));
     EXPECT_EQ(frame.errors, (std::vector<DWORD>{ERROR_BAD_PATHNAME}));
-    EXPECT_TRUE(doc->OpenAddress(app::ValuePageAddress(false, L"HKEY_CURRENT_USER", std::wstring(300, L'n'), REG_SZ)));
-    EXPECT_EQ(doc->Page().kind, app::kNoPage);
+    EXPECT_TRUE(doc->OpenAddress(document::ValuePageAddress(false, L"HKEY_CURRENT_USER", std::wstring(300, L'n'), REG_SZ)));
+    EXPECT_EQ(doc->Page().kind, document::kNoPage);
     EXPECT_EQ(frame.errors.size(), 2u);
 
     // Opening the current address again does nothing.
@@ -171,7 +171,7 @@ TEST(DocumentJournal, StoredJournalSurvivesAStartWithAnAddress) {
     stored.actions[0].keyPath = L"HKEY_CURRENT_USER\\x";
     ASSERT_EQ(journal::SaveJournal(folder / L"backups\\uv_index", stored), 0u);
 
-    app::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
     doc.Create();
     doc.OpenAddress(L"HKEY_CURRENT_USER");  // saves before anything else
     journal::JournalLists after;
@@ -184,7 +184,7 @@ TEST(DocumentJournal, StoredJournalSurvivesAStartWithAnAddress) {
 struct MessageLog {
     std::vector<std::wstring> texts;
     test::ModalWatcher watcher{[this](HWND dlg) {
-        texts.push_back(test::WindowText(::GetDlgItem(dlg, app::kMessageText)));
+        texts.push_back(test::WindowText(::GetDlgItem(dlg, dialogs::kMessageText)));
         ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
         return false;
     }};
@@ -206,7 +206,7 @@ TEST(DocumentJournal, JournalThatCouldNotBeReadIsNeverOverwritten) {
     const std::string before = test::ReadTextFile(file);
 
     MessageLog messages;
-    app::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
     doc.Create();
     {
         // Another program holds the file, sharing nothing, while the program starts.
@@ -237,7 +237,7 @@ TEST(DocumentJournal, FailedSaveIsReported) {
     test::ScratchKey profile(L"profile");
     test::TempFolder folder;
     MessageLog messages;
-    app::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
     doc.Create();
     doc.NewDocumentDuties();
     doc.Journal().RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, L"HKEY_CURRENT_USER\\a",
@@ -269,7 +269,7 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     test::ScratchKey profile(L"profile");
     test::ScratchKey keys(L"undo");
     test::TempFolder folder;
-    app::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
     doc.Create();
     doc.NewDocumentDuties();
     HintLog log;
@@ -280,7 +280,7 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     std::wstring asked;
     {
         test::ModalWatcher answer([&](HWND dlg) {
-            asked = test::WindowText(::GetDlgItem(dlg, app::kMessageText));
+            asked = test::WindowText(::GetDlgItem(dlg, dialogs::kMessageText));
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
@@ -289,7 +289,7 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     EXPECT_NE(asked.find(keys.Path() + L"\\five"), std::wstring::npos);
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"five"));
     EXPECT_TRUE(doc.Journal().Actions().empty());
-    EXPECT_EQ(log.hints, (std::vector<int>{app::kHintValueWritten, app::kHintAddress}));
+    EXPECT_EQ(log.hints, (std::vector<int>{document::kHintValueWritten, document::kHintAddress}));
     EXPECT_FALSE(doc.UndoNewest());  // nothing left
     doc.RemoveView(&log);
 }
@@ -302,14 +302,14 @@ TEST(DocumentJournal, ChangesUndoAcrossARestart) {
     DWORD n = 42;
     ::RegSetValueExW(keys.Handle(), L"answer", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
     {
-        app::CTarvexDoc first(fw::Profile(profile.Subkey()), folder.Path());
+        document::CTarvexDoc first(fw::Profile(profile.Subkey()), folder.Path());
         first.Create();
         first.NewDocumentDuties();
         ASSERT_EQ(reg::DeleteValue(&first.Journal(), keys.Path(), L"answer", REG_DWORD, true), ERROR_SUCCESS);
         ASSERT_EQ(reg::CreateKey(&first.Journal(), keys.Path() + L"\\made"), ERROR_SUCCESS);
         first.Save();
     }
-    app::CTarvexDoc second(fw::Profile(profile.Subkey()), folder.Path());
+    document::CTarvexDoc second(fw::Profile(profile.Subkey()), folder.Path());
     second.Create();
     second.NewDocumentDuties();
     ASSERT_EQ(second.Journal().Actions().size(), 2u);
@@ -345,7 +345,7 @@ TEST_F(DocumentTest, CutPasteAndDragMoveKeysWithHints) {
     ASSERT_TRUE(doc->PutItems(owner, keys.Path() + L"\\a", {L"\\item"}, true));
     log.hints.clear();
     ASSERT_TRUE(doc->PasteFromClipboard(owner, keys.Path() + L"\\b"));
-    EXPECT_EQ(log.hints, (std::vector<int>{app::kHintKeyDeleted, app::kHintKeyCreated}));
+    EXPECT_EQ(log.hints, (std::vector<int>{document::kHintKeyDeleted, document::kHintKeyCreated}));
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\b\\item", L"v"));
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\a\\item", L"v"));
     EXPECT_FALSE(doc->Clipboard().cut);
@@ -354,7 +354,7 @@ TEST_F(DocumentTest, CutPasteAndDragMoveKeysWithHints) {
 
     log.hints.clear();
     ASSERT_TRUE(doc->MoveKeyByDrag(keys.Path() + L"\\b\\item", keys.Path() + L"\\a"));
-    EXPECT_EQ(log.hints, (std::vector<int>{app::kHintKeyDeleted, app::kHintKeyCreated}));
+    EXPECT_EQ(log.hints, (std::vector<int>{document::kHintKeyDeleted, document::kHintKeyCreated}));
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\a\\item", L"v"));
     // create + delete for the paste, and again for the drag
     ASSERT_EQ(doc->Journal().Actions().size(), 4u);
@@ -366,13 +366,13 @@ TEST_F(DocumentTest, RememberedKeyOpensAtStart) {
     fw::Profile p(profile.Subkey());
     p.WriteInt(L"settings", L"remember last key", 1);
     p.WriteString(L"settings", L"last open key", L"HKEY_CURRENT_USER\\Software");
-    app::CTarvexDoc again(fw::Profile(profile.Subkey()), folder.Path());
+    document::CTarvexDoc again(fw::Profile(profile.Subkey()), folder.Path());
     again.Create();
     again.NewDocumentDuties();
     EXPECT_EQ(again.CurrentAddress(), L"HKEY_CURRENT_USER\\Software");
 
     p.WriteString(L"settings", L"last open key", L"\\\\.\\Rins:");
-    app::CTarvexDoc third(fw::Profile(profile.Subkey()), folder.Path());
+    document::CTarvexDoc third(fw::Profile(profile.Subkey()), folder.Path());
     third.Create();
     third.NewDocumentDuties();
     EXPECT_EQ(third.CurrentAddress(), L"");

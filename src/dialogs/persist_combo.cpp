@@ -1,11 +1,11 @@
-#include "registry/persist_combo.h"
+#include "dialogs/persist_combo.h"
 
 #include <algorithm>
 
 #include "registry/locations.h"
 #include "registry/reg_api.h"
 
-namespace reg {
+namespace dialogs {
 
 namespace {
 
@@ -29,13 +29,13 @@ bool RowBefore(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 void CPersistComboBox::Load() {
-    Key key;
-    if (CreateKeyByPath(keyPath_, 0, KEY_ALL_ACCESS, key) == ERROR_SUCCESS) {
+    reg::Key key;
+    if (reg::CreateKeyByPath(keyPath_, 0, KEY_ALL_ACCESS, key) == ERROR_SUCCESS) {
         std::vector<std::pair<std::wstring, std::wstring>> rows;
         for (DWORD index = 0;; ++index) {
             wchar_t name[64];
             DWORD nameLength = 64, type = 0, bytes = 0;
-            LONG rc = Calls().EnumValue(key.get(), index, name, &nameLength, nullptr, &type,
+            LONG rc = reg::Calls().EnumValue(key.get(), index, name, &nameLength, nullptr, &type,
                                       nullptr, &bytes);
             if (rc == ERROR_MORE_DATA) continue;  // a name too long for a row is passed over
             if (rc != ERROR_SUCCESS) break;       // the end, or the key went away meanwhile
@@ -83,8 +83,8 @@ void CPersistComboBox::Add(const std::wstring& text) {
 }
 
 void CPersistComboBox::Save() const {
-    Key key;
-    if (OpenKeyByPath(keyPath_, KEY_WRITE, key) != ERROR_SUCCESS) return;
+    reg::Key key;
+    if (reg::OpenKeyByPath(keyPath_, KEY_WRITE, key) != ERROR_SUCCESS) return;
     std::vector<std::wstring> entries = Entries();
     for (size_t i = 0; i < entries.size() && i < limit_; ++i) {
         std::wstring text = entries[i].substr(0, kRowChars);
@@ -95,4 +95,4 @@ void CPersistComboBox::Save() const {
     }
 }
 
-}  // namespace reg
+}  // namespace dialogs

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace reg {
+namespace dialogs {
 
 class CPersistComboBox {
 public:
@@ -31,4 +31,4 @@ private:
     HWND combo_ = nullptr;
 };
 
-}  // namespace reg
+}  // namespace dialogs

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "document/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@ TEST(Settings, FreshProfileReadsTheDefaults) {
     test::UseLanguageLibrary();
     test::ScratchKey root(L"profile");
     fw::Profile profile(root.Subkey());
-    app::Settings s;
+    document::Settings s;
     s.listStyle = 99;  // every field is read, none kept from before
-    app::ReadSettings(profile, s);
+    document::ReadSettings(profile, s);
     EXPECT_EQ(s.listStyle, 1);  // report view
     EXPECT_EQ(s.keepUndoDays, 20);
     EXPECT_EQ(s.maxStrings, 50);
@@ -25,15 +25,15 @@ TEST(Settings, FreshProfileReadsTheDefaults) {
     EXPECT_EQ(s.itemText[1], static_cast<COLORREF>(RGB(150, 30, 0)));
     EXPECT_EQ(s.itemText[2], static_cast<COLORREF>(RGB(110, 110, 0)));
     EXPECT_EQ(s.itemBackground[0], static_cast<COLORREF>(RGB(255, 255, 255)));
-    EXPECT_EQ(s.itemBackground[1], app::LightenColor(::GetSysColor(COLOR_HIGHLIGHT), 0.9));
+    EXPECT_EQ(s.itemBackground[1], document::LightenColor(::GetSysColor(COLOR_HIGHLIGHT), 0.9));
     // Font defaults come from the language library.
-    EXPECT_EQ(s.treeFont.name, fw::LoadText(app::kTextTreeFontName));
-    EXPECT_EQ(s.listFont.size, std::stoi(fw::LoadText(app::kTextFontSize)));
+    EXPECT_EQ(s.treeFont.name, fw::LoadText(document::kTextTreeFontName));
+    EXPECT_EQ(s.listFont.size, std::stoi(fw::LoadText(document::kTextFontSize)));
     EXPECT_EQ(s.listFontSizeLarge, s.listFont.size + 1);
     EXPECT_EQ(s.listFontBoldLarge, 1);
-    EXPECT_EQ(s.formFont.size, std::stoi(fw::LoadText(app::kTextFormFontSize)));
+    EXPECT_EQ(s.formFont.size, std::stoi(fw::LoadText(document::kTextFormFontSize)));
     EXPECT_EQ(s.themedListBackground,
-              static_cast<COLORREF>(std::stoul(fw::LoadText(app::kTextThemedListBackground))));
+              static_cast<COLORREF>(std::stoul(fw::LoadText(document::kTextThemedListBackground))));
     EXPECT_EQ(s.imageSmallSize, 16);
     EXPECT_EQ(s.imageLargeSize, 24);
 }
@@ -48,9 +48,9 @@ TEST(Settings, ValuesWrittenByHandAndColumnIndexesAfterASave) {
     profile.WriteString(L"settings", L"list font name", std::wstring(40, L'F'));
     profile.WriteInt(L"settings", L"Restore", 1);
 
-    app::Settings s;
-    app::ReadSettings(profile, s);
-    app::ReadStartSettings(profile, L"HKEY_CURRENT_USER", s);
+    document::Settings s;
+    document::ReadSettings(profile, s);
+    document::ReadStartSettings(profile, L"HKEY_CURRENT_USER", s);
     EXPECT_EQ(s.columns.type, -1);
     EXPECT_EQ(s.keepUndoDays, 45);
     EXPECT_EQ(s.listFont.name, std::wstring(31, L'F'));  // cut to its field
@@ -58,7 +58,7 @@ TEST(Settings, ValuesWrittenByHandAndColumnIndexesAfterASave) {
     EXPECT_EQ(s.lastOpenKey, L"HKEY_CURRENT_USER");  // the default is the current path
 
     reg::BuildValueColumns(s.columns);
-    app::SaveDocumentSettings(profile, s, L"C:\\Tools\\backups\\uv_index",
+    document::SaveDocumentSettings(profile, s, L"C:\\Tools\\backups\\uv_index",
                               L"HKEY_LOCAL_MACHINE\\Software");
     EXPECT_EQ(static_cast<int>(profile.GetInt(L"settings", L"show owner", 99)), 4);
     EXPECT_EQ(static_cast<int>(profile.GetInt(L"settings", L"show type", 99)), -1);
@@ -66,8 +66,8 @@ TEST(Settings, ValuesWrittenByHandAndColumnIndexesAfterASave) {
     EXPECT_EQ(profile.GetString(L"settings", L"last open key"), L"HKEY_LOCAL_MACHINE\\Software");
 
     // A page or machine address open at the save leaves "last open key" as it was.
-    app::SaveDocumentSettings(profile, s, L"C:\\Tools\\backups\\uv_index", L"\\\\.\\Rins:");
-    app::SaveDocumentSettings(profile, s, L"C:\\Tools\\backups\\uv_index", L"\\\\SERVER");
+    document::SaveDocumentSettings(profile, s, L"C:\\Tools\\backups\\uv_index", L"\\\\.\\Rins:");
+    document::SaveDocumentSettings(profile, s, L"C:\\Tools\\backups\\uv_index", L"\\\\SERVER");
     EXPECT_EQ(profile.GetString(L"settings", L"last open key"), L"HKEY_LOCAL_MACHINE\\Software");
 }
 
@@ -75,17 +75,17 @@ TEST(Settings, ApplyWritesWhatTheSettingsPageChanges) {
     test::UseLanguageLibrary();
     test::ScratchKey root(L"profile");
     fw::Profile profile(root.Subkey());
-    app::Settings s;
-    app::ReadSettings(profile, s);
+    document::Settings s;
+    document::ReadSettings(profile, s);
     s.treeFont = {L"Courier New", 11, 1, 1};
     s.keepUndoDays = 7;
     s.maxStrings = 10;
     s.useTheme = 1;
     s.rowColors = 2;
-    app::ApplySettings(profile, s);
+    document::ApplySettings(profile, s);
 
-    app::Settings again;
-    app::ReadSettings(profile, again);
+    document::Settings again;
+    document::ReadSettings(profile, again);
     EXPECT_EQ(again.treeFont.name, L"Courier New");
     EXPECT_EQ(again.treeFont.size, 11);
     EXPECT_EQ(again.treeFont.bold, 1);
@@ -97,12 +97,12 @@ TEST(Settings, ApplyWritesWhatTheSettingsPageChanges) {
 }
 
 TEST(LightenColor, TowardsWhiteByTheFactor) {
-    EXPECT_EQ(app::LightenColor(RGB(0, 0, 0), 0.5), static_cast<COLORREF>(RGB(127, 127, 127)));
-    EXPECT_EQ(app::LightenColor(RGB(10, 100, 255), 0.9),
+    EXPECT_EQ(document::LightenColor(RGB(0, 0, 0), 0.5), static_cast<COLORREF>(RGB(127, 127, 127)));
+    EXPECT_EQ(document::LightenColor(RGB(10, 100, 255), 0.9),
               static_cast<COLORREF>(RGB(230, 239, 255)));
-    EXPECT_EQ(app::LightenColor(RGB(10, 100, 200), 1.0), static_cast<COLORREF>(RGB(255, 255, 255)));
-    EXPECT_EQ(app::LightenColor(RGB(10, 100, 200), 0.0), static_cast<COLORREF>(RGB(10, 100, 200)));
-    EXPECT_EQ(app::LightenColor(RGB(10, 100, 200), 1.5), static_cast<COLORREF>(RGB(10, 100, 200)));
+    EXPECT_EQ(document::LightenColor(RGB(10, 100, 200), 1.0), static_cast<COLORREF>(RGB(255, 255, 255)));
+    EXPECT_EQ(document::LightenColor(RGB(10, 100, 200), 0.0), static_cast<COLORREF>(RGB(10, 100, 200)));
+    EXPECT_EQ(document::LightenColor(RGB(10, 100, 200), 1.5), static_cast<COLORREF>(RGB(10, 100, 200)));
 }
 
 }  // namespace

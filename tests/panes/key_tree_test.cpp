@@ -1,5 +1,5 @@
 // The key tree in a left pane of its own, over real scratch keys.
-#include "editors/key_tree.h"
+#include "panes/key_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/panes.h"
+#include "panes/panes.h"
 #include "framework/app.h"
 #include "registry/clipboard.h"
 #include "registry/reg_api.h"
@@ -19,7 +19,7 @@ namespace {
 class KeyTreeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ui.created); }
-    editors::CRegTree& Tree() { return pane->Tree(); }
+    panes::CRegTree& Tree() { return pane->Tree(); }
     HTREEITEM Selected() {
         return reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_CARET, 0));
     }
@@ -37,7 +37,7 @@ protected:
     }
     void Go(const std::wstring& path) {
         doc->OpenAddress(path);
-        doc->UpdateAllViews(nullptr, app::kHintAddress);
+        doc->UpdateAllViews(nullptr, document::kHintAddress);
     }
     // Ends the label editor as a person would: a text and Enter, or Escape.
     void Type(const wchar_t* text) {
@@ -47,9 +47,9 @@ protected:
         ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
     }
 
-    test::PaneHost<app::CLeftView> ui{400, 600};
-    std::unique_ptr<app::CTarvexDoc>& doc = ui.doc;
-    std::unique_ptr<app::CLeftView>& pane = ui.pane;
+    test::PaneHost<panes::CLeftView> ui{400, 600};
+    std::unique_ptr<document::CTarvexDoc>& doc = ui.doc;
+    std::unique_ptr<panes::CLeftView>& pane = ui.pane;
     test::ScratchKey keys{L"tree"};
 };
 
@@ -169,7 +169,7 @@ TEST_F(KeyTreeTest, AnAddedSubkeyGoesUnderTheKeyItNames) {
     Go(keys.Path() + L"\\a");
     ASSERT_EQ(Selected(), a);
     fw::ChangeNotice added{keys.Path() + L"\\b", L"loaded", L""};
-    doc->UpdateAllViews(nullptr, app::kHintKeyAdded, &added);
+    doc->UpdateAllViews(nullptr, document::kHintKeyAdded, &added);
     EXPECT_EQ(Children(a), std::vector<std::wstring>{L"x"});
     EXPECT_EQ(Children(b), (std::vector<std::wstring>{L"x", L"loaded"}));
 }
@@ -356,16 +356,16 @@ TEST_F(KeyTreeTest, ComputerPicturesAreIcons361And364) {
         return Pixels([&](HDC dc) { ::ImageList_Draw(images, index, dc, 0, 0, ILD_NORMAL); });
     };
     EXPECT_NE(icon(361), icon(364));
-    EXPECT_EQ(picture(editors::kPictureComputer), icon(361));
-    EXPECT_EQ(picture(editors::kPictureComputerFailed), icon(364));
+    EXPECT_EQ(picture(panes::kPictureComputer), icon(361));
+    EXPECT_EQ(picture(panes::kPictureComputerFailed), icon(364));
 }
 
 TEST_F(KeyTreeTest, TheTreeFontAndThemedBackgroundFromTheSettings) {
-    app::Settings& s = doc->CurrentSettings();
+    document::Settings& s = doc->CurrentSettings();
     s.useTheme = 1;
     s.themedListBackground = RGB(12, 34, 56);
     s.treeFont = {L"Tahoma", 11, 1, 1};
-    editors::CRegTree tree(*doc);
+    panes::CRegTree tree(*doc);
     ASSERT_TRUE(tree.Create(ui.host));
     EXPECT_EQ(static_cast<COLORREF>(::SendMessageW(tree.Hwnd(), TVM_GETBKCOLOR, 0, 0)), RGB(12, 34, 56));
     auto font = [&] {
@@ -380,7 +380,7 @@ TEST_F(KeyTreeTest, TheTreeFontAndThemedBackgroundFromTheSettings) {
     // A settings change reaches the tree.
     s.useTheme = 0;
     s.treeFont.bold = 0;
-    doc->UpdateAllViews(nullptr, app::kHintSettings);
+    doc->UpdateAllViews(nullptr, document::kHintSettings);
     EXPECT_EQ(font().lfWeight, FW_NORMAL);
     EXPECT_EQ(static_cast<COLORREF>(::SendMessageW(tree.Hwnd(), TVM_GETBKCOLOR, 0, 0)), static_cast<COLORREF>(-1));
 }
@@ -411,9 +411,9 @@ TEST_F(KeyTreeTest, CopyKeyNamePutsTheFullPathOnTheClipboard) {
     auto copy = std::find(ids.begin(), ids.end(), 57634u);
     ASSERT_NE(copy, ids.end());
     ASSERT_NE(copy + 1, ids.end());
-    EXPECT_EQ(copy[1], editors::kCmdCopyKeyName);
+    EXPECT_EQ(copy[1], panes::kCmdCopyKeyName);
     Tree().SetCommandItem(item);
-    Tree().OnCommand(editors::kCmdCopyKeyName);
+    Tree().OnCommand(panes::kCmdCopyKeyName);
     ASSERT_TRUE(::OpenClipboard(nullptr));
     HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
     std::wstring text = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : L"";
@@ -444,7 +444,7 @@ TEST_F(KeyTreeTest, CopyKeyNamePutsTheFullPathOnTheClipboard) {
             return true;
         });
         Tree().SetCommandItem(item);
-        Tree().OnCommand(editors::kCmdCopyKeyName);
+        Tree().OnCommand(panes::kCmdCopyKeyName);
     }
     ::SetEvent(release);
     ::WaitForSingleObject(thread, 10000);
@@ -488,7 +488,7 @@ TEST_F(KeyTreeTest, ADroppedKeyIsTakenOnlyFromThisThread) {
     // Sent from another thread: refused (the pointer could name anything).
     HANDLE thread = ::CreateThread(nullptr, 0, [](void* arg) -> DWORD {
         auto* d = static_cast<Drop*>(arg);
-        ::SendMessageW(d->pane, reg::kMessageDropKey, reinterpret_cast<WPARAM>(&d->source), MAKELPARAM(d->at.x, d->at.y));
+        ::SendMessageW(d->pane, panes::kMessageDropKey, reinterpret_cast<WPARAM>(&d->source), MAKELPARAM(d->at.x, d->at.y));
         return 0;
     }, &drop, 0, nullptr);
     ASSERT_NE(thread, nullptr);
@@ -498,13 +498,13 @@ TEST_F(KeyTreeTest, ADroppedKeyIsTakenOnlyFromThisThread) {
     }
     ::CloseHandle(thread);
     // Posted (by anybody) with a made-up wParam: nothing is read from it.
-    ::PostMessageW(drop.pane, reg::kMessageDropKey, 0x1234, MAKELPARAM(p.x, p.y));
+    ::PostMessageW(drop.pane, panes::kMessageDropKey, 0x1234, MAKELPARAM(p.x, p.y));
     MSG posted;
     while (::PeekMessageW(&posted, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&posted);
     HKEY k = nullptr;
     EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
     // From this thread, as the value list sends it: moved.
-    reg::SendKeyDrop(drop.pane, drop.source, p);
+    panes::SendKeyDrop(drop.pane, drop.source, p);
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
     ::RegCloseKey(k);
 }
@@ -535,19 +535,19 @@ TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
 
     fw::ChangeNotice connected{L"SERVER", L"", L""};
     doc->Machines().Add(L"SERVER");
-    doc->UpdateAllViews(nullptr, app::kHintMachineConnected, &connected);
+    doc->UpdateAllViews(nullptr, document::kHintMachineConnected, &connected);
     HTREEITEM server = Tree().FindItemByPath(L"\\\\SERVER", false);
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(Children(server), (std::vector<std::wstring>{L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER",
                                                            L"HKEY_LOCAL_MACHINE", L"HKEY_USERS",
                                                            L"HKEY_PERFORMANCE_DATA", L"HKEY_DYN_DATA"}));
-    EXPECT_EQ(Tree().ItemData(server), editors::kItemComputer);
+    EXPECT_EQ(Tree().ItemData(server), panes::kItemComputer);
     ::SendMessageW(Tree().Hwnd(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(server));
     EXPECT_EQ(doc->CurrentAddress(), L"\\\\SERVER");
 
     // A machine whose registry does not answer: marked, not expandable, the selection stays.
     fw::ChangeNotice other{L"DOWN", L"", L""};
-    doc->UpdateAllViews(nullptr, app::kHintMachineConnected, &other);
+    doc->UpdateAllViews(nullptr, document::kHintMachineConnected, &other);
     HTREEITEM down = Tree().FindItemByPath(L"\\\\DOWN", false);
     ASSERT_NE(down, nullptr);
     FakeServer::registry = ERROR_BAD_NETPATH;
@@ -558,7 +558,7 @@ TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
         });
         ::SendMessageW(Tree().Hwnd(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(down));
     }
-    EXPECT_EQ(Tree().ItemData(down), editors::kItemComputer | editors::kItemFailed);
+    EXPECT_EQ(Tree().ItemData(down), panes::kItemComputer | panes::kItemFailed);
     EXPECT_EQ(Selected(), server);
 
     // Forget: off the list, disconnected, gone from the tree.
@@ -573,7 +573,7 @@ TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
 TEST_F(KeyTreeTest, ComputersAreMatchedByTheirWholeName) {
     for (const wchar_t* name : {L"PC", L"PC2"}) {
         fw::ChangeNotice connected{name, L"", L""};
-        doc->UpdateAllViews(nullptr, app::kHintMachineConnected, &connected);
+        doc->UpdateAllViews(nullptr, document::kHintMachineConnected, &connected);
     }
     HTREEITEM pc = Tree().FindItemByPath(L"\\\\PC", false);
     HTREEITEM pc2 = Tree().FindItemByPath(L"\\\\PC2", false);
@@ -589,7 +589,7 @@ TEST_F(KeyTreeTest, ComputersAreMatchedByTheirWholeName) {
 
 TEST(TakeKeyOwnership, TheProcessUserBecomesTheOwner) {
     test::ScratchKey key(L"owned");
-    ASSERT_EQ(editors::TakeKeyOwnership(key.Path()), 0u);
+    ASSERT_EQ(panes::TakeKeyOwnership(key.Path()), 0u);
     BYTE buffer[1300];
     DWORD size = sizeof(buffer);
     ASSERT_EQ(::RegGetKeySecurity(key.Handle(), OWNER_SECURITY_INFORMATION, buffer, &size), ERROR_SUCCESS);
@@ -603,7 +603,7 @@ TEST(TakeKeyOwnership, TheProcessUserBecomesTheOwner) {
     ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, length, &length));
     ::CloseHandle(token);
     EXPECT_TRUE(::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
-    EXPECT_EQ(editors::TakeKeyOwnership(key.Path() + L"\\missing"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(panes::TakeKeyOwnership(key.Path() + L"\\missing"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "app/address.h"
+#include "document/address.h"
 
 #include <cwctype>
 
 #include "registry/locations.h"
 
-namespace app {
+namespace document {
 namespace {
 
 struct Tag {
@@ -109,4 +109,4 @@ std::wstring ParentAddress(const std::wstring& current) {
     return current.substr(0, slash);
 }
 
-}  // namespace app
+}  // namespace document

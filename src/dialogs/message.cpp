@@ -1,8 +1,8 @@
-#include "app/message.h"
+#include "dialogs/message.h"
 
 #include "framework/app.h"
 
-namespace app {
+namespace dialogs {
 namespace {
 
 std::function<void(const std::wstring&)>& AddressOpener() {
@@ -160,4 +160,4 @@ int ShowErrorMessage(UINT kind, const std::wstring& text, DWORD code) {
     return result == IDOK ? IDOK : IDCANCEL;
 }
 
-}  // namespace app
+}  // namespace dialogs

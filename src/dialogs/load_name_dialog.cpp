@@ -1,8 +1,8 @@
-#include "registry/load_name_dialog.h"
+#include "dialogs/load_name_dialog.h"
 
 #include "framework/app.h"
 
-namespace reg {
+namespace dialogs {
 
 bool CLoadNameDlg::OnInitDialog() {
     ::SendMessageW(Item(kNameBox), EM_LIMITTEXT, kNameChars, 0);
@@ -20,4 +20,4 @@ void CLoadNameDlg::OnOK() {
     End(IDOK);
 }
 
-}  // namespace reg
+}  // namespace dialogs

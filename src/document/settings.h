@@ -7,7 +7,7 @@
 #include "framework/profile.h"
 #include "registry/value_text.h"
 
-namespace app {
+namespace document {
 
 constexpr const wchar_t* kSettingsSection = L"settings";
 // Face names live in 32-character fields: 31 characters and the end mark.
@@ -70,4 +70,4 @@ void SaveDocumentSettings(const fw::Profile& profile, Settings& settings,
 // What the settings page changed; the caller then sends the views their settings hint.
 void ApplySettings(const fw::Profile& profile, const Settings& settings);
 
-}  // namespace app
+}  // namespace document

@@ -6,9 +6,9 @@
 
 #include "framework/dialog.h"
 #include "registry/locations.h"
-#include "registry/persist_combo.h"
+#include "dialogs/persist_combo.h"
 
-namespace reg {
+namespace dialogs {
 
 enum : UINT {
     kConnectDialog = 102,
@@ -50,11 +50,11 @@ std::wstring ConnectMachineName(const ConnectChoice& choice);
 
 // Steps after the dialog: drop a stale connection, connect, remember, open the machine.
 // `report` shows an error code; `open` opens the machine's address. The connect's result.
-LONG ConnectToMachine(const ConnectChoice& choice, RemoteMachineList& machines,
+LONG ConnectToMachine(const ConnectChoice& choice, reg::RemoteMachineList& machines,
                       const std::function<void(LONG)>& report,
                       const std::function<void(const std::wstring&)>& open);
 
 // Forgetting a machine: off the list, its connection and remembered profile entry dropped.
-LONG ForgetRemoteMachine(RemoteMachineList& machines, const std::wstring& name);
+LONG ForgetRemoteMachine(reg::RemoteMachineList& machines, const std::wstring& name);
 
-}  // namespace reg
+}  // namespace dialogs

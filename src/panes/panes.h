@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "framework/document.h"
 #include "framework/window.h"
-#include "editors/key_tree.h"
+#include "panes/key_tree.h"
 #include "panes/value_list.h"
 
-namespace app {
+namespace panes {
 
 enum : UINT {
     kMessageClosePage = WM_USER + 500,  // 1524: a page asks the right pane to close it
@@ -29,7 +29,7 @@ class TabPane : public fw::Window {
 public:
     bool CreatePane(HWND parent, const wchar_t* className, const std::vector<UINT>& captions,
                     const std::vector<UINT>& images, const std::vector<int>& tabImages,
-                    bool bottom, const Settings& settings);
+                    bool bottom, const document::Settings& settings);
     void AddPage(HWND page) { pages_.push_back(page); }
     void Select(int index);
     int Selected() const;
@@ -52,22 +52,22 @@ private:
 
 class CLeftView : public TabPane {
 public:
-    explicit CLeftView(CTarvexDoc& doc) : doc_(doc), tree_(doc) {}
+    explicit CLeftView(document::CTarvexDoc& doc) : doc_(doc), tree_(doc) {}
     bool CreateView(HWND parent);
     void FillHelpContents();
-    editors::CRegTree& Tree() { return tree_; }
+    panes::CRegTree& Tree() { return tree_; }
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-    CTarvexDoc& doc_;
-    editors::CRegTree tree_;
+    document::CTarvexDoc& doc_;
+    panes::CRegTree tree_;
 };
 
 class CDownView : public TabPane, public fw::View {
 public:
-    explicit CDownView(CTarvexDoc& doc) : doc_(doc) {}
+    explicit CDownView(document::CTarvexDoc& doc) : doc_(doc) {}
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
@@ -79,7 +79,7 @@ protected:
     void OnTabChanged(int index) override;
 
 private:
-    CTarvexDoc& doc_;
+    document::CTarvexDoc& doc_;
 };
 
 // An empty page with its caption, for the pages that are not built yet.
@@ -96,7 +96,7 @@ private:
 
 class CRightView : public fw::Window, public fw::View {
 public:
-    explicit CRightView(CTarvexDoc& doc) : doc_(doc), list_(doc) {}
+    explicit CRightView(document::CTarvexDoc& doc) : doc_(doc), list_(doc) {}
     ~CRightView() override {
         ClosePage();
         doc_.RemoveView(this);
@@ -105,7 +105,7 @@ public:
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
 
     HWND List() const { return list_.Hwnd(); }
-    reg::CRegList& Values() { return list_; }
+    panes::CRegList& Values() { return list_; }
     int PageKind() const { return pageKind_; }
     HWND PageWindow() const { return page_ ? page_->Hwnd() : nullptr; }
     fw::Window* Page() const { return page_.get(); }
@@ -118,10 +118,10 @@ protected:
 private:
     void ShowPage();
 
-    CTarvexDoc& doc_;
-    reg::CRegList list_;
+    document::CTarvexDoc& doc_;
+    panes::CRegList list_;
     std::unique_ptr<fw::Window> page_;
-    int pageKind_ = kNoPage;
+    int pageKind_ = document::kNoPage;
 };
 
-}  // namespace app
+}  // namespace panes

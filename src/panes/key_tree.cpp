@@ -1,4 +1,4 @@
-#include "editors/key_tree.h"
+#include "panes/key_tree.h"
 
 #include <aclapi.h>
 
@@ -7,14 +7,14 @@
 #include <cwctype>
 #include <vector>
 
-#include "app/message.h"
+#include "dialogs/message.h"
 #include "framework/app.h"
 #include "journal/journal.h"
-#include "registry/connect_dialog.h"
+#include "dialogs/connect_dialog.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
-namespace editors {
+namespace panes {
 namespace {
 
 constexpr UINT kTextNameTaken = 61301;
@@ -78,7 +78,7 @@ CRegTree::~CRegTree() {
 }
 
 bool CRegTree::Create(HWND parent) {
-    const app::Settings& s = doc_.CurrentSettings();
+    const document::Settings& s = doc_.CurrentSettings();
     DWORD style = WS_CHILD | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
                   TVS_SHOWSELALWAYS | TVS_EDITLABELS;
     if (s.trackSelection) style |= TVS_TRACKSELECT;
@@ -109,7 +109,7 @@ bool CRegTree::Create(HWND parent) {
 }
 
 void CRegTree::ApplyLook() {
-    const app::Settings& s = doc_.CurrentSettings();
+    const document::Settings& s = doc_.CurrentSettings();
     HFONT font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0);
     ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (font_) ::DeleteObject(font_);
@@ -305,11 +305,11 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
     if (sender == this) return;
     auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
     switch (hint) {
-    case app::kHintAddress:
-    case app::kHintFirstUpdate:
-        if (doc_.Page().kind == app::kNoPage || hint == app::kHintAddress) Follow();
+    case document::kHintAddress:
+    case document::kHintFirstUpdate:
+        if (doc_.Page().kind == document::kNoPage || hint == document::kHintAddress) Follow();
         return;
-    case app::kHintKeyAdded: {
+    case document::kHintKeyAdded: {
         if (!notice) return;
         // Under the key the notice names; the selected key when it names none.
         HTREEITEM parent = notice->path.empty() ? selected : FindItemByPath(notice->path, false);
@@ -317,17 +317,17 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
             AddItem(parent, notice->name, 0, I_IMAGECALLBACK);
         return;
     }
-    case app::kHintKeyRemoved:
+    case document::kHintKeyRemoved:
         if (selected) ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(selected));
         command_ = nullptr;
         return;
-    case app::kHintKeyRenamed: {
+    case document::kHintKeyRenamed: {
         if (!notice) return;
         HTREEITEM item = FindItemByPath(notice->path, false);
         if (item) SetItemText(item, notice->name.substr(notice->name.find_last_of(L'\\') + 1));
         return;
     }
-    case app::kHintKeyDeleted: {
+    case document::kHintKeyDeleted: {
         if (!notice) return;
         HTREEITEM item = FindItemByPath(notice->path + L"\\" + notice->name, false);
         if (!item) return;
@@ -335,17 +335,17 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
         ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
         return;
     }
-    case app::kHintKeyCreated: {
+    case document::kHintKeyCreated: {
         if (!notice) return;
         HTREEITEM parent = notice->path.empty() ? nullptr : FindItemByPath(notice->path, false);
         if (parent && ExpandedOnce(parent) && !ChildNamed(parent, notice->name))
             AddItem(parent, notice->name, 0, I_IMAGECALLBACK);
         return;
     }
-    case app::kHintSettings:
+    case document::kHintSettings:
         ApplyLook();
         return;
-    case app::kHintMachineConnected: {
+    case document::kHintMachineConnected: {
         if (!notice) return;
         std::wstring name = L"\\\\" + notice->path;
         if (!FindItemByPath(name, true)) AddComputerItem(name);
@@ -400,12 +400,12 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
                 following_ = true;
                 ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(info->itemOld.hItem));
                 following_ = false;
-                app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+                dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
                 return true;
             }
         }
         doc_.OpenAddress(ItemPath(item));
-        doc_.UpdateAllViews(this, app::kHintAddress);
+        doc_.UpdateAllViews(this, document::kHintAddress);
         return true;
     }
     case TVN_BEGINLABELEDITW: {
@@ -424,7 +424,7 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         HTREEITEM item = info->itemNew.hItem;
         LPARAM data = ItemData(item);
         if ((data & kItemRoot) || (data & kItemComputer)) {
-            app::ShowTextMessage(app::kMessageWarning, kTextRootDrag);
+            dialogs::ShowTextMessage(dialogs::kMessageWarning, kTextRootDrag);
             return true;
         }
         if (dragging_) return true;
@@ -546,7 +546,7 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     if (!creating && (text.empty() || reg::EqualNoCase(text, old))) return false;
     // "a\b" names two keys: it would create both and record only one, or move the key away.
     if (LONG bad = reg::CheckKeyName(text)) {
-        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(bad));
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(bad));
         if (creating) {
             ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
             command_ = nullptr;
@@ -556,7 +556,7 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
          child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
         if (child != item && reg::EqualNoCase(ItemText(child), text)) {
-            app::ShowTextMessage(app::kMessageWarning, kTextNameTaken);
+            dialogs::ShowTextMessage(dialogs::kMessageWarning, kTextNameTaken);
             if (creating) {
                 ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
                 command_ = nullptr;
@@ -567,27 +567,27 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     if (creating) {
         LONG rc = reg::CreateKey(&doc_.Journal(), parentPath + L"\\" + text);
         if (rc != ERROR_SUCCESS) {
-            app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+            dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
             ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
             command_ = nullptr;
             return false;
         }
         SetItemText(item, text);
         fw::ChangeNotice notice{parentPath, text, Marker(parentPath)};
-        doc_.UpdateAllViews(this, app::kHintKeyCreated, &notice);
+        doc_.UpdateAllViews(this, document::kHintKeyCreated, &notice);
         // The new key is selected, so it is also the current key: a new value goes into it.
-        if (doc_.OpenAddress(parentPath + L"\\" + text)) doc_.UpdateAllViews(this, app::kHintAddress);
+        if (doc_.OpenAddress(parentPath + L"\\" + text)) doc_.UpdateAllViews(this, document::kHintAddress);
         return true;
     }
     const std::wstring oldPath = parentPath + L"\\" + old, newPath = parentPath + L"\\" + text;
     LONG rc = reg::RenameKey(&doc_.Journal(), newPath, oldPath, true);
     if (rc != ERROR_SUCCESS) {
-        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
         return false;
     }
     SetItemText(item, text);
     fw::ChangeNotice notice{oldPath, newPath, Marker(parentPath)};
-    doc_.UpdateAllViews(this, app::kHintKeyRenamed, &notice);
+    doc_.UpdateAllViews(this, document::kHintKeyRenamed, &notice);
     return true;
 }
 
@@ -623,7 +623,7 @@ void CRegTree::DeleteKey() {
     const std::wstring path = ItemPath(command_);
     LONG rc = reg::DeleteKey(&doc_.Journal(), path, true);
     if (rc != ERROR_SUCCESS) {
-        app::ShowErrorMessage(app::kMessageError, L"", static_cast<DWORD>(rc));
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
         // A deletion that stopped part-way took some subkeys with it: read them again.
         if (command_ && ExpandedOnce(command_)) Reread(command_);
         return;
@@ -634,7 +634,7 @@ void CRegTree::DeleteKey() {
     command_ = nullptr;
     ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(gone));
     fw::ChangeNotice notice{parentPath, name, marker};
-    doc_.UpdateAllViews(this, app::kHintKeyDeleted, &notice);
+    doc_.UpdateAllViews(this, document::kHintKeyDeleted, &notice);
 }
 
 void CRegTree::Copy(bool cut) {
@@ -658,7 +658,7 @@ void CRegTree::Paste() {
 void CRegTree::AddBookmark() {
     std::wstring path = ItemPath(command_);
     doc_.Journal().Lists().bookmarks.push_back({path, path, fw::LoadText(kTextBookmark)});
-    doc_.UpdateAllViews(this, app::kHintBookmarkAdded);
+    doc_.UpdateAllViews(this, document::kHintBookmarkAdded);
 }
 
 void CRegTree::TakeOwnership() {
@@ -666,11 +666,11 @@ void CRegTree::TakeOwnership() {
     DWORD rc = TakeKeyOwnership(ItemPath(command_));
     SwitchOwnerPrivileges(false);
     if (rc != ERROR_SUCCESS) {
-        app::ShowErrorMessage(app::kMessageError, L"", rc);
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
         return;
     }
     Reread(command_);
-    doc_.UpdateAllViews(this, app::kHintAddress);
+    doc_.UpdateAllViews(this, document::kHintAddress);
 }
 
 bool CRegTree::CommandState(UINT id, bool& enabled) {
@@ -709,7 +709,7 @@ bool CRegTree::OnCommand(UINT id) {
     case 57634: Copy(false); break;
     case kCmdCopyKeyName:
         if (DWORD rc = PutText(::GetAncestor(tree_, GA_ROOT), ItemPath(command_)))
-            app::ShowErrorMessage(app::kMessageError, L"", rc);
+            dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
         break;
     case 57635: Copy(true); break;
     case 57637: Paste(); break;
@@ -722,7 +722,7 @@ bool CRegTree::OnCommand(UINT id) {
     case 32802: TakeOwnership(); break;
     case 32862: {
         std::wstring name = ItemText(command_);
-        reg::ForgetRemoteMachine(doc_.Machines(), name);
+        dialogs::ForgetRemoteMachine(doc_.Machines(), name);
         HTREEITEM gone = command_;
         following_ = true;
         ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(local_));
@@ -734,7 +734,7 @@ bool CRegTree::OnCommand(UINT id) {
     default: {
         const std::pair<UINT, unsigned> kinds[] = {{32809, 1}, {32850, 2}, {32788, 3}, {32786, 4}, {32804, 7}, {32806, 8}, {32792, 12}};
         for (const auto& k : kinds)
-            if (k.first == id) doc_.OpenAddress(app::ValuePageAddress(true, doc_.CurrentAddress(), L"", k.second));
+            if (k.first == id) doc_.OpenAddress(document::ValuePageAddress(true, doc_.CurrentAddress(), L"", k.second));
         break;
     }
     }
@@ -802,4 +802,4 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
     if (chosen) OnCommand(chosen);
 }
 
-}  // namespace editors
+}  // namespace panes

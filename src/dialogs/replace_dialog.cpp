@@ -1,11 +1,11 @@
-#include "registry/replace_dialog.h"
+#include "dialogs/replace_dialog.h"
 
 #include <cwctype>
 
 #include "framework/app.h"
 #include "registry/value_text.h"
 
-namespace reg {
+namespace dialogs {
 namespace {
 
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
@@ -21,7 +21,7 @@ HICON ProgramIcon(UINT id) {
 }  // namespace
 
 std::wstring ReplaceTimeText(const FILETIME& time, bool windows9x) {
-    if (windows9x) return fw::LoadText(kTextWin9xDate);
+    if (windows9x) return fw::LoadText(reg::kTextWin9xDate);
     FILETIME local;
     SYSTEMTIME st;
     if (!::FileTimeToLocalFileTime(&time, &local) || !::FileTimeToSystemTime(&local, &st)) return {};
@@ -33,13 +33,13 @@ std::wstring ReplaceTimeText(const FILETIME& time, bool windows9x) {
 
 std::wstring CReplaceMsgDlg::Fill(std::wstring text, bool pasted) const {
     bool key = q_.mode < 2;
-    std::wstring item = fw::LoadText(key ? kTextKeyWord : kTextColumnData);
+    std::wstring item = fw::LoadText(key ? reg::kTextKeyWord : reg::kTextColumnData);
     if (!item.empty()) item[0] = static_cast<wchar_t>(std::towlower(item[0]));
-    std::wstring name = q_.name.empty() && !key ? fw::LoadText(kTextDefaultValueName) : q_.name;
+    std::wstring name = q_.name.empty() && !key ? fw::LoadText(reg::kTextDefaultValueName) : q_.name;
     ReplaceAll(text, L"[ITEM]", item);
     ReplaceAll(text, L"[ITEMNAME]", name);
     ReplaceAll(text, L"[LEN]", std::to_wstring(pasted ? q_.newSize : q_.oldSize));
-    ReplaceAll(text, L"[TYPE]", ValueTypeName(pasted ? q_.newType : q_.oldType));
+    ReplaceAll(text, L"[TYPE]", reg::ValueTypeName(pasted ? q_.newType : q_.oldType));
     ReplaceAll(text, L"[MODIFIED]", ReplaceTimeText(pasted ? q_.newTime : q_.oldTime, windows9x_));
     return text;
 }
@@ -75,11 +75,11 @@ bool CReplaceMsgDlg::OnInitDialog() {
 }
 
 bool CReplaceMsgDlg::OnCommand(UINT id, UINT, HWND) {
-    if (id == kAnswerYes || id == kAnswerYesToAll || id == kAnswerNo || id == kAnswerNoToAll) {
+    if (id == reg::kAnswerYes || id == reg::kAnswerYesToAll || id == reg::kAnswerNo || id == reg::kAnswerNoToAll) {
         End(static_cast<INT_PTR>(id));
         return true;
     }
     return false;
 }
 
-}  // namespace reg
+}  // namespace dialogs

@@ -2,8 +2,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include "registry/connect_dialog.h"
-#include "registry/persist_combo.h"
+#include "dialogs/connect_dialog.h"
+#include "dialogs/persist_combo.h"
 #include "test_support.h"
 
 namespace {
@@ -30,7 +30,7 @@ using Entries = std::vector<std::wstring>;
 TEST(CPersistComboBox, AddRules) {
     test::ScratchKey history(L"history");
     ComboHost host;
-    reg::CPersistComboBox box(history.Path(), 3);
+    dialogs::CPersistComboBox box(history.Path(), 3);
     box.Attach(host.Combo());
     box.Load();
     EXPECT_TRUE(box.Entries().empty());
@@ -55,7 +55,7 @@ TEST(CPersistComboBox, HistoryKeepsItsOrderAcrossSaveAndLoad) {
     Entries expected;
     {
         ComboHost host;
-        reg::CPersistComboBox box(history.Path(), 50);
+        dialogs::CPersistComboBox box(history.Path(), 50);
         box.Attach(host.Combo());
         box.Load();
         // Twelve rows: "row10" sorts before "row2" by name.
@@ -65,7 +65,7 @@ TEST(CPersistComboBox, HistoryKeepsItsOrderAcrossSaveAndLoad) {
     }
     EXPECT_EQ(test::ValueNames(HKEY_CURRENT_USER, history.Subkey()).size(), 12u);
     ComboHost host;
-    reg::CPersistComboBox box(history.Path(), 50);
+    dialogs::CPersistComboBox box(history.Path(), 50);
     box.Attach(host.Combo());
     box.Load();
     EXPECT_EQ(box.Entries(), expected);
@@ -96,11 +96,11 @@ TEST(ConnectMachineName, BuildsTheMachineText) {
         {0, L"", L"\\\\"},
     };
     for (const Case& c : cases) {
-        reg::ConnectChoice choice{c.address, c.name, true};
-        EXPECT_EQ(reg::ConnectMachineName(choice), c.expected) << c.name;
+        dialogs::ConnectChoice choice{c.address, c.name, true};
+        EXPECT_EQ(dialogs::ConnectMachineName(choice), c.expected) << c.name;
     }
-    reg::ConnectChoice tooLong{0, std::wstring(258, L'n'), true};
-    EXPECT_EQ(reg::ConnectMachineName(tooLong), L"");
+    dialogs::ConnectChoice tooLong{0, std::wstring(258, L'n'), true};
+    EXPECT_EQ(dialogs::ConnectMachineName(tooLong), L"");
 }
 
 struct Network {
@@ -139,9 +139,9 @@ TEST(ConnectToMachine, ConnectsRemembersOnceAndOpens) {
     auto report = [&](LONG code) { reported.push_back(code); };
     auto open = [&](const std::wstring& a) { opened.push_back(a); };
 
-    reg::ConnectChoice choice{0, L"SERVER", true};
-    EXPECT_EQ(reg::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
-    EXPECT_EQ(reg::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
+    dialogs::ConnectChoice choice{0, L"SERVER", true};
+    EXPECT_EQ(dialogs::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
+    EXPECT_EQ(dialogs::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
     // A stale connection is dropped before each connect.
     EXPECT_EQ(Network::log, (Entries{L"-\\\\SERVER/0", L"+\\\\SERVER", L"-\\\\SERVER/0",
                                      L"+\\\\SERVER"}));
@@ -149,13 +149,13 @@ TEST(ConnectToMachine, ConnectsRemembersOnceAndOpens) {
     EXPECT_EQ(opened, (Entries{L"\\\\SERVER", L"\\\\SERVER"}));
     EXPECT_TRUE(reported.empty());
 
-    reg::ConnectChoice notRemembered{MAKEIPADDRESS(10, 0, 0, 5), L"SERVER", false};
-    EXPECT_EQ(reg::ConnectToMachine(notRemembered, machines, report, open), ERROR_SUCCESS);
+    dialogs::ConnectChoice notRemembered{MAKEIPADDRESS(10, 0, 0, 5), L"SERVER", false};
+    EXPECT_EQ(dialogs::ConnectToMachine(notRemembered, machines, report, open), ERROR_SUCCESS);
     EXPECT_EQ(opened.back(), L"\\\\10.0.0.5");
     EXPECT_EQ(machines.Names().size(), 1u);
 
     // Forget: off the list, connection and profile entry dropped.
-    EXPECT_EQ(reg::ForgetRemoteMachine(machines, L"SERVER"), ERROR_NOT_CONNECTED);
+    EXPECT_EQ(dialogs::ForgetRemoteMachine(machines, L"SERVER"), ERROR_NOT_CONNECTED);
     EXPECT_TRUE(machines.Names().empty());
     EXPECT_EQ(Network::log.back(),
               L"-\\\\SERVER/" + std::to_wstring(CONNECT_UPDATE_PROFILE));
@@ -167,17 +167,17 @@ TEST(ConnectToMachine, FailureIsReportedAndChangesNothing) {
     reg::ScopedApi seam(Network::Api(ERROR_BAD_NETPATH));
     std::vector<LONG> reported;
     std::vector<std::wstring> opened;
-    reg::ConnectChoice choice{0, L"SERVER", true};
-    EXPECT_EQ(reg::ConnectToMachine(choice, machines, [&](LONG c) { reported.push_back(c); },
+    dialogs::ConnectChoice choice{0, L"SERVER", true};
+    EXPECT_EQ(dialogs::ConnectToMachine(choice, machines, [&](LONG c) { reported.push_back(c); },
                                     [&](const std::wstring& a) { opened.push_back(a); }),
               ERROR_SERVICE_DISABLED);
     EXPECT_EQ(reported, (std::vector<LONG>{ERROR_SERVICE_DISABLED}));
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(machines.Names().empty());
 
-    reg::ConnectChoice tooLong{0, std::wstring(300, L'n'), true};
+    dialogs::ConnectChoice tooLong{0, std::wstring(300, L'n'), true};
     size_t calls = Network::log.size();
-    EXPECT_EQ(reg::ConnectToMachine(tooLong, machines, [&](LONG c) { reported.push_back(c); },
+    EXPECT_EQ(dialogs::ConnectToMachine(tooLong, machines, [&](LONG c) { reported.push_back(c); },
                                     [&](const std::wstring& a) { opened.push_back(a); }),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Network::log.size(), calls);  // nothing reached the network
@@ -186,18 +186,18 @@ TEST(ConnectToMachine, FailureIsReportedAndChangesNothing) {
 TEST(CConnectRegistryDialog, ReadsTheControlsAndKeepsTheHistory) {
     test::UseLanguageLibrary();
     test::ScratchKey history(L"names");
-    reg::CConnectRegistryDialog dialog(history.Path());
+    dialogs::CConnectRegistryDialog dialog(history.Path());
     ASSERT_TRUE(dialog.CreateModeless(nullptr));
     HWND dlg = dialog.Hwnd();
-    EXPECT_EQ(::IsDlgButtonChecked(dlg, reg::kConnectRemember), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(::IsDlgButtonChecked(dlg, dialogs::kConnectRemember), static_cast<UINT>(BST_CHECKED));
 
     // Typing stops at what the machine text can hold.
-    HWND edit = ::FindWindowExW(::GetDlgItem(dlg, reg::kConnectName), nullptr, L"Edit", nullptr);
+    HWND edit = ::FindWindowExW(::GetDlgItem(dlg, dialogs::kConnectName), nullptr, L"Edit", nullptr);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(::SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 257);
 
-    ::SetDlgItemTextW(dlg, reg::kConnectName, L"fileserver");
-    ::CheckDlgButton(dlg, reg::kConnectRemember, BST_UNCHECKED);
+    ::SetDlgItemTextW(dlg, dialogs::kConnectName, L"fileserver");
+    ::CheckDlgButton(dlg, dialogs::kConnectRemember, BST_UNCHECKED);
     ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(dialog.Ended());
     EXPECT_EQ(dialog.Result(), IDOK);
@@ -207,23 +207,23 @@ TEST(CConnectRegistryDialog, ReadsTheControlsAndKeepsTheHistory) {
     // The typed name went into the history, saved when the dialog closed.
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, history.Subkey(), L"row0"));
 
-    reg::CConnectRegistryDialog second(history.Path());
+    dialogs::CConnectRegistryDialog second(history.Path());
     ASSERT_TRUE(second.CreateModeless(nullptr));
-    HWND combo = ::GetDlgItem(second.Hwnd(), reg::kConnectName);
+    HWND combo = ::GetDlgItem(second.Hwnd(), dialogs::kConnectName);
     ASSERT_EQ(::SendMessageW(combo, CB_GETCOUNT, 0, 0), 1);
-    ::SendMessageW(::GetDlgItem(second.Hwnd(), reg::kConnectAddress), IPM_SETADDRESS, 0,
+    ::SendMessageW(::GetDlgItem(second.Hwnd(), dialogs::kConnectAddress), IPM_SETADDRESS, 0,
                    MAKEIPADDRESS(192, 168, 0, 7));
     ::SendMessageW(second.Hwnd(), WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(reg::ConnectMachineName(second.Choice()), L"\\\\192.168.0.7");
+    EXPECT_EQ(dialogs::ConnectMachineName(second.Choice()), L"\\\\192.168.0.7");
 }
 
 TEST(CConnectRegistryDialog, RefusesAPastedNameTooLongForAMachine) {
     test::UseLanguageLibrary();
     test::ScratchKey history(L"names");
-    reg::CConnectRegistryDialog dialog(history.Path());
+    dialogs::CConnectRegistryDialog dialog(history.Path());
     ASSERT_TRUE(dialog.CreateModeless(nullptr));
     // WM_SETTEXT passes the edit limit, as a paste through other programs can.
-    ::SetDlgItemTextW(dialog.Hwnd(), reg::kConnectName, std::wstring(300, L'n').c_str());
+    ::SetDlgItemTextW(dialog.Hwnd(), dialogs::kConnectName, std::wstring(300, L'n').c_str());
     std::wstring shown;
     test::ModalWatcher watcher([&](HWND box) {
         if (box == dialog.Hwnd()) return false;
