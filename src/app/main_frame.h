@@ -59,7 +59,9 @@ public:
     void PushAddress(const std::wstring& address, int maxStrings) override;
     bool AskImport(const std::wstring& file) override;
     void ShowImportResult(const std::wstring& text) override;
-    void ShowError(DWORD code) override;
+    int ShowMessage(document::MessageKind kind, const std::wstring& text, DWORD code) override;
+    int AskReplace(const reg::ReplaceQuestion& question) override;
+    void SetBusy(bool busy) override;
 
     // For tests and the other panes.
     panes::CRightView& Right() { return *right_; }
@@ -102,6 +104,7 @@ private:
     document::CTarvexDoc& doc_;
     std::wstring appTitle_;
     FrameSettings layout_;
+    HCURSOR busyCursor_ = nullptr;  // the cursor a busy job replaced
     HWND rebar_ = nullptr, toolbar_ = nullptr, addressBar_ = nullptr, addressBox_ = nullptr,
          status_ = nullptr;
     HFONT addressFont_ = nullptr;

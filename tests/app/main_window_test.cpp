@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, WorkersEndBeforeThePanesGo) {
     Open();
     HWND pane = frame->Output().Hwnd();
     std::atomic<bool> sawDeadPane{false};
-    fw::Worker worker(fw::StopOrder::Search);
+    fw::Worker worker(1);
     worker.Start([&](const std::atomic<bool>& running) {
         while (running) {
             if (!::IsWindow(pane)) sawDeadPane = true;
