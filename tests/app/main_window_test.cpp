@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, GoOpensTheTypedKey) {
     EXPECT_TRUE(::IsWindowVisible(list));
     Command(32831);
     EXPECT_EQ(frame->Right().PageKind(), document::kPageBugReport);
-    ::SendMessageW(frame->Right().Hwnd(), panes::kMessageClosePage, 0, 0);
+    ::SendMessageW(frame->Right().Hwnd(), editors::kMessageClosePage, 0, 0);
     EXPECT_EQ(frame->Right().PageKind(), document::kNoPage);
     Close();
     // The address list is kept for the next start.
