@@ -5,6 +5,7 @@
 #include "dialogs/message.h"
 #include "app/startup.h"
 #include "framework/app.h"
+#include "framework/version_info.h"
 #include "registry/key_ops.h"
 #include "dialogs/replace_dialog.h"
 #include "registry/export_import.h"
@@ -39,7 +40,7 @@ CTarvexDoc::~CTarvexDoc() {
 }
 
 void CTarvexDoc::Create() {
-    version_ = reg::RunningVersion();
+    fw::ReadWindowsVersion(version_);
     ReadSettings(profile_, settings_);
     machines_.Load();
 

@@ -180,16 +180,6 @@ DWORD SetProcessPrivilege(const wchar_t* privilege, bool enable) {
     return result;
 }
 
-OSVERSIONINFOW RunningVersion() {
-    OSVERSIONINFOW v{};
-    v.dwOSVersionInfoSize = sizeof(v);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    ::GetVersionExW(&v);
-#pragma GCC diagnostic pop
-    return v;
-}
-
 MachineRoots MachineRootList(std::wstring_view address, std::wstring_view localComputer,
                              const OSVERSIONINFOW& version) {
     MachineRoots roots;

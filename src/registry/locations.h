@@ -59,8 +59,6 @@ struct MachineRoots {
 };
 MachineRoots MachineRootList(std::wstring_view address, std::wstring_view localComputer,
                              const OSVERSIONINFOW& version);
-// The same for the running system.
-OSVERSIONINFOW RunningVersion();
 
 // The machines the user asked the program to remember, without leading backslashes.
 class RemoteMachineList {
