@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-    cmake ninja-build googletest
+    g++ cmake ninja-build googletest
     wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
 )
 missing=()

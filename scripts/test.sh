@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/packages.sh
 bash scripts/build.sh
+# The byte codecs and their tests, built with the host compiler: they need no Windows header.
+cmake -S tests/native -B build-native -G Ninja >/dev/null
+cmake --build build-native -j "$(nproc)"
+(cd build-native && ctest --output-on-failure)
 . scripts/wine-env.sh
 trap wine_stop EXIT
 wine_start null

@@ -10,24 +10,8 @@ const wchar_t* const kExitPrivileges[6] = {
     L"SeTakeOwnershipPrivilege", L"SeAuditPrivilege", L"SeMachineAccountPrivilege",
     L"SeSecurityPrivilege",      L"SeRestorePrivilege", L"SeBackupPrivilege"};
 
-bool ReadFileVersion(const std::wstring& file, FileVersion& version) {
-    DWORD ignored = 0;
-    DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
-    if (size == 0) return false;
-    std::vector<BYTE> data(size);
-    if (!::GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return false;
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT length = 0;
-    if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) ||
-        !info || length < sizeof(VS_FIXEDFILEINFO) || info->dwSignature != 0xFEEF04BD)
-        return false;
-    version.ms = info->dwFileVersionMS;
-    version.ls = info->dwFileVersionLS;
-    return true;
-}
-
 namespace {
-LONG WriteVersionPair(HKEY key, const FileVersion& version) {
+LONG WriteVersionPair(HKEY key, const fw::FileVersion& version) {
     LONG rc = ::RegSetValueExW(key, L"Version ML", 0, REG_DWORD,
                                reinterpret_cast<const BYTE*>(&version.ls), sizeof(DWORD));
     LONG rc2 = ::RegSetValueExW(key, L"Version MS", 0, REG_DWORD,
@@ -37,7 +21,7 @@ LONG WriteVersionPair(HKEY key, const FileVersion& version) {
 }  // namespace
 
 LONG WriteVersionValues(const fw::Profile& profile, const std::wstring& machineKeyPath,
-                        const FileVersion& version) {
+                        const fw::FileVersion& version) {
     reg::Key user;
     LONG rc = reg::CreateKeyByPath(profile.Path(), 0, KEY_WRITE, user);
     if (rc == ERROR_SUCCESS) rc = WriteVersionPair(user.get(), version);

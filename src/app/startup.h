@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "framework/profile.h"
+#include "framework/version_info.h"
 
 namespace app {
-
-// The fixed part of a file's version record: most and least significant 32 bits.
-struct FileVersion {
-    DWORD ms = 0;
-    DWORD ls = 0;
-};
-bool ReadFileVersion(const std::wstring& file, FileVersion& version);
 
 // Writes "Version MS" and "Version ML" into the profile key and into
 // HKEY_LOCAL_MACHINE\Software\Ulvar\<profile name>; the second is skipped silently when it
 // cannot be opened. Returns the error of the profile key write.
 LONG WriteVersionValues(const fw::Profile& profile, const std::wstring& machineKeyPath,
-                        const FileVersion& version);
+                        const fw::FileVersion& version);
 
 // The privileges the program drops at exit (in this order).
 extern const wchar_t* const kExitPrivileges[6];

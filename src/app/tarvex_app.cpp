@@ -31,8 +31,8 @@ bool CTarvexApp::InitInstance() {
     programFolder_ = ProgramFolder();
     std::wstring programFile(MAX_PATH, L'\0');
     programFile.resize(::GetModuleFileNameW(nullptr, programFile.data(), MAX_PATH));
-    FileVersion version;
-    if (ReadFileVersion(programFile, version))
+    fw::FileVersion version;
+    if (fw::ReadFileVersion(programFile, version))
         WriteVersionValues(profile_, kMachineVersionKey, version);
 
     // 6. Command line. A search or a misuse needs no window and no language library.

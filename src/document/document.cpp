@@ -4,6 +4,7 @@
 
 #include "document/program_folder.h"
 #include "framework/app.h"
+#include "framework/version_info.h"
 #include "registry/key_ops.h"
 #include "registry/export_import.h"
 #include "registry/script_import.h"
@@ -37,7 +38,7 @@ CTarvexDoc::~CTarvexDoc() {
 }
 
 void CTarvexDoc::Create() {
-    version_ = reg::RunningVersion();
+    fw::ReadWindowsVersion(version_);
     ReadSettings(profile_, settings_);
     machines_.Load();
 

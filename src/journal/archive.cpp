@@ -36,7 +36,7 @@ void ArchiveWriter::Text(std::wstring_view text) {
             }
         }
     }
-    for (wchar_t c : text) U16(static_cast<uint16_t>(c));
+    codec::AppendUtf16Bytes(bytes_, text);
 }
 
 void ArchiveWriter::Time(int64_t seconds) {
@@ -68,13 +68,6 @@ void ArchiveWriter::Backup(const CLogBackup& b) {
     Text(b.backupFile);
     Text(b.description);
     Time(b.time);
-}
-
-std::wstring Latin1(std::string_view bytes) {
-    std::wstring text;
-    text.reserve(bytes.size());
-    for (unsigned char c : bytes) text += static_cast<wchar_t>(c);
-    return text;
 }
 
 bool ArchiveReader::Take(size_t n, std::string_view& out) {
@@ -155,10 +148,7 @@ bool ArchiveReader::Text(std::wstring& text) {
         text = decode_(raw);
         return true;
     }
-    text.resize(static_cast<size_t>(length));
-    for (size_t i = 0; i < length; ++i)
-        text[i] = static_cast<wchar_t>(static_cast<uint8_t>(raw[2 * i]) |
-                                       (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+    text = codec::FromUtf16Bytes(raw);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/bytes.h"
+
 namespace journal {
 
 // A change the program made, with what it needs to be undone.
@@ -63,13 +65,13 @@ private:
     std::string bytes_;
 };
 
-// Decodes 8-bit texts (the form without the marker) in the system's code page.
+// Decodes 8-bit texts (the form without the marker) in the system's code page; without one,
+// each byte is the character of that number.
 using ByteDecoder = std::function<std::wstring(std::string_view)>;
-std::wstring Latin1(std::string_view bytes);
 
 class ArchiveReader {
 public:
-    ArchiveReader(std::string_view bytes, ByteDecoder decode = Latin1)
+    ArchiveReader(std::string_view bytes, ByteDecoder decode = codec::Latin1Text)
         : data_(bytes), decode_(std::move(decode)) {}
     bool U32(uint32_t& v);
     bool I64(int64_t& v);
@@ -92,10 +94,10 @@ private:
 std::string EncodeJournal(const JournalLists& lists);
 // Reads as far as the bytes make sense; true when all three lists were read whole. Bytes after
 // the lists (left by an older, longer journal) are not read.
-bool DecodeJournal(std::string_view bytes, JournalLists& lists, ByteDecoder decode = Latin1);
+bool DecodeJournal(std::string_view bytes, JournalLists& lists, ByteDecoder decode = codec::Latin1Text);
 
 // A group file: a count and that many action records.
 std::string EncodeActions(const std::vector<CLogAction>& actions);
-bool DecodeActions(std::string_view bytes, std::vector<CLogAction>& actions, ByteDecoder decode = Latin1);
+bool DecodeActions(std::string_view bytes, std::vector<CLogAction>& actions, ByteDecoder decode = codec::Latin1Text);
 
 }  // namespace journal

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "codec/bytes.h"
 #include "journal/snapshot_lines.h"
 #include "registry/key_ops.h"
 #include "registry/value_text.h"
@@ -31,22 +32,13 @@ DWORD WriteWholeFile(HANDLE h, std::string_view bytes) {
     return ERROR_SUCCESS;
 }
 
-void AppendUtf16(std::string& out, std::wstring_view text) {
-    size_t at = out.size();
-    out.resize(at + text.size() * 2);
-    for (wchar_t c : text) {
-        out[at++] = static_cast<char>(c & 0xFF);
-        out[at++] = static_cast<char>((c >> 8) & 0xFF);
-    }
-}
-
 // Snapshot lines on their way to a file: gathered in a buffer that is written whenever it
 // passes the chunk size.
 class LineSink {
 public:
     explicit LineSink(HANDLE file) : file_(file) { buffer_.reserve(kChunkBytes + kChunkBytes / 2); }
     DWORD Put(std::wstring_view line) {
-        AppendUtf16(buffer_, line);
+        codec::AppendUtf16Bytes(buffer_, line);
         return buffer_.size() >= kChunkBytes ? Flush() : ERROR_SUCCESS;
     }
     DWORD Flush() {
@@ -358,7 +350,7 @@ DWORD RestoreSnapshot(HKEY key, const std::wstring& file) try {
             i = 1;
         }
         for (; i + 1 < got; i += 2)
-            text += static_cast<wchar_t>(static_cast<uint8_t>(chunk[i]) | (static_cast<uint8_t>(chunk[i + 1]) << 8));
+            text += codec::Utf16Unit(chunk.data() + i);
         if (i < got) oddByte = static_cast<uint8_t>(chunk[i]);
         // Lines end at a line feed, with the carriage return before it taken off.
         size_t start = 0;

@@ -1,9 +1,11 @@
 #include "journal/snapshot_lines.h"
 
+#include "codec/bytes.h"
+
 namespace journal {
 namespace {
 
-const wchar_t kHexDigits[] = L"0123456789abcdef";
+using codec::HexDigitValue;
 
 bool NeedsEscape(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
 
@@ -12,19 +14,11 @@ void AppendEscaped(std::wstring& out, std::wstring_view text) {
     for (wchar_t c : text) {
         if (c == L'\n' || c == L'\r' || c == L'%') {
             out += L'%';
-            out += kHexDigits[(c >> 4) & 15];
-            out += kHexDigits[c & 15];
+            codec::AppendHex(out, static_cast<uint32_t>(c), 2);
         } else {
             out += c;
         }
     }
-}
-
-int HexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
 }
 
 // The text of an escaped name; false for a "%" that is not followed by two hex digits.
@@ -37,7 +31,7 @@ bool Unescape(std::wstring_view text, std::wstring& out) {
             continue;
         }
         if (i + 2 >= text.size()) return false;
-        int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
+        int high = HexDigitValue(text[i + 1]), low = HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return false;
         out += static_cast<wchar_t>(high * 16 + low);
         i += 2;
@@ -69,10 +63,7 @@ std::wstring ValueLine(std::wstring_view name, uint32_t type, const uint8_t* dat
     line += escaped ? L"=%" : L"=";
     line += std::to_wstring(type);
     line += L':';
-    for (size_t i = 0; i < size; ++i) {
-        line += kHexDigits[data[i] >> 4];
-        line += kHexDigits[data[i] & 15];
-    }
+    for (size_t i = 0; i < size; ++i) codec::AppendHex(line, data[i], 2);
     line += L"\r\n";
     return line;
 }
@@ -87,7 +78,7 @@ SnapshotLine ParseSnapshotLine(std::wstring_view line) {
     if (colon != std::wstring_view::npos) {
         std::wstring_view hex = line.substr(colon + 1);
         bool hexOk = hex.size() % 2 == 0;
-        for (wchar_t c : hex) hexOk = hexOk && HexDigit(c) >= 0;
+        for (wchar_t c : hex) hexOk = hexOk && HexDigitValue(c) >= 0;
         size_t digitsStart = colon;
         while (digitsStart > 0 && line[digitsStart - 1] >= L'0' && line[digitsStart - 1] <= L'9') --digitsStart;
         bool typeOk = digitsStart < colon && colon - digitsStart <= 10 && digitsStart > 0;
@@ -110,7 +101,8 @@ SnapshotLine ParseSnapshotLine(std::wstring_view line) {
                 result.type = static_cast<uint32_t>(type);
                 result.data.reserve(hex.size() / 2);
                 for (size_t i = 0; i < hex.size(); i += 2)
-                    result.data.push_back(static_cast<uint8_t>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])));
+                    result.data.push_back(
+                        static_cast<uint8_t>(HexDigitValue(hex[i]) * 16 + HexDigitValue(hex[i + 1])));
                 return result;
             }
             result.name.clear();
@@ -147,23 +139,6 @@ std::vector<std::wstring> SplitLines(std::wstring_view text) {
     return lines;
 }
 
-std::wstring FromUtf16Bytes(std::string_view bytes) {
-    std::wstring text(bytes.size() / 2, L'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<wchar_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                       (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    return text;
-}
-
-std::string ToUtf16Bytes(std::wstring_view text) {
-    std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>((text[i] >> 8) & 0xFF);
-    }
-    return bytes;
-}
-
 bool LineReader::Emit(size_t end) {
     size_t stop = end;
     if (stop > 0 && partial_[stop - 1] == L'\r') --stop;
@@ -180,8 +155,7 @@ bool LineReader::Feed(std::string_view bytes) {
         pendingByte_ = -1;
         i = 1;
     }
-    for (; i + 1 < bytes.size(); i += 2)
-        partial_ += static_cast<wchar_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    for (; i + 1 < bytes.size(); i += 2) partial_ += codec::Utf16Unit(bytes.data() + i);
     if (i < bytes.size()) pendingByte_ = static_cast<uint8_t>(bytes[i]);
     // Every complete line goes out; the rest waits for more bytes.
     size_t start = 0;

@@ -31,11 +31,9 @@ struct SnapshotLine {
 // ends with "]", which is no hex digit).
 SnapshotLine ParseSnapshotLine(std::wstring_view line);
 
-// The text of a snapshot file split into lines (CRLF, a lone LF is taken too).
+// The text of a snapshot file split into lines (CRLF, a lone LF is taken too). The file's
+// bytes are UTF-16 LE without byte-order mark (see codec/bytes.h).
 std::vector<std::wstring> SplitLines(std::wstring_view text);
-// Bytes of a UTF-16 LE file without byte-order mark, and back.
-std::wstring FromUtf16Bytes(std::string_view bytes);
-std::string ToUtf16Bytes(std::wstring_view text);
 
 // The lines of a UTF-16 LE file as its bytes arrive, so a file never has to be held whole.
 // Lines are numbered from 1.

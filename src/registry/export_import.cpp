@@ -10,6 +10,7 @@
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/reg_file.h"
+#include "registry/script_path.h"
 #include "registry/value_text.h"
 
 namespace reg {

@@ -1,7 +1,5 @@
 #include "registry/locations.h"
 
-#include <cwctype>
-
 namespace reg {
 namespace {
 
@@ -87,27 +85,6 @@ LONG OpenOrCreate(Mode mode, std::wstring_view path, DWORD options, REGSAM acces
 
 }  // namespace
 
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::towupper(text[i]) != std::towupper(prefix[i])) return false;
-    return true;
-}
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() && StartsWithNoCase(a, b);
-}
-
-std::wstring PathLastPart(std::wstring_view path) {
-    size_t slash = path.find_last_of(L'\\');
-    return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
-}
-
-std::wstring PathParent(std::wstring_view path) {
-    size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, slash));
-}
-
 HKEY RootKeyFromName(std::wstring_view text) {
     for (const RootName& r : kRoots)
         if (StartsWithNoCase(text, std::wstring_view(r.name, r.length))) return r.handle;
@@ -123,11 +100,6 @@ LONG OpenKeyByPath(std::wstring_view path, REGSAM access, Key& key) {
 LONG CreateKeyByPath(std::wstring_view path, DWORD options, REGSAM access, Key& key,
                      DWORD* disposition) {
     return OpenOrCreate(Mode::Create, path, options, access, key, disposition);
-}
-
-std::wstring_view StripMachinePrefix(std::wstring_view name) {
-    if (name.size() >= 2 && name[0] == L'\\' && name[1] == L'\\') name.remove_prefix(2);
-    return name;
 }
 
 std::wstring MachineText(std::wstring_view name) {
@@ -178,16 +150,6 @@ DWORD SetProcessPrivilege(const wchar_t* privilege, bool enable) {
     DWORD result = ::GetLastError();
     ::CloseHandle(token);
     return result;
-}
-
-OSVERSIONINFOW RunningVersion() {
-    OSVERSIONINFOW v{};
-    v.dwOSVersionInfoSize = sizeof(v);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    ::GetVersionExW(&v);
-#pragma GCC diagnostic pop
-    return v;
 }
 
 MachineRoots MachineRootList(std::wstring_view address, std::wstring_view localComputer,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "registry/path_text.h"
 #include "registry/reg_api.h"
 
 namespace reg {
@@ -14,13 +15,6 @@ namespace reg {
 constexpr size_t kMachineTextChars = 260;
 // Value names of the remote machine list are read up to this length.
 constexpr size_t kRemoteNameChars = 260;
-
-// Text helpers for paths and names: registry names compare without regard to case.
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
-bool EqualNoCase(std::wstring_view a, std::wstring_view b);
-// The part after the last backslash (the whole path when there is none), and the part before.
-std::wstring PathLastPart(std::wstring_view path);
-std::wstring PathParent(std::wstring_view path);
 
 // Predefined handle for the root name at the start of text (compared without regard to case,
 // only the root name's own length), or nullptr.
@@ -61,8 +55,6 @@ struct MachineRoots {
 };
 MachineRoots MachineRootList(std::wstring_view address, std::wstring_view localComputer,
                              const OSVERSIONINFOW& version);
-// The same for the running system.
-OSVERSIONINFOW RunningVersion();
 
 // The machines the user asked the program to remember, without leading backslashes.
 class RemoteMachineList {
@@ -84,8 +76,5 @@ private:
     std::wstring root_;
     std::vector<std::wstring> names_;
 };
-
-// The name without its two leading backslashes.
-std::wstring_view StripMachinePrefix(std::wstring_view name);
 
 }  // namespace reg

@@ -2,21 +2,15 @@
 
 #include <cstdio>
 
+#include "codec/bytes.h"
+#include "codec/value_types.h"
+
 namespace reg {
 namespace {
 
-constexpr uint32_t kSz = 1, kExpandSz = 2, kBinary = 3, kDword = 4, kMultiSz = 7;
+using codec::HexDigitValue;
+using codec::Utf16Bytes;
 constexpr size_t kWrapColumn = 80;
-
-std::string Utf16(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (wchar_t c : text) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>((c >> 8) & 0xFF);
-    }
-    return out;
-}
 
 // A quoted name or text: a line break inside it is written as the escape "\n" or "\r".
 std::wstring Escaped(std::wstring_view text) {
@@ -40,7 +34,7 @@ bool PlainString(const RegBytes& data, std::wstring& text) {
     if (data.size() < 2 || data.size() % 2 || data[data.size() - 1] || data[data.size() - 2]) return false;
     text.clear();
     for (size_t i = 0; i + 2 < data.size(); i += 2) {
-        wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+        wchar_t c = codec::Utf16Unit(&data[i]);
         if (c == 0 || c == L'\n' || c == L'\r') return false;
         text += c;
     }
@@ -48,12 +42,10 @@ bool PlainString(const RegBytes& data, std::wstring& text) {
 }
 
 std::wstring HexList(std::wstring prefix, const RegBytes& data) {
-    static const wchar_t digits[] = L"0123456789abcdef";
     std::wstring out = prefix;
     size_t column = prefix.size();
     for (size_t i = 0; i < data.size(); ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
+        codec::AppendHex(out, data[i], 2);
         column += 2;
         if (i + 1 < data.size()) {
             out += L',';
@@ -65,14 +57,6 @@ std::wstring HexList(std::wstring prefix, const RegBytes& data) {
         }
     }
     return out;
-}
-
-// 8-bit text when no code page is given: each byte is the character of that number.
-std::wstring Latin1Text(std::string_view bytes) {
-    std::wstring text;
-    text.reserve(bytes.size());
-    for (unsigned char c : bytes) text += static_cast<wchar_t>(c);
-    return text;
 }
 
 bool Space(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -88,20 +72,13 @@ bool RestIsEmpty(const std::wstring& s, size_t at) {
     return at == s.size() || s[at] == L';';
 }
 
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-
 // 1 to 8 hex digits from `at`; `at` is left after them.
 bool HexNumber(const std::wstring& s, size_t& at, uint32_t& n) {
     size_t first = at;
     n = 0;
-    while (at < s.size() && HexValue(s[at]) >= 0) {
+    while (at < s.size() && HexDigitValue(s[at]) >= 0) {
         if (at - first == 8) return false;
-        n = n * 16 + static_cast<uint32_t>(HexValue(s[at++]));
+        n = n * 16 + static_cast<uint32_t>(HexDigitValue(s[at++]));
     }
     return at > first;
 }
@@ -132,17 +109,10 @@ const wchar_t* Quoted(const std::wstring& line, size_t& at, std::wstring& out) {
     return L"a quoted string without its closing quote";
 }
 
-void AppendWide(RegBytes& b, std::wstring_view text) {
-    for (wchar_t c : text) {
-        b.push_back(static_cast<uint8_t>(c & 0xFF));
-        b.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
-    }
-}
-
 RegBytes WideBytes(std::wstring_view text) {
     RegBytes b;
     b.reserve(text.size() * 2 + 2);
-    AppendWide(b, text);
+    codec::AppendUtf16Bytes(b, text);
     b.push_back(0);
     b.push_back(0);
     return b;
@@ -169,31 +139,31 @@ bool KnownRoot(std::wstring_view root) {
 }  // namespace
 
 std::string RegFileWriter::Header() {
-    return std::string("\xFF\xFE", 2) + Utf16(L"Windows Registry Editor Version 5.00\r\n\r\n");
+    return std::string("\xFF\xFE", 2) + Utf16Bytes(L"Windows Registry Editor Version 5.00\r\n\r\n");
 }
 
-std::string RegFileWriter::KeyLine(std::wstring_view path) { return Utf16(L"[" + std::wstring(path) + L"]\r\n"); }
+std::string RegFileWriter::KeyLine(std::wstring_view path) { return Utf16Bytes(L"[" + std::wstring(path) + L"]\r\n"); }
 
-std::string RegFileWriter::BlankLine() { return Utf16(L"\r\n"); }
+std::string RegFileWriter::BlankLine() { return Utf16Bytes(L"\r\n"); }
 
 std::wstring RegFileWriter::ValueText(std::wstring_view name, uint32_t type, const RegBytes& data) {
     std::wstring line = name.empty() ? L"@=" : L"\"" + Escaped(name) + L"\"=";
     std::wstring text;
-    if (type == kSz && PlainString(data, text)) return line + L"\"" + Escaped(text) + L"\"\r\n";
-    if (type == kDword && data.size() == 4) {
+    if (type == codec::kTypeSz && PlainString(data, text)) return line + L"\"" + Escaped(text) + L"\"\r\n";
+    if (type == codec::kTypeDword && data.size() == 4) {
         wchar_t number[16];
         std::swprintf(number, 16, L"dword:%08x",
                       static_cast<unsigned>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<unsigned>(data[3]) << 24)));
         return line + number + L"\r\n";
     }
-    if (type == kBinary) return HexList(line + L"hex:", data) + L"\r\n";
+    if (type == codec::kTypeBinary) return HexList(line + L"hex:", data) + L"\r\n";
     wchar_t prefix[24];
     std::swprintf(prefix, 24, L"hex(%x):", static_cast<unsigned>(type));
     return HexList(line + prefix, data) + L"\r\n";
 }
 
 std::string RegFileWriter::ValueLine(std::wstring_view name, uint32_t type, const RegBytes& data) {
-    return Utf16(ValueText(name, type, data));
+    return Utf16Bytes(ValueText(name, type, data));
 }
 
 RegFileReader::RegFileReader(std::function<bool(const RegFileEvent&)> event, AnsiDecoder decode)
@@ -231,7 +201,7 @@ bool RegFileReader::Feed(std::string_view bytes) {
         afterCr_ = c == '\r';
         if (!lfOfCrLf) {
             std::string_view raw(pending_.data() + start, i - start);
-            partial_ = decode_ ? decode_(raw) : Latin1Text(raw);
+            partial_ = decode_ ? decode_(raw) : codec::Latin1Text(raw);
             if (!Line(partial_)) return false;
             partial_.clear();
         }
@@ -245,9 +215,7 @@ bool RegFileReader::Feed(std::string_view bytes) {
 bool RegFileReader::DecodeWide() {
     size_t units = pending_.size() / 2;
     const char* bytes = pending_.data();
-    auto unit = [bytes](size_t i) {
-        return static_cast<wchar_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    };
+    auto unit = [bytes](size_t i) { return codec::Utf16Unit(bytes + 2 * i); };
     for (size_t i = 0; i < units;) {
         wchar_t c = unit(i);
         if (c == L'\r' || c == L'\n') {
@@ -283,7 +251,7 @@ RegFileError RegFileReader::Finish() {
         Fail(lineNo_ + 1, L"the file ends inside a character");
         return error_;
     }
-    if (!wide_ && !pending_.empty()) partial_ = decode_ ? decode_(pending_) : Latin1Text(pending_);
+    if (!wide_ && !pending_.empty()) partial_ = decode_ ? decode_(pending_) : codec::Latin1Text(pending_);
     pending_.clear();
     if (!partial_.empty() && !Line(partial_)) return error_;
     partial_.clear();
@@ -370,7 +338,7 @@ bool RegFileReader::ValueLine(const std::wstring& line, size_t at) {
         if (const wchar_t* wrong = Quoted(line, at, text)) return Fail(lineNo_, wrong);
         if (!RestIsEmpty(line, at)) return Fail(lineNo_, L"text after the closing quote");
         e.kind = RegFileEvent::Kind::Value;
-        e.type = kSz;
+        e.type = codec::kTypeSz;
         e.data = WideBytes(text);
         return !use || Emit(e);
     }
@@ -379,14 +347,14 @@ bool RegFileReader::ValueLine(const std::wstring& line, size_t at) {
         uint32_t n = 0;
         if (!HexNumber(line, p, n) || !RestIsEmpty(line, p)) return Fail(lineNo_, L"a dword that is not 1 to 8 hex digits");
         e.kind = RegFileEvent::Kind::Value;
-        e.type = kDword;
+        e.type = codec::kTypeDword;
         e.data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
                   static_cast<uint8_t>(n >> 24)};
         return !use || Emit(e);
     }
     if (rest.substr(0, 3) == L"hex") {
         size_t p = at + 3;
-        uint32_t type = kBinary;
+        uint32_t type = codec::kTypeBinary;
         if (p < line.size() && line[p] == L'(') {
             ++p;
             if (!HexNumber(line, p, type) || p >= line.size() || line[p] != L')') return Fail(lineNo_, L"a bad hex(type)");
@@ -423,8 +391,8 @@ bool RegFileReader::HexPart(const std::wstring& line, size_t at, bool continuati
             more_ = true;
             return true;
         } else {
-            int hi = HexValue(c), lo = at + 1 < line.size() ? HexValue(line[at + 1]) : -1;
-            if (last == Byte || hi < 0 || lo < 0 || (at + 2 < line.size() && HexValue(line[at + 2]) >= 0))
+            int hi = HexDigitValue(c), lo = at + 1 < line.size() ? HexDigitValue(line[at + 1]) : -1;
+            if (last == Byte || hi < 0 || lo < 0 || (at + 2 < line.size() && HexDigitValue(line[at + 2]) >= 0))
                 return Fail(lineNo_, L"a hex byte that is not two hex digits after a comma");
             hex_.data.push_back(static_cast<uint8_t>(hi * 16 + lo));
             last = Byte;
@@ -438,13 +406,13 @@ bool RegFileReader::HexPart(const std::wstring& line, size_t at, bool continuati
 bool RegFileReader::EndHexValue() {
     RegFileEvent e = std::move(hex_);
     hex_ = RegFileEvent();
-    if (e.type == kSz || e.type == kExpandSz || e.type == kMultiSz) {
+    if (e.type == codec::kTypeSz || e.type == codec::kTypeExpandSz || e.type == codec::kTypeMultiSz) {
         // Text in an 8-bit file is in the system's code page.
         if (!wide_) {
             std::string narrow(e.data.begin(), e.data.end());
-            std::wstring text = decode_ ? decode_(narrow) : Latin1Text(narrow);
+            std::wstring text = decode_ ? decode_(narrow) : codec::Latin1Text(narrow);
             e.data.clear();
-            AppendWide(e.data, text);
+            codec::AppendUtf16Bytes(e.data, text);
         }
         // Text without its end mark gets one, as the system's tools add it: a NUL unit when the
         // last whole UTF-16 unit is not one.
@@ -479,7 +447,7 @@ bool RegFileReader::OldFormLine(const std::wstring& line) {
     RegFileEvent value;
     value.kind = RegFileEvent::Kind::Value;
     value.path = std::move(path);
-    value.type = kSz;
+    value.type = codec::kTypeSz;
     value.data = WideBytes(std::wstring_view(line).substr(at));
     value.line = lineNo_;
     return Emit(value);

@@ -42,10 +42,6 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
 // which line and why.
 std::wstring ImportResultText(const ImportResult& result);
 
-// The path a script's key line stands for at `machine` (as above); empty when the line names
-// no key (a remote path without a root).
-std::wstring ScriptKeyPath(const std::wstring& path, const std::wstring& machine);
-
 // A file opened for an import: others may read it but not change it while it is read twice.
 class ImportFileReader {
 public:

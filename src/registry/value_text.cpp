@@ -1,29 +1,12 @@
 #include "registry/value_text.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "framework/app.h"
 #include "registry/locations.h"
 
 namespace reg {
 namespace {
-
-const wchar_t* const kTypeNames[] = {
-    L"REG_NONE",          L"REG_SZ",        L"REG_EXPAND_SZ",
-    L"REG_BINARY",        L"REG_DWORD",     L"REG_DWORD_BIG_ENDIAN",
-    L"REG_LINK",          L"REG_MULTI_SZ",  L"REG_RESOURCE_LIST",
-    L"REG_FULL_RESOURCE_DESCRIPTOR", L"REG_RESOURCE_REQUIREMENTS_LIST"};
-
-// Characters of the data, up to its first NUL (odd trailing byte ignored).
-std::wstring TextUpToNul(const BYTE* data, size_t size) {
-    size_t chars = size / sizeof(wchar_t);
-    std::wstring text(chars, L'\0');
-    if (chars) std::memcpy(text.data(), data, chars * sizeof(wchar_t));
-    size_t nul = text.find(L'\0');
-    if (nul != std::wstring::npos) text.resize(nul);
-    return text;
-}
 
 std::wstring Expand(const std::wstring& source, size_t capacity) {
     if (capacity == 0) return {};
@@ -42,19 +25,6 @@ std::wstring Expand(const std::wstring& source, size_t capacity) {
     }
     out.resize(needed - 1);
     return out;
-}
-
-DWORD Number(const BYTE* data, size_t size, bool bigEndian) {
-    BYTE bytes[4] = {0, 0, 0, 0};  // short data reads as zero-filled, never past its end
-    for (size_t i = 0; i < 4 && i < size; ++i) bytes[i] = data[i];
-    if (bigEndian) return (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | bytes[3];
-    return (DWORD(bytes[3]) << 24) | (DWORD(bytes[2]) << 16) | (DWORD(bytes[1]) << 8) | bytes[0];
-}
-
-std::wstring Hex8(DWORD n) {
-    wchar_t text[16];
-    std::swprintf(text, 16, L"%08x", static_cast<unsigned>(n));
-    return text;
 }
 
 // The system that holds a key's accounts: the machine of a remote path, else this one.
@@ -104,70 +74,9 @@ std::wstring Line(UINT label, const std::wstring& content) {
 
 }  // namespace
 
-std::wstring ValueTypeName(DWORD type) {
-    if (type <= REG_RESOURCE_REQUIREMENTS_LIST) return kTypeNames[type];
-    wchar_t text[32];
-    std::swprintf(text, 32, L"CUSTOM TYPE - %d", static_cast<int>(type));
-    return text;
-}
-
-int ValueTypeImage(DWORD type) {
-    return type <= REG_RESOURCE_REQUIREMENTS_LIST ? static_cast<int>(type) : kImageCustomType;
-}
-
 std::wstring ValueToText(DWORD type, const BYTE* data, size_t size, bool expand) {
-    if (size == 0 || !data) return {};
-    switch (type) {
-    case REG_SZ:
-    case REG_LINK:
-        return TextUpToNul(data, size);
-    case REG_EXPAND_SZ: {
-        std::wstring text = TextUpToNul(data, size);  // terminated even when the data is not
-        return expand ? Expand(text, size * 6) : text;
-    }
-    case REG_DWORD:
-        return Hex8(Number(data, size, false));
-    case REG_DWORD_BIG_ENDIAN:
-        return Hex8(Number(data, size, true));
-    case REG_MULTI_SZ: {
-        size_t chars = size / sizeof(wchar_t);
-        std::wstring text(chars, L'\0');
-        if (chars) std::memcpy(text.data(), data, chars * sizeof(wchar_t));
-        // The list ends with two NULs; data that lacks them is taken as far as it goes.
-        for (int i = 0; i < 2 && !text.empty() && text.back() == L'\0'; ++i) text.pop_back();
-        for (wchar_t& c : text)
-            if (c == L'\0') c = L';';
-        return text;
-    }
-    default: {
-        static const wchar_t digits[] = L"0123456789abcdef";
-        std::wstring text;
-        text.reserve(size * 3);
-        for (size_t i = 0; i < size; ++i) {
-            text += digits[data[i] >> 4];
-            text += digits[data[i] & 15];
-            text += L' ';
-        }
-        return text;
-    }
-    }
-}
-
-std::wstring DwordText(std::wstring_view hexDigits) {
-    unsigned long long n = 0;
-    size_t used = 0;
-    for (wchar_t c : hexDigits) {
-        if (used == 8) break;
-        int d = (c >= L'0' && c <= L'9') ? c - L'0'
-                : (c >= L'a' && c <= L'f') ? c - L'a' + 10
-                : (c >= L'A' && c <= L'F') ? c - L'A' + 10
-                                           : -1;
-        if (d < 0) break;
-        n = n * 16 + static_cast<unsigned>(d);
-        ++used;
-    }
-    wchar_t text[40];
-    std::swprintf(text, 40, L"0x%08x (%u)", static_cast<unsigned>(n), static_cast<unsigned>(n));
+    std::wstring text = ValueDataText(type, data, size);
+    if (expand && type == REG_EXPAND_SZ && size && data) return Expand(text, size * 6);
     return text;
 }
 

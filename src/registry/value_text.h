@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "registry/reg_api.h"
+#include "registry/value_data_text.h"
 
 namespace reg {
 
@@ -39,22 +40,13 @@ enum : UINT {
     kTextKeyWord = 61319,
 };
 
-// List images: the type number for 0 to 10, 11 for custom types, 12 a key, 13 an error.
-enum : int { kImageCustomType = 11, kImageKey = 12, kImageError = 13 };
-
 // Data read for a value: one buffer grows in steps of this size while the read says it is short.
 constexpr DWORD kValueReadStep = 131071;
 // The tips convert at most this many bytes of a value.
 constexpr size_t kTipDataBytes = 4095;
 
-std::wstring ValueTypeName(DWORD type);
-int ValueTypeImage(DWORD type);
-
-// The data as text: the text itself for types 1, 2 and 6 (type 2 expanded when asked), 8 hex
-// digits for types 4 and 5, the strings joined by ";" for type 7, "%02x " per byte otherwise.
+// ValueDataText, with type 2 expanded when asked (to at most six times the data's size).
 std::wstring ValueToText(DWORD type, const BYTE* data, size_t size, bool expand);
-// "0x0000000a (10)" from the 8 hex digits of a number value.
-std::wstring DwordText(std::wstring_view hexDigits);
 // The data column's text: ValueToText with expansion, DwordText for types 4 and 5, and the
 // empty-data text when there is no data.
 std::wstring DataColumnText(DWORD type, const std::vector<BYTE>& data);

@@ -1,7 +1,6 @@
 #include "report/upload.h"
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -17,30 +16,6 @@
 namespace report {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string Format(const char* format, int a, int b) {
-    char text[64];
-    std::snprintf(text, sizeof(text), format, a, b);
-    return text;
-}
-
 std::wstring WFormat(const wchar_t* format, int n) {
     wchar_t text[128];
     std::swprintf(text, 128, format, n);
@@ -49,48 +24,6 @@ std::wstring WFormat(const wchar_t* format, int n) {
 
 }  // namespace
 
-std::string EncodeQueryValue(std::wstring_view value) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string utf8;
-    for (size_t i = 0; i < value.size(); ++i) {
-        char32_t c = static_cast<char32_t>(value[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
-            value[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(value[i + 1]) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
-        }
-        AppendUtf8(utf8, c);
-    }
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (unsigned char b : utf8) {
-        bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                     b == '-' || b == '_' || b == '.' || b == '~';
-        if (plain) {
-            out += static_cast<char>(b);
-        } else {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
-}
-
-std::string DataTarget(int session, int packet, std::wstring_view chunk) {
-    return std::string(kRequestPath) + Format("sesion=%d&packet=%d&data=", session, packet) +
-           EncodeQueryValue(chunk);
-}
-
-std::string FinalTarget(int session, int packet, std::wstring_view email,
-                        std::wstring_view message, std::wstring_view software) {
-    return std::string(kRequestPath) + Format("sesion=%d&packet=%d", session, packet) +
-           "&email=" + EncodeQueryValue(email) + "&message=" + EncodeQueryValue(message) +
-           "&software=" + EncodeQueryValue(software) + "&last=1";
-}
-
 std::wstring TextReportSource::Read(size_t offset, size_t count) {
     if (offset >= text_.size()) return {};
     return text_.substr(offset, count);
@@ -98,12 +31,6 @@ std::wstring TextReportSource::Read(size_t offset, size_t count) {
 
 const wchar_t kTooLongText[] =
     L"The e-mail address and the message are too long to send: together they must stay under 8 KB.";
-
-bool FinalRequestFits(std::wstring_view email, std::wstring_view message, std::wstring_view software) {
-    // The largest session id and packet number a request can carry.
-    const size_t line = 4 + FinalTarget(INT_MAX, INT_MAX, email, message, software).size() + 11;  // "GET " ... " HTTP/1.1"
-    return line <= kMaxRequestLine;
-}
 
 int SessionIdFrom(uint64_t seconds, uint32_t process, uint64_t ticks, uint32_t sequence) {
     // splitmix64 over all four: any change of any of them changes the id.

@@ -9,23 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "report/upload_query.h"
+
 namespace report {
 
 constexpr size_t kPacketSize = 1300;
 constexpr int kAttemptsPerPacket = 3;
-constexpr const char* kRequestPath = "/cgi-bin/reports.svr?";
 constexpr size_t kClientErrorChars = 256;
-// The longest request line ("GET target HTTP/1.1") a report server is expected to take. The
-// final request grows with the e-mail and the message; one that would be longer is refused
-// before anything is sent.
-constexpr size_t kMaxRequestLine = 8192;
-
-// Query values travel percent-encoded as UTF-8, so that line ends, "&", "=", "%", "#" and
-// text in any language arrive as they were written.
-std::string EncodeQueryValue(std::wstring_view value);
-std::string DataTarget(int session, int packet, std::wstring_view chunk);
-std::string FinalTarget(int session, int packet, std::wstring_view email,
-                        std::wstring_view message, std::wstring_view software);
 
 // Where the report comes from, chunk by chunk.
 class ReportSource {
@@ -106,10 +96,7 @@ public:
                              std::function<int()> session = nullptr);
 };
 
-// True when the final request of these values fits in kMaxRequestLine, whatever the session
-// id and packet number.
-bool FinalRequestFits(std::wstring_view email, std::wstring_view message, std::wstring_view software);
-// What the uploader reports when they do not.
+// What the uploader reports when the final request does not fit (FinalRequestFits).
 extern const wchar_t kTooLongText[];
 
 // A session id 0..32767 mixed from the time in seconds, the process id, a tick count and a

@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "codec/bytes.h"
+
 namespace search {
 
 LONG ParseFindArguments(const std::vector<std::wstring>& words, SearchOptions& options) {
@@ -48,7 +50,6 @@ const wchar_t* KindWord(HitKind kind) {
 namespace {
 
 void AppendEscaped(std::wstring& line, std::wstring_view text) {
-    static const wchar_t kHex[] = L"0123456789ABCDEF";
     for (size_t i = 0; i < text.size(); ++i) {
         wchar_t c = text[i];
         bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
@@ -57,11 +58,10 @@ void AppendEscaped(std::wstring& line, std::wstring_view text) {
             line += text[++i];
         } else if (high || low) {
             line += L"%u";
-            for (int shift = 12; shift >= 0; shift -= 4) line += kHex[(c >> shift) & 0xF];
+            codec::AppendHex(line, static_cast<uint32_t>(c), 4, codec::HexCase::Upper);
         } else if (c < 0x20 || c == L'%') {
             line += L'%';
-            line += kHex[c >> 4];
-            line += kHex[c & 0xF];
+            codec::AppendHex(line, static_cast<uint32_t>(c), 2, codec::HexCase::Upper);
         } else {
             line += c;
         }

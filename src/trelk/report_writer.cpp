@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "framework/version_info.h"
 #include "trelk/partition_types.h"
 
 namespace trelk {
@@ -27,19 +28,11 @@ std::wstring ModuleFolderFile(const std::wstring& fileName) {
 
 // "Product Version: ...\t" and "Build: ...\n" of a file; false when it has no version record.
 bool WriteVersionLines(Output& out, const std::wstring& file) {
-    DWORD ignored = 0;
-    DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
-    if (size == 0) return false;
-    std::vector<BYTE> data(size);
-    if (!::GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return false;
-    wchar_t* text = nullptr;
-    UINT length = 0;
-    if (::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductVersion",
-                         reinterpret_cast<void**>(&text), &length) && text)
-        out.Printf(L"Product Version: %ls\t", text);
-    if (::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\SpecialBuild",
-                         reinterpret_cast<void**>(&text), &length) && text)
-        out.Printf(L"Build: %ls\n", text);
+    fw::VersionRecord record;
+    if (!record.Read(file)) return false;
+    std::wstring text;
+    if (record.Text(L"ProductVersion", text)) out.Printf(L"Product Version: %ls\t", text.c_str());
+    if (record.Text(L"SpecialBuild", text)) out.Printf(L"Build: %ls\n", text.c_str());
     return true;
 }
 
@@ -65,12 +58,7 @@ void WriteProductVersion(Output& out, const std::wstring& keyName, const std::ws
 void VersionSection(Output& out) {
     Header(out, L"Vesrion Info:", 103);
     OSVERSIONINFOW v{};
-    v.dwOSVersionInfoSize = sizeof(v);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    BOOL ok = ::GetVersionExW(&v);
-#pragma GCC diagnostic pop
-    if (!ok) {
+    if (!fw::ReadWindowsVersion(v)) {
         FailedVerdict(out, 55, L"Vesrion Info Test: - Filed: ", ::GetLastError());
         return;
     }

@@ -53,7 +53,7 @@ TEST(VersionValues, WrittenToBothPlacesOrTheProfileAlone) {
     test::ScratchKey profileKey(L"profile");
     test::ScratchKey machineKey(L"machine");
     fw::Profile profile(profileKey.Subkey());
-    const app::FileVersion version{0x00010002, 0x00030004};
+    const fw::FileVersion version{0x00010002, 0x00030004};
 
     ASSERT_EQ(app::WriteVersionValues(profile, machineKey.Path() + L"\\UVTarvex", version), 0);
     DWORD ms = 0, ls = 0;
@@ -84,13 +84,13 @@ TEST(VersionValues, WrittenToBothPlacesOrTheProfileAlone) {
 }
 
 TEST(ReadFileVersion, ReadsTheProgramsVersionRecord) {
-    app::FileVersion version;
-    ASSERT_TRUE(app::ReadFileVersion(std::wstring(test::kDistFolder) + L"\\tarvex.exe", version));
+    fw::FileVersion version;
+    ASSERT_TRUE(fw::ReadFileVersion(std::wstring(test::kDistFolder) + L"\\tarvex.exe", version));
     EXPECT_EQ(version.ms, static_cast<DWORD>((TARVEX_VERSION_MAJOR << 16) | TARVEX_VERSION_MINOR));
     EXPECT_EQ(version.ls, static_cast<DWORD>((TARVEX_VERSION_BUILD << 16) | TARVEX_VERSION_PATCH));
     test::TempFolder folder;
     test::WriteTextFile(folder / L"plain.txt", "no version here");
-    EXPECT_FALSE(app::ReadFileVersion(folder / L"plain.txt", version));
+    EXPECT_FALSE(fw::ReadFileVersion(folder / L"plain.txt", version));
 }
 
 TEST(SwapUpdateProgram, ReplacesUpdateExeOnlyWhenANewCopyWaits) {

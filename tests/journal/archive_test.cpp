@@ -1,11 +1,12 @@
-#include <windows.h>
-
+// The journal's archive encoding and snapshot lines against hand-written bytes. Plain C++:
+// also built natively.
 #include "journal/archive.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "codec/value_types.h"
 #include "journal/snapshot_lines.h"
 
 namespace {
@@ -73,7 +74,7 @@ journal::CLogAction Action(int n) {
     a.time = 1700000000 + n;
     a.kind = journal::kKindDelete;
     a.object = journal::kObjectValue;
-    a.valueType = REG_EXPAND_SZ;
+    a.valueType = codec::kTypeExpandSz;
     a.snapshotFile = L"C:\\t\\backups\\2026121415000000000" + std::to_wstring(n);
     a.user = L"root";
     a.valueName = a.secondValueName = L"Path";

@@ -1,3 +1,5 @@
+// .reg files put into the registry, beside the system's editor and tools. (What needs no
+// registry is checked in reg_file_forms_test.cpp.)
 #include "registry/reg_file.h"
 
 #include <windows.h>
@@ -8,37 +10,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "reg_file_forms.h"
 #include "test_support.h"
 
 namespace {
 
 using reg::RegBytes;
+using reg_file_test::EveryWrittenForm;
+using reg_file_test::Narrow;
+using reg_file_test::WideFile;
+using reg_file_test::Written;
 using Event = reg::RegFileEvent;
-
-std::string Utf16(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-    }
-    return out;
-}
-
-// 8-bit text as a UTF-16 file with its byte-order mark (each byte the character of that number).
-std::string WideFile(const std::string& text) {
-    std::wstring wide(text.begin(), text.end());
-    for (wchar_t& c : wide) c = static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return "\xFF\xFE" + Utf16(wide);
-}
-
-std::string Narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-}
-
-RegBytes Bytes(const std::vector<BYTE>& b) { return RegBytes(b.begin(), b.end()); }
-RegBytes Text(const std::wstring& text) { return Bytes(test::WideBytes(text)); }
 
 // The system's code page, as the program decodes 8-bit files.
 std::wstring AnsiText(std::string_view bytes) {
@@ -448,135 +430,6 @@ TEST_F(RegFileCases, TheSystemsEditorStoresTheSame) {
         if (c.systemAgrees) CheckSystem(c);
 }
 
-// Text of an odd number of bytes gets its end mark after the last whole UTF-16 unit. (The
-// registry functions under Wine change such data as it is stored, and Wine's editor crashes on
-// one byte of text and drops the odd byte of three: checked here on the events.)
-TEST(RegFile, OddSizedTextGetsItsEndMark) {
-    reg::RegFileError error;
-    std::vector<Event> events = Parse(WideFile("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\k]\r\n"
-                                               "\"a\"=hex(1):41\r\n\"b\"=hex(2):41,00,42\r\n\"c\"=hex(7):41,00,00\r\n"),
-                                      error);
-    ASSERT_EQ(error.line, 0u);
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[1].data, (RegBytes{0x41, 0, 0}));
-    EXPECT_EQ(events[2].data, (RegBytes{0x41, 0, 0x42, 0, 0}));
-    EXPECT_EQ(events[3].data, (RegBytes{0x41, 0, 0, 0, 0}));
-}
-
-// A root line names the root itself, and the event path is the text of the line.
-TEST(RegFile, RootKeyLines) {
-    std::string file = reg::RegFileWriter::Header() + reg::RegFileWriter::KeyLine(L"HKEY_CURRENT_USER") +
-                       reg::RegFileWriter::ValueLine(L"v", REG_DWORD, {1, 0, 0, 0}) +
-                       Utf16(L"[hkey_local_machine]\r\n[-HKEY_USERS]\r\n[HKEY_CLASSES_ROOT\\]\r\n");
-    reg::RegFileError error;
-    std::vector<Event> events = Parse(file, error);
-    ASSERT_EQ(error.line, 0u) << Narrow(error.what);
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[0].path, L"HKEY_CURRENT_USER");
-    EXPECT_EQ(events[1].path, L"HKEY_CURRENT_USER");
-    EXPECT_EQ(events[1].name, L"v");
-    EXPECT_EQ(events[2].path, L"hkey_local_machine");
-    EXPECT_EQ(events[3].kind, Event::Kind::DeleteKey);
-    EXPECT_EQ(events[3].path, L"HKEY_USERS");
-    EXPECT_EQ(events[4].path, L"HKEY_CLASSES_ROOT\\");
-}
-
-TEST(RegFile, WrittenForms) {
-    EXPECT_EQ(reg::RegFileWriter::Header(), std::string("\xFF\xFE", 2) + Utf16(L"Windows Registry Editor Version 5.00\r\n\r\n"));
-    struct Case {
-        const wchar_t* name;
-        uint32_t type;
-        RegBytes data;
-        const wchar_t* text;
-    };
-    const Case cases[] = {
-        {L"", REG_SZ, Text(std::wstring(L"a\"b\\c\0", 6)), L"@=\"a\\\"b\\\\c\"\r\n"},
-        {L"q\"uote", REG_DWORD, {0x0a, 0, 0, 0}, L"\"q\\\"uote\"=dword:0000000a\r\n"},
-        {L"bin", REG_BINARY, {0, 0xff}, L"\"bin\"=hex:00,ff\r\n"},
-        {L"x", REG_EXPAND_SZ, {0x25, 0}, L"\"x\"=hex(2):25,00\r\n"},
-        {L"q", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, L"\"q\"=hex(b):01,00,00,00,00,00,00,00\r\n"},
-        {L"c", 0x20000, {7}, L"\"c\"=hex(20000):07\r\n"},
-        {L"n", REG_NONE, {}, L"\"n\"=hex(0):\r\n"},
-        {L"short", REG_DWORD, {1, 2}, L"\"short\"=hex(4):01,02\r\n"},                 // not a whole dword
-        {L"inner", REG_SZ, Text(std::wstring(L"a\0b\0", 4)), L"\"inner\"=hex(1):61,00,00,00,62,00,00,00\r\n"},
-        // Line breaks: escaped in names, text holding one is written as hex.
-        {L"a\nb\rc", REG_SZ, Text(std::wstring(L"x\0", 2)), L"\"a\\nb\\rc\"=\"x\"\r\n"},
-        {L"lf", REG_SZ, Text(std::wstring(L"x\ny\0", 4)), L"\"lf\"=hex(1):78,00,0a,00,79,00,00,00\r\n"},
-        {L"cr", REG_SZ, Text(std::wstring(L"\r\0", 2)), L"\"cr\"=hex(1):0d,00,00,00\r\n"},
-        {L"@", REG_SZ, Text(std::wstring(L"\0", 1)), L"\"@\"=\"\"\r\n"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(reg::RegFileWriter::ValueText(c.name, c.type, c.data), c.text) << Narrow(c.name);
-    // Long data is wrapped with continuation lines no wider than 80 characters.
-    std::wstring text = reg::RegFileWriter::ValueText(L"long", REG_BINARY, RegBytes(100, 0x11));
-    size_t start = 0, widest = 0;
-    for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
-        widest = std::max(widest, end - start);
-    EXPECT_LE(widest, 80u);
-    EXPECT_NE(text.find(L",\\\r\n  11"), std::wstring::npos);
-}
-
-struct Written {
-    std::wstring name;
-    uint32_t type;
-    RegBytes data;
-};
-
-// Every form the writer produces, with names the file syntax has to escape.
-std::vector<Written> EveryWrittenForm() {
-    return {
-        {L"", REG_SZ, Text(std::wstring(L"default\0", 8))},
-        {L"@", REG_SZ, Text(std::wstring(L"not the default\0", 16))},
-        {L"a=b:c[d]@", REG_BINARY, {1, 2, 3}},
-        {L"quote\"and\\back\\", REG_SZ, Text(std::wstring(L"x\"y\\z\\\0", 7))},
-        {L"line\nfeed", REG_SZ, Text(std::wstring(L"one\ntwo\r\nthree\0", 15))},
-        {L"\rcr", REG_EXPAND_SZ, Text(std::wstring(L"%TEMP%\n\0", 8))},
-        {L"\u00e9t\u00e9 \u03a9", REG_MULTI_SZ, Text(std::wstring(L"\u20ac\0line\nfeed\0\0", 13))},
-        {L"empty text", REG_SZ, {}},
-        {L"empty string", REG_SZ, {0, 0}},
-        {L"empty multi", REG_MULTI_SZ, {0, 0, 0, 0}},
-        {L"empty", REG_BINARY, {}},
-        {L"odd", REG_BINARY, {0xab, 0xcd, 0xef}},
-        {L"huge", REG_BINARY, RegBytes(20000, 0x5a)},
-        {L"dw", REG_DWORD, {0xff, 0xff, 0xff, 0xfe}},
-        {L"short dw", REG_DWORD, {1}},
-        {L"big endian", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}},
-        {L"qw", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {L"none", REG_NONE, {}},
-        {L"custom", 0xffff0004, {9}},
-        {L"inner nul", REG_SZ, Text(std::wstring(L"a\0b\0", 4))},
-    };
-}
-
-TEST(RegFile, ReadsBackEveryFormItWrites) {
-    const std::vector<Written> values = EveryWrittenForm();
-    for (const wchar_t* key : {L"HKEY_CURRENT_USER\\a\\[b]", L"HKEY_CURRENT_USER"}) {
-        std::string file = reg::RegFileWriter::Header() + reg::RegFileWriter::KeyLine(key);
-        for (const Written& v : values) file += reg::RegFileWriter::ValueLine(v.name, v.type, v.data);
-        file += reg::RegFileWriter::BlankLine();
-        reg::RegFileError error;
-        std::vector<Event> events = Parse(file, error);
-        EXPECT_EQ(error.line, 0u) << Narrow(error.what);
-        ASSERT_EQ(events.size(), values.size() + 1);
-        EXPECT_EQ(events[0].path, key);
-        for (size_t i = 0; i < values.size(); ++i) {
-            SCOPED_TRACE(Narrow(values[i].name));
-            EXPECT_EQ(events[i + 1].path, key);
-            EXPECT_EQ(events[i + 1].name, values[i].name);
-            EXPECT_EQ(events[i + 1].type, values[i].type);
-            EXPECT_EQ(events[i + 1].data, values[i].data);
-        }
-    }
-    // Text without its end mark can only be written as the system's tools read it: they add it.
-    std::string file = reg::RegFileWriter::Header() + reg::RegFileWriter::KeyLine(L"HKEY_CURRENT_USER\\k") +
-                       reg::RegFileWriter::ValueLine(L"open", REG_SZ, Text(L"ab")) +
-                       reg::RegFileWriter::ValueLine(L"odd", REG_EXPAND_SZ, {0x41, 0, 0x42});
-    reg::RegFileError error;
-    std::vector<Event> events = Parse(file, error);
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[1].data, Text(std::wstring(L"ab\0", 3)));
-    EXPECT_EQ(events[2].data, (RegBytes{0x41, 0, 0x42, 0, 0}));
-}
-
 // The system's registry editor reads what we write into the same values.
 TEST(RegFile, TheSystemsEditorReadsWhatItWrites) {
     test::ScratchKey scratch(L"regfileours");
@@ -626,36 +479,6 @@ TEST(RegFile, ReadsWhatTheSystemsToolsWrite) {
         Apply(events);
         EXPECT_EQ(State(HKEY_CURRENT_USER, scratch.Subkey()), expected);
     }
-}
-
-// Reading stops when the event asks, and nothing more is reported.
-TEST(RegFile, AnEventStopsTheReading) {
-    std::string file = "REGEDIT4\r\n[HKEY_CURRENT_USER\\k]\r\n\"a\"=dword:1\r\n\"b\"=dword:2\r\n";
-    size_t seen = 0;
-    reg::RegFileReader reader([&](const Event& e) {
-        ++seen;
-        return e.kind != Event::Kind::Value;
-    });
-    EXPECT_FALSE(reader.Feed(file));
-    EXPECT_FALSE(reader.Feed("\"c\"=dword:3\r\n"));
-    EXPECT_EQ(reader.Finish().line, 0u);
-    EXPECT_EQ(seen, 2u);
-}
-
-}  // namespace
-
-namespace {
-
-// A UTF-16 file cut after an odd number of bytes ends inside a character: it is refused, so
-// nothing of a cut file is applied.
-TEST(RegFile, AFileEndingInsideACharacterIsRefused) {
-    std::string file = WideFile("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\k]\r\n\"v\"=dword:00000001\r\n");
-    reg::RegFileError error;
-    Parse(file, error);
-    ASSERT_EQ(error.line, 0u);
-    file += 'x';
-    Parse(file, error);
-    EXPECT_NE(error.line, 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/bytes.h"
 #include "journal/journal.h"
 #include "journal/snapshot_lines.h"
 #include "registry/key_ops.h"
@@ -26,7 +27,7 @@ bool Read(const std::wstring& sub, const std::wstring& name, DWORD& type, Bytes&
 class ScriptImportTest : public ::testing::Test {
 protected:
     void SetUp() override { journal.SetFolder(folder.Path()); }
-    void Write(const std::wstring& text) { test::WriteTextFile(file, journal::ToUtf16Bytes(text)); }
+    void Write(const std::wstring& text) { test::WriteTextFile(file, codec::Utf16Bytes(text)); }
     test::ScratchKey scratch{L"import"};
     test::TempFolder folder;
     journal::Journal journal;
@@ -111,7 +112,7 @@ TEST_F(ScriptImportTest, ADamagedFileChangesNothing) {
         EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey(), L"v"));
     }
     // A file that ends inside a character.
-    test::WriteTextFile(file, journal::ToUtf16Bytes(L"[" + scratch.Path() + L"]\r\nv=3:00\r\n") + "x");
+    test::WriteTextFile(file, codec::Utf16Bytes(L"[" + scratch.Path() + L"]\r\nv=3:00\r\n") + "x");
     EXPECT_EQ(reg::ImportScript(&journal, file, L"").code, static_cast<DWORD>(ERROR_INVALID_DATA));
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey(), L"v"));
     EXPECT_EQ(reg::ImportScript(&journal, folder / L"missing.rxp", L"").code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -216,7 +217,6 @@ TEST_F(ScriptImportTest, KeysGoOnlyToTheMachineTheUserIsAt) {
     for (const std::wstring& m : g_connected) EXPECT_EQ(m, L"\\\\OTHER");
     for (const wchar_t* key : {L"\\r", L"\\s", L"\\t"})
         EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + key, L"v")) << key;
-    EXPECT_EQ(reg::ScriptKeyPath(L"\\\\SERVER\\HKEY_USERS\\x", L"\\\\OTHER"), L"\\\\OTHER\\HKEY_USERS\\x");
 }
 
 TEST_F(ScriptImportTest, OnlyTheTopmostNewKeyAndTheValuesThatExistedAreJournaled) {

@@ -15,53 +15,6 @@ using Bytes = std::vector<BYTE>;
 
 Bytes Wide(const std::wstring& text) { return test::WideBytes(text); }
 
-TEST(ValueToText, EveryTypeAndTheBrokenShapes) {
-    struct Case {
-        const char* what;
-        DWORD type;
-        Bytes data;
-        std::wstring expected;
-    };
-    const Case cases[] = {
-        {"none is hex", REG_NONE, {1, 171}, L"01 ab "},
-        {"text", REG_SZ, Wide(std::wstring(L"abc\0", 4)), L"abc"},
-        {"text ends at the first NUL", REG_SZ, Wide(std::wstring(L"ab\0cd\0", 6)), L"ab"},
-        {"text without NUL", REG_SZ, Wide(L"abc"), L"abc"},
-        {"text of odd size", REG_SZ, {'a', 0, 'b', 0, 'c'}, L"ab"},
-        {"one byte of text", REG_SZ, {'a'}, L""},
-        {"expandable, not expanded", REG_EXPAND_SZ, Wide(std::wstring(L"%SystemRoot%\\x\0", 15)),
-         L"%SystemRoot%\\x"},
-        {"binary", REG_BINARY, {0, 0x7f, 0xff}, L"00 7f ff "},
-        {"number", REG_DWORD, {10, 0, 0, 0}, L"0000000a"},
-        {"number 0xffffffff", REG_DWORD, {0xff, 0xff, 0xff, 0xff}, L"ffffffff"},
-        {"short number", REG_DWORD, {0x34, 0x12}, L"00001234"},
-        {"big-endian number", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 10}, L"0000000a"},
-        {"link", REG_LINK, Wide(std::wstring(L"\\Registry\\x\0", 12)), L"\\Registry\\x"},
-        {"multi-string", REG_MULTI_SZ, Wide(std::wstring(L"a\0b\0\0", 5)), L"a;b"},
-        {"multi-string, empty list", REG_MULTI_SZ, Wide(std::wstring(L"\0\0", 2)), L""},
-        {"multi-string, one string", REG_MULTI_SZ, Wide(std::wstring(L"x\0\0", 3)), L"x"},
-        {"multi-string, empty string inside", REG_MULTI_SZ, Wide(std::wstring(L"a\0\0b\0\0", 6)),
-         L"a;;b"},
-        {"multi-string without terminators", REG_MULTI_SZ, Wide(std::wstring(L"a\0b", 3)), L"a;b"},
-        {"multi-string with one terminator", REG_MULTI_SZ, Wide(std::wstring(L"a\0b\0", 4)), L"a;b"},
-        {"multi-string of one character", REG_MULTI_SZ, Wide(L"z"), L"z"},
-        {"multi-string of one NUL", REG_MULTI_SZ, Wide(std::wstring(L"\0", 1)), L""},
-        {"multi-string of one byte", REG_MULTI_SZ, {'q'}, L""},
-        {"multi-string of odd size", REG_MULTI_SZ, {'a', 0, 0, 0, 0, 0, 'b'}, L"a"},
-        {"resource list", REG_RESOURCE_LIST, {0x10}, L"10 "},
-        {"full resource descriptor", REG_FULL_RESOURCE_DESCRIPTOR, {0x11}, L"11 "},
-        {"requirements list", REG_RESOURCE_REQUIREMENTS_LIST, {0x12}, L"12 "},
-        {"64-bit number is a custom type", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0},
-         L"01 00 00 00 00 00 00 00 "},
-        {"custom type", 0x20000, {0xab}, L"ab "},
-        {"empty data", REG_SZ, {}, L""},
-        {"empty number", REG_DWORD, {}, L""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(reg::ValueToText(c.type, c.data.data(), c.data.size(), false), c.expected)
-            << c.what;
-}
-
 TEST(ValueToText, ExpansionFitsItsRoom) {
     wchar_t root[MAX_PATH] = {};
     ::GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
@@ -79,28 +32,6 @@ TEST(ValueToText, ExpansionFitsItsRoom) {
     std::wstring text = reg::ValueToText(REG_EXPAND_SZ, huge.data(), huge.size(), true);
     EXPECT_EQ(text, std::wstring(huge.size() * 6 - 1, L'h'));
     ::SetEnvironmentVariableW(L"TARVEX_HUGE", nullptr);
-}
-
-TEST(ValueTypeName, NamesImagesAndCustomTypes) {
-    const wchar_t* names[] = {L"REG_NONE", L"REG_SZ", L"REG_EXPAND_SZ", L"REG_BINARY",
-                              L"REG_DWORD", L"REG_DWORD_BIG_ENDIAN", L"REG_LINK",
-                              L"REG_MULTI_SZ", L"REG_RESOURCE_LIST",
-                              L"REG_FULL_RESOURCE_DESCRIPTOR", L"REG_RESOURCE_REQUIREMENTS_LIST"};
-    for (DWORD t = 0; t <= 10; ++t) {
-        EXPECT_EQ(reg::ValueTypeName(t), names[t]);
-        EXPECT_EQ(reg::ValueTypeImage(t), static_cast<int>(t));
-    }
-    EXPECT_EQ(reg::ValueTypeName(11), L"CUSTOM TYPE - 11");
-    EXPECT_EQ(reg::ValueTypeImage(11), reg::kImageCustomType);
-    EXPECT_EQ(reg::ValueTypeName(0x20000), L"CUSTOM TYPE - 131072");
-    EXPECT_EQ(reg::ValueTypeImage(0x20000), reg::kImageCustomType);
-}
-
-TEST(DwordText, DecoratesEightHexDigits) {
-    EXPECT_EQ(reg::DwordText(L"0000000a"), L"0x0000000a (10)");
-    EXPECT_EQ(reg::DwordText(L"ffffffff"), L"0xffffffff (4294967295)");
-    EXPECT_EQ(reg::DwordText(L"FFFFFFFE"), L"0xfffffffe (4294967294)");
-    EXPECT_EQ(reg::DwordText(L"123456789"), L"0x12345678 (305419896)");  // at most 8 read
 }
 
 TEST(ValueColumns, SettingsChooseColumnsAndTakeTheirIndex) {
