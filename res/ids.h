@@ -139,6 +139,7 @@
 #define ID_EDIT_PERMISSIONS             32793
 #define ID_EDIT_TAKE_OWNERSHIP          32802
 #define ID_EDIT_FIND                    32772
+// Puts the key's full path on the clipboard as text (key tree menu).
 #define ID_EDIT_COPY_KEY_NAME           32870
 // Edit, New Value
 #define ID_NEW_STRING_VALUE             32809
