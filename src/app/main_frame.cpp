@@ -21,16 +21,28 @@ namespace app {
 namespace {
 
 // Main toolbar layout: command numbers, 0 for a separator. Images follow the commands.
-const UINT kMainButtons[] = {32772, 0,     57635, 57634, 57637, 0,     32773, 32774, 32775,
-                             32776, 32777, 32778, 0,     32779, 32780, 32781, 0,     57601,
-                             57604, 0,     32807, 0,     32785, 32786, 32809, 32788, 32804,
-                             32850, 32806, 32792, 0,     32793, 32802};
+const UINT kMainButtons[] = {ID_EDIT_FIND, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+                             ID_VIEW_BOOKMARKS, ID_VIEW_SEARCH_RESULTS, ID_VIEW_UNDO_JOURNAL,
+                             ID_VIEW_REGISTRATION_OUTPUT, ID_VIEW_INSPECTOR_OUTPUT,
+                             ID_VIEW_BACKUP_OUTPUT, 0, ID_EDIT_OPEN, ID_EDIT_RENAME, ID_EDIT_DELETE,
+                             0, ID_FILE_IMPORT, ID_FILE_EXPORT, 0, ID_EDIT_ADD_BOOKMARK, 0,
+                             ID_EDIT_NEW_KEY, ID_NEW_DWORD_VALUE, ID_NEW_STRING_VALUE,
+                             ID_NEW_BINARY_VALUE, ID_NEW_MULTI_STRING_VALUE,
+                             ID_NEW_EXPAND_STRING_VALUE, ID_NEW_RESOURCE_LIST_VALUE,
+                             ID_NEW_CUSTOM_VALUE, 0, ID_EDIT_PERMISSIONS, ID_EDIT_TAKE_OWNERSHIP};
 
 // Commands that work in this build; the others stay disabled until their parts exist.
-const UINT kAvailable[] = {40002, 57665, 57600, 32852, 32828, 59392, 59393, 32856, 32773,
-                           32774, 32775, 32776, 32777, 32778, 57680, 57681, 32858, 40023,
-                           32822, 32823, 40033, 32825, 32821, 32824, 32826, 32831, 57664,
-                           32829, 32771, 57643, 57603, 57604, 57601, 32795, 32796};
+const UINT kAvailable[] = {ID_FILE_CONNECT, ID_APP_EXIT, ID_FILE_NEW, ID_ADDRESS_GO,
+                           ID_FILE_CHECK_UPDATES, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+                           ID_VIEW_ADDRESS_BAR, ID_VIEW_BOOKMARKS, ID_VIEW_SEARCH_RESULTS,
+                           ID_VIEW_UNDO_JOURNAL, ID_VIEW_REGISTRATION_OUTPUT,
+                           ID_VIEW_INSPECTOR_OUTPUT, ID_VIEW_BACKUP_OUTPUT, ID_NEXT_PANE,
+                           ID_PREV_PANE, ID_NEXT_TAB, ID_TOOLS_SEARCH, ID_TOOLS_INSPECTOR,
+                           ID_TOOLS_REGISTRATION, ID_TOOLS_STARTUP, ID_TOOLS_BACKUP,
+                           ID_TOOLS_OPTIMIZER, ID_TOOLS_INI_EDITOR, ID_TOOLS_SETTINGS,
+                           ID_HELP_BUG_REPORT, ID_HELP_TOPICS, ID_HELP_GETTING_STARTED,
+                           ID_VIEW_REFRESH, ID_EDIT_UNDO, ID_FILE_FLUSH_KEY, ID_FILE_EXPORT,
+                           ID_FILE_IMPORT, ID_FILE_LOAD_HIVE, ID_FILE_UNLOAD_HIVE};
 
 // Tool page commands and the addresses they open.
 struct PageCommand {
@@ -38,9 +50,11 @@ struct PageCommand {
     const wchar_t* address;
 };
 const PageCommand kPageCommands[] = {
-    {40023, L"\\\\.\\Find:"}, {32822, L"\\\\.\\Rins:"}, {32823, L"\\\\.\\Rsvr:"},
-    {40033, L"\\\\.\\Strt:"}, {32825, L"\\\\.\\Rbkp:"}, {32821, L"\\\\.\\Rdef:"},
-    {32824, L"\\\\.\\Rini:"}, {32826, L"\\\\.\\Pref:"}, {32831, L"\\\\.\\Brep:"},
+    {ID_TOOLS_SEARCH, L"\\\\.\\Find:"}, {ID_TOOLS_INSPECTOR, L"\\\\.\\Rins:"},
+    {ID_TOOLS_REGISTRATION, L"\\\\.\\Rsvr:"}, {ID_TOOLS_STARTUP, L"\\\\.\\Strt:"},
+    {ID_TOOLS_BACKUP, L"\\\\.\\Rbkp:"}, {ID_TOOLS_OPTIMIZER, L"\\\\.\\Rdef:"},
+    {ID_TOOLS_INI_EDITOR, L"\\\\.\\Rini:"}, {ID_TOOLS_SETTINGS, L"\\\\.\\Pref:"},
+    {ID_HELP_BUG_REPORT, L"\\\\.\\Brep:"},
 };
 
 const wchar_t* kSection = L"settings";
@@ -49,7 +63,7 @@ LRESULT CALLBACK AddressEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
                                  DWORD_PTR frame) {
     // Enter in the address box goes to the address.
     if (msg == WM_KEYDOWN && wp == VK_RETURN) {
-        ::PostMessageW(reinterpret_cast<HWND>(frame), WM_COMMAND, kCommandGo, 0);
+        ::PostMessageW(reinterpret_cast<HWND>(frame), WM_COMMAND, ID_ADDRESS_GO, 0);
         return 0;
     }
     if (msg == WM_CHAR && (wp == L'\r' || wp == L'\n')) return 0;
@@ -90,12 +104,12 @@ FrameSettings ReadFrameSettings(const fw::Profile& profile) {
 bool CMainFrame::CreateFrame(const std::wstring& appTitle) {
     appTitle_ = appTitle;
     layout_ = ReadFrameSettings(doc_.Profile());
-    HICON big = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(128),
+    HICON big = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDI_PROGRAM),
                                                 IMAGE_ICON, 32, 32, LR_SHARED));
-    HICON small = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(128),
+    HICON small = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDI_PROGRAM),
                                                   IMAGE_ICON, 16, 16, LR_SHARED));
     if (!fw::Window::RegisterClass(kMainFrameClass, big, small, nullptr)) return false;
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(kMainMenu));
+    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
     const RECT& r = layout_.placement.rcNormalPosition;
     return Create(WS_EX_ACCEPTFILES, kMainFrameClass, appTitle.c_str(),
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, r.left, r.top, r.right - r.left,
@@ -106,7 +120,8 @@ bool CMainFrame::OnCreate() {
     if (!CreateBars()) return false;
     rows_ = std::make_unique<fw::Splitter>(fw::Splitter::Split::Rows);
     columns_ = std::make_unique<fw::Splitter>(fw::Splitter::Split::Columns);
-    if (!rows_->CreateSplitter(Hwnd(), 0xE900) || !columns_->CreateSplitter(rows_->Hwnd(), 0xE901))
+    if (!rows_->CreateSplitter(Hwnd(), IDC_SPLITTER_ROWS) ||
+        !columns_->CreateSplitter(rows_->Hwnd(), IDC_SPLITTER_COLUMNS))
         return false;
     left_ = std::make_unique<panes::CLeftView>(doc_);
     right_ = std::make_unique<panes::CRightView>(doc_);
@@ -134,10 +149,10 @@ bool CMainFrame::CreateBars() {
 
     // Main toolbar.
     toolbar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMainToolbar)), program, nullptr);
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_MAIN_TOOLBAR)), program, nullptr);
     if (!toolbar_) return false;
     ::SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    toolbarImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kMainToolbar), 16, 0,
+    toolbarImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDB_MAIN_TOOLBAR), 16, 0,
                                             RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
     ::SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
     std::vector<TBBUTTON> buttons;
@@ -151,7 +166,7 @@ bool CMainFrame::CreateBars() {
             b.idCommand = static_cast<int>(id);
             b.fsState = CommandAvailable(id) ? TBSTATE_ENABLED : 0;
             // The output tab buttons stay pressed while their tab is shown.
-            b.fsStyle = (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6) ? BTNS_CHECK : BTNS_BUTTON;
+            b.fsStyle = (id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6) ? BTNS_CHECK : BTNS_BUTTON;
             b.iString = -1;
         }
         buttons.push_back(b);
@@ -162,24 +177,24 @@ bool CMainFrame::CreateBars() {
 
     // Address toolbar: connect, the address box in place of a separator, go.
     addressBar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressToolbar)), program, nullptr);
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_TOOLBAR)), program, nullptr);
     if (!addressBar_) return false;
     ::SendMessageW(addressBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    addressImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kAddressToolbar), 18, 0,
+    addressImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDB_ADDRESS_BAR), 18, 0,
                                             RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
     ::SendMessageW(addressBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(addressImages_));
-    std::wstring connectText = fw::LoadText(65079), goText = fw::LoadText(132);
+    std::wstring connectText = fw::LoadText(IDS_ADDRESS_CONNECT), goText = fw::LoadText(IDS_ADDRESS_GO);
     TBBUTTON ab[3] = {};
     ab[0].iBitmap = 0;
-    ab[0].idCommand = 40002;
+    ab[0].idCommand = ID_FILE_CONNECT;
     ab[0].fsState = TBSTATE_ENABLED;
     ab[0].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
     ab[0].iString = reinterpret_cast<INT_PTR>(connectText.c_str());
     ab[1].iBitmap = 300;
-    ab[1].idCommand = kAddressBox;
+    ab[1].idCommand = IDC_ADDRESS_BOX;
     ab[1].fsStyle = BTNS_SEP;
     ab[2].iBitmap = 2;
-    ab[2].idCommand = kCommandGo;
+    ab[2].idCommand = ID_ADDRESS_GO;
     ab[2].fsState = TBSTATE_ENABLED;
     ab[2].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
     ab[2].iString = reinterpret_cast<INT_PTR>(goText.c_str());
@@ -190,7 +205,7 @@ bool CMainFrame::CreateBars() {
                                     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN |
                                         CBS_AUTOHSCROLL,
                                     0, 1, 300, 100, addressBar_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressBox)), program, nullptr);
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_BOX)), program, nullptr);
     if (!addressBox_) return false;
     LOGFONTW lf{};
     lf.lfHeight = 13;
@@ -230,7 +245,7 @@ bool CMainFrame::CreateBars() {
     int parts[4] = {0, 85, 170, -1};
     ::SendMessageW(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
     for (int i = 1; i <= 3; ++i) {
-        std::wstring text = fw::LoadText(59136 + i);
+        std::wstring text = fw::LoadText(IDS_INDICATOR_FIRST + i);
         ::SendMessageW(status_, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(text.c_str()));
     }
     return true;
@@ -248,7 +263,7 @@ void CMainFrame::LayoutAddressBar() {
     info.cbSize = sizeof(info);
     info.dwMask = TBIF_SIZE;
     info.cx = static_cast<WORD>(width + 8);
-    ::SendMessageW(addressBar_, TB_SETBUTTONINFOW, kAddressBox, reinterpret_cast<LPARAM>(&info));
+    ::SendMessageW(addressBar_, TB_SETBUTTONINFOW, IDC_ADDRESS_BOX, reinterpret_cast<LPARAM>(&info));
     ::MoveWindow(addressBox_, first.right + 2, 1, width, 100, TRUE);
 }
 
@@ -337,7 +352,7 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         ::DragFinish(drop);
         // A file dropped is imported: the tree reads the current key again, as after Import.
-        if (count > 0) ::PostMessageW(Hwnd(), WM_COMMAND, 32771, 0);
+        if (count > 0) ::PostMessageW(Hwnd(), WM_COMMAND, ID_VIEW_REFRESH, 0);
         return 0;
     }
     case WM_SETFOCUS:
@@ -361,11 +376,11 @@ bool CMainFrame::CommandEnabled(UINT id) {
         return enabled;
     if (right_ && right_->PageKind() == document::kNoPage && right_->Values().CommandState(id, enabled, checked))
         return enabled;
-    if (id == 57603) return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
-    if (id == 57643) return !doc_.Journal().Actions().empty();
-    if (id == 57604) return doc_.CanExport();
-    if (id == 32795) return doc_.CanLoadHive();
-    if (id == 32796) return doc_.CanUnloadHive();
+    if (id == ID_FILE_FLUSH_KEY) return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
+    if (id == ID_EDIT_UNDO) return !doc_.Journal().Actions().empty();
+    if (id == ID_FILE_EXPORT) return doc_.CanExport();
+    if (id == ID_FILE_LOAD_HIVE) return doc_.CanLoadHive();
+    if (id == ID_FILE_UNLOAD_HIVE) return doc_.CanUnloadHive();
     return CommandAvailable(id);
 }
 
@@ -376,9 +391,9 @@ void CMainFrame::UpdateToolbar() {
         bool enabled = CommandEnabled(id);
         bool now = ::SendMessageW(toolbar_, TB_ISBUTTONENABLED, id, 0) != 0;
         if (enabled != now) ::SendMessageW(toolbar_, TB_ENABLEBUTTON, id, MAKELPARAM(enabled, 0));
-        if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6)
+        if (id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6)
             ::SendMessageW(toolbar_, TB_CHECKBUTTON, id,
-                           MAKELPARAM(layout_.viewOutput == static_cast<int>(id - kCommandFirstOutputTab), 0));
+                           MAKELPARAM(layout_.viewOutput == static_cast<int>(id - ID_VIEW_BOOKMARKS), 0));
     }
 }
 
@@ -398,19 +413,19 @@ void CMainFrame::UpdateMenu(HMENU menu) {
             continue;
         }
         bool enabled = CommandAvailable(id);
-        if (id == 57603) enabled = !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
-        if (id == 57643) enabled = !doc_.Journal().Actions().empty();
-        if (id == 57604) enabled = doc_.CanExport();
-        if (id == 32795) enabled = doc_.CanLoadHive();
-        if (id == 32796) enabled = doc_.CanUnloadHive();
+        if (id == ID_FILE_FLUSH_KEY) enabled = !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
+        if (id == ID_EDIT_UNDO) enabled = !doc_.Journal().Actions().empty();
+        if (id == ID_FILE_EXPORT) enabled = doc_.CanExport();
+        if (id == ID_FILE_LOAD_HIVE) enabled = doc_.CanLoadHive();
+        if (id == ID_FILE_UNLOAD_HIVE) enabled = doc_.CanUnloadHive();
         ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-        if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6)
-            checked = layout_.viewOutput == static_cast<int>(id - kCommandFirstOutputTab);
-        else if (id == kCommandToolbar)
+        if (id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6)
+            checked = layout_.viewOutput == static_cast<int>(id - ID_VIEW_BOOKMARKS);
+        else if (id == ID_VIEW_TOOLBAR)
             checked = ::SendMessageW(rebar_, RB_GETBANDCOUNT, 0, 0) > 0 && ::IsWindowVisible(toolbar_);
-        else if (id == kCommandStatusBar)
+        else if (id == ID_VIEW_STATUS_BAR)
             checked = ::IsWindowVisible(status_) != FALSE;
-        else if (id == kCommandAddressBar)
+        else if (id == ID_VIEW_ADDRESS_BAR)
             checked = layout_.addressBarState > 0;
         ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
@@ -421,7 +436,7 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
     if (RouteEditCommand(id)) return;
     // The key tree's commands while it has the focus, else the value list's while it is shown.
     if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().OnCommand(id)) return;
-    if (right_ && right_->PageKind() == document::kNoPage && id != 32771 && right_->Values().OnCommand(id)) return;
+    if (right_ && right_->PageKind() == document::kNoPage && id != ID_VIEW_REFRESH && right_->Values().OnCommand(id)) return;
     if (!CommandAvailable(id)) return;
     for (const PageCommand& p : kPageCommands) {
         if (p.command == id) {
@@ -429,79 +444,79 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
             return;
         }
     }
-    if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6) {
-        ToggleOutputTab(static_cast<int>(id - kCommandFirstOutputTab));
+    if (id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6) {
+        ToggleOutputTab(static_cast<int>(id - ID_VIEW_BOOKMARKS));
         return;
     }
     RECT r;
     switch (id) {
-    case dialogs::kConnectCommand:
+    case ID_FILE_CONNECT:
         Connect();
         break;
-    case kCommandExit:
+    case ID_APP_EXIT:
         ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
         break;
-    case kCommandNew:
-    case 32771:
+    case ID_FILE_NEW:
+    case ID_VIEW_REFRESH:
         // Shows the current address again; the document and its journal stay as they are.
         // The tree reads the current key's subkeys anew (an import may have added some).
         if (left_) left_->Tree().RereadAddress();
         doc_.UpdateAllViews(nullptr, document::kHintAddress);
         break;
-    case kCommandGo:
+    case ID_ADDRESS_GO:
         Go();
         break;
-    case 57643:
+    case ID_EDIT_UNDO:
         doc_.UndoNewest();
         break;
-    case 57603:
+    case ID_FILE_FLUSH_KEY:
         doc_.FlushCurrentKey();
         break;
-    case 57604:
-    case 57601:
-    case 32795:
+    case ID_FILE_EXPORT:
+    case ID_FILE_IMPORT:
+    case ID_FILE_LOAD_HIVE:
         FileCommand(id);
         break;
-    case 32796: {
+    case ID_FILE_UNLOAD_HIVE: {
         if (!doc_.CanUnloadHive()) break;
         DWORD rc = doc_.UnloadHive();
         if (rc) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
         break;
     }
-    case kCommandUpdate:
+    case ID_FILE_CHECK_UPDATES:
         StartUpdateProgram();
         break;
-    case kCommandToolbar:
-    case kCommandAddressBar: {
-        UINT band = id == kCommandToolbar ? 0 : 1;
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_ADDRESS_BAR: {
+        UINT band = id == ID_VIEW_TOOLBAR ? 0 : 1;
         HWND child = band == 0 ? toolbar_ : addressBar_;
         bool show = !::IsWindowVisible(child);
         ::SendMessageW(rebar_, RB_SHOWBAND, band, show);
-        if (id == kCommandAddressBar) layout_.addressBarState = show ? 1 : 0;
+        if (id == ID_VIEW_ADDRESS_BAR) layout_.addressBarState = show ? 1 : 0;
         ::GetClientRect(Hwnd(), &r);
         OnSize(r.right, r.bottom);
         break;
     }
-    case kCommandStatusBar:
+    case ID_VIEW_STATUS_BAR:
         ::ShowWindow(status_, ::IsWindowVisible(status_) ? SW_HIDE : SW_SHOW);
         ::GetClientRect(Hwnd(), &r);
         OnSize(r.right, r.bottom);
         break;
-    case kCommandNextPane:
-    case kCommandPreviousPane:
-        MovePaneFocus(id == kCommandNextPane);
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE:
+        MovePaneFocus(id == ID_NEXT_PANE);
         break;
-    case panes::kCommandNextTab: {
+    case ID_NEXT_TAB: {
         int pane = FocusPane();
         if (pane == panes::kFocusLeft) left_->SelectNext();
         if (pane == panes::kFocusOutput) down_->SelectNext();
         break;
     }
-    case 57664:
-        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(61230));
+    case ID_HELP_TOPICS:
+        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(IDS_HELP_TOPICS_PAGE));
         break;
-    case 32829:
-        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(61218));
+    case ID_HELP_GETTING_STARTED:
+        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(IDS_HELP_GETTING_STARTED_PAGE));
         break;
     default:
         (void)code;
@@ -510,35 +525,35 @@ void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
 }
 
 void CMainFrame::FileCommand(UINT id) {
-    if ((id == 57604 && !doc_.CanExport()) || (id == 32795 && !doc_.CanLoadHive())) return;
+    if ((id == ID_FILE_EXPORT && !doc_.CanExport()) || (id == ID_FILE_LOAD_HIVE && !doc_.CanLoadHive())) return;
     static const wchar_t kFilters[] =
         L"Vozivora Dudadozi Files (*.rxp)\0*.rxp\0Registry Hive Files (*.*)\0*.*\0Regedit Files (*.reg)\0*.reg\0";
     static const wchar_t kHiveFilter[] = L"Registry Hive Files (*.*)\0*.*\0";
     wchar_t file[MAX_PATH] = {};
     wchar_t title[MAX_PATH] = {};
-    if (id == 57604) reg::PathLastPart(doc_.CurrentAddress()).copy(file, MAX_PATH - 1);
+    if (id == ID_FILE_EXPORT) reg::PathLastPart(doc_.CurrentAddress()).copy(file, MAX_PATH - 1);
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = Hwnd();
-    ofn.lpstrFilter = id == 32795 ? kHiveFilter : kFilters;
+    ofn.lpstrFilter = id == ID_FILE_LOAD_HIVE ? kHiveFilter : kFilters;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrFileTitle = title;
     ofn.nMaxFileTitle = MAX_PATH;
-    if (id == 57604) {
+    if (id == ID_FILE_EXPORT) {
         ofn.lpstrTitle = L"Export Registry Key As ....";
         ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
         if (!::GetSaveFileNameW(&ofn)) return;
         doc_.ExportCurrentKey(file, static_cast<int>(ofn.nFilterIndex));
         return;
     }
-    ofn.lpstrTitle = id == 57601 ? L"Import File" : L"Load File";
+    ofn.lpstrTitle = id == ID_FILE_IMPORT ? L"Import File" : L"Load File";
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!::GetOpenFileNameW(&ofn)) return;
-    if (id == 57601) {
+    if (id == ID_FILE_IMPORT) {
         doc_.ImportIntoCurrentKey(file, static_cast<int>(ofn.nFilterIndex));
-        ::PostMessageW(Hwnd(), WM_COMMAND, 32771, 0);
+        ::PostMessageW(Hwnd(), WM_COMMAND, ID_VIEW_REFRESH, 0);
         return;
     }
     dialogs::CLoadNameDlg name;
@@ -564,13 +579,14 @@ void CMainFrame::ToggleOutputTab(int tab) {
 
 bool CMainFrame::RouteEditCommand(UINT id) {
     // Rename (F2) too: typed in a text box, it must not start renaming a row out of sight.
-    static const UINT kEditCommands[] = {57634, 57635, 57637, 57643, 57644, 32781, 32780};
+    static const UINT kEditCommands[] = {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO,
+                                         ID_EDIT_REDO, ID_EDIT_DELETE, ID_EDIT_RENAME};
     if (std::find(std::begin(kEditCommands), std::end(kEditCommands), id) == std::end(kEditCommands)) return false;
     HWND focus = ::GetFocus();
     if (!focus) return false;
     // A value page edits in its data control as its context menu does.
     auto* page = right_ ? dynamic_cast<editors::CValuePage*>(right_->Page()) : nullptr;
-    if (page && page->HasEditMenu() && focus == ::GetDlgItem(page->Hwnd(), editors::kEditorData)) {
+    if (page && page->HasEditMenu() && focus == ::GetDlgItem(page->Hwnd(), IDC_VALUE_DATA)) {
         page->EditCommand(id);
         return true;
     }
@@ -578,11 +594,11 @@ bool CMainFrame::RouteEditCommand(UINT id) {
     ::GetClassNameW(focus, cls, 32);
     if (::lstrcmpiW(cls, L"Edit") != 0 && ::_wcsnicmp(cls, L"RichEdit", 8) != 0) return false;
     switch (id) {
-    case 57634: ::SendMessageW(focus, WM_COPY, 0, 0); break;
-    case 57635: ::SendMessageW(focus, WM_CUT, 0, 0); break;
-    case 57637: ::SendMessageW(focus, WM_PASTE, 0, 0); break;
-    case 57643: ::SendMessageW(focus, EM_UNDO, 0, 0); break;
-    case 32781: ::SendMessageW(focus, WM_CLEAR, 0, 0); break;
+    case ID_EDIT_COPY: ::SendMessageW(focus, WM_COPY, 0, 0); break;
+    case ID_EDIT_CUT: ::SendMessageW(focus, WM_CUT, 0, 0); break;
+    case ID_EDIT_PASTE: ::SendMessageW(focus, WM_PASTE, 0, 0); break;
+    case ID_EDIT_UNDO: ::SendMessageW(focus, EM_UNDO, 0, 0); break;
+    case ID_EDIT_DELETE: ::SendMessageW(focus, WM_CLEAR, 0, 0); break;
     default: break;  // a text box has no redo and no rename of its own
     }
     return true;
@@ -623,7 +639,7 @@ void CMainFrame::Go() {
     PushAddress(text, doc_.CurrentSettings().maxStrings);
     doc_.UpdateAllViews(nullptr, document::kHintAddress);
     // A typed file path is imported: the tree reads the current key again, as after Import.
-    if (text.size() > 1 && text[1] == L':') ::PostMessageW(Hwnd(), WM_COMMAND, 32771, 0);
+    if (text.size() > 1 && text[1] == L':') ::PostMessageW(Hwnd(), WM_COMMAND, ID_VIEW_REFRESH, 0);
 }
 
 void CMainFrame::StartUpdateProgram() {
@@ -636,12 +652,12 @@ void CMainFrame::StartUpdateProgram() {
                          nullptr, nullptr, &si, &pi)) {
         ::CloseHandle(pi.hThread);
         ::CloseHandle(pi.hProcess);
-        ::PostMessageW(Hwnd(), WM_COMMAND, kCommandExit, 0);
+        ::PostMessageW(Hwnd(), WM_COMMAND, ID_APP_EXIT, 0);
         return;
     }
     DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        dialogs::ShowTextMessage(dialogs::kMessageError, kTextUpdateMissing);
+        dialogs::ShowTextMessage(dialogs::kMessageError, IDS_UPDATE_MISSING);
     else
         dialogs::ShowErrorMessage(dialogs::kMessageError, L"", error);
 }

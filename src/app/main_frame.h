@@ -13,29 +13,11 @@
 #include "panes/panes.h"
 #include "framework/splitter.h"
 #include "framework/window.h"
+#include "ids.h"
 
 namespace app {
 
 constexpr const wchar_t* kMainFrameClass = L"UVTarvexFrame";
-enum : UINT {
-    kTextAppTitle = 57344,
-    kMainMenu = 128,
-    kAccelerators = 128,
-    kMainToolbar = 128,
-    kAddressToolbar = 359,
-    kAddressBox = 192,
-    kCommandNew = 57600,
-    kCommandExit = 57665,
-    kCommandGo = 32852,
-    kCommandUpdate = 32828,
-    kCommandToolbar = 59392,
-    kCommandStatusBar = 59393,
-    kCommandAddressBar = 32856,
-    kCommandFirstOutputTab = 32773,
-    kCommandNextPane = 57680,
-    kCommandPreviousPane = 57681,
-    kTextUpdateMissing = 61693,
-};
 
 // The window's settings in the section "settings".
 struct FrameSettings {

@@ -41,7 +41,7 @@ bool CTarvexApp::InitInstance() {
 
     // 7. Language library.
     language_ = LoadLanguageLibrary(programFolder_, ::GetUserDefaultLangID());
-    std::wstring title = fw::LoadText(fw::ProgramInstance(), kTextAppTitle);
+    std::wstring title = fw::LoadText(fw::ProgramInstance(), IDS_APP_TITLE);
     if (!language_) {
         ::MessageBoxW(nullptr, kNoLanguageText, title.c_str(), MB_OK);
         return false;
@@ -56,7 +56,7 @@ bool CTarvexApp::InitInstance() {
     if (!frame_->CreateFrame(title)) return false;
     doc_->SetFrame(frame_.get());
     SetMainWindow(frame_->Hwnd());
-    SetAccelerators(::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(kAccelerators)));
+    SetAccelerators(::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDR_MAIN_ACCELERATORS)));
     dialogs::SetAddressOpener([this](const std::wstring& address) {
         if (doc_) doc_->OpenAddress(address);
     });

@@ -9,36 +9,36 @@
 namespace dialogs {
 
 CConnectRegistryDialog::CConnectRegistryDialog(std::wstring historyPath)
-    : fw::Dialog(kConnectDialog), history_(std::move(historyPath), kNamesHistoryLimit) {}
+    : fw::Dialog(IDD_CONNECT), history_(std::move(historyPath), kNamesHistoryLimit) {}
 
 bool CConnectRegistryDialog::OnInitDialog() {
     {
         fw::ProgramResources program;
-        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(128),
+        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDI_PROGRAM),
                                                      IMAGE_ICON, 16, 16, LR_SHARED));
         ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
-    history_.Attach(Item(kConnectName));
+    history_.Attach(Item(IDC_CONNECT_NAME));
     history_.Load();
     // "\\" and the terminator share the machine text's buffer with the name.
-    ::SendMessageW(Item(kConnectName), CB_LIMITTEXT, reg::kMachineTextChars - 3, 0);
-    ::CheckDlgButton(Hwnd(), kConnectRemember, BST_CHECKED);
+    ::SendMessageW(Item(IDC_CONNECT_NAME), CB_LIMITTEXT, reg::kMachineTextChars - 3, 0);
+    ::CheckDlgButton(Hwnd(), IDC_CONNECT_REMEMBER, BST_CHECKED);
     return true;
 }
 
 void CConnectRegistryDialog::OnOK() {
     reg::ConnectChoice choice;
     DWORD address = 0;
-    if (::SendMessageW(Item(kConnectAddress), IPM_GETADDRESS, 0,
+    if (::SendMessageW(Item(IDC_CONNECT_ADDRESS), IPM_GETADDRESS, 0,
                        reinterpret_cast<LPARAM>(&address)) > 0)
         choice.address = address;
-    choice.name = ItemText(kConnectName);
-    choice.remember = ::IsDlgButtonChecked(Hwnd(), kConnectRemember) == BST_CHECKED;
+    choice.name = ItemText(IDC_CONNECT_NAME);
+    choice.remember = ::IsDlgButtonChecked(Hwnd(), IDC_CONNECT_REMEMBER) == BST_CHECKED;
     if (choice.address == 0 && !choice.name.empty() && reg::ConnectMachineName(choice).empty()) {
         // Pasted text can pass the edit limit; such a name cannot be a machine.
-        ::MessageBoxW(Hwnd(), fw::LoadText(kTextMachineNameTooLong).c_str(), L"UVTarvex",
+        ::MessageBoxW(Hwnd(), fw::LoadText(IDS_MACHINE_NAME_TOO_LONG).c_str(), L"UVTarvex",
                       MB_OK | MB_ICONWARNING);
-        ::SetFocus(Item(kConnectName));
+        ::SetFocus(Item(IDC_CONNECT_NAME));
         return;
     }
     if (!choice.name.empty()) history_.Add(choice.name);

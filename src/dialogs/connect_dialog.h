@@ -5,19 +5,14 @@
 #include <string>
 
 #include "framework/dialog.h"
+#include "ids.h"
 #include "registry/connect.h"
 #include "dialogs/persist_combo.h"
 
 namespace dialogs {
 
 enum : UINT {
-    kConnectDialog = 102,
-    kConnectAddress = 1005,
-    kConnectName = 1006,
-    kConnectRemember = 1021,
-    kConnectCommand = 40002,
     kNamesHistoryLimit = 50,
-    kTextMachineNameTooLong = 61901,
 };
 
 class CConnectRegistryDialog : public fw::Dialog {

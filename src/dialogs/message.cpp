@@ -34,7 +34,7 @@ void SetAddressOpener(std::function<void(const std::wstring&)> opener) {
 }
 
 CTarvexMessage::CTarvexMessage(UINT kind, std::wstring text)
-    : fw::Dialog(kMessageDialog), kind_(kind), text_(std::move(text)) {}
+    : fw::Dialog(IDD_MESSAGE), kind_(kind), text_(std::move(text)) {}
 
 void CTarvexMessage::MoveOnto(int id, int placeOf) {
     RECT r = ChildRect(Hwnd(), placeOf);
@@ -49,60 +49,60 @@ bool CTarvexMessage::OnInitDialog() {
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
     titleFont_.reset(::CreateFontIndirectW(&lf));
-    ::SendMessageW(Item(kMessageText), WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()),
+    ::SendMessageW(Item(IDC_MESSAGE_TEXT), WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()),
                    TRUE);
-    SetItemText(kMessageText, text_);
+    SetItemText(IDC_MESSAGE_TEXT, text_);
     ::SendMessageW(dlg, WM_SETICON, ICON_SMALL,
-                   reinterpret_cast<LPARAM>(ProgramIcon(kIconProgram, 16)));
+                   reinterpret_cast<LPARAM>(ProgramIcon(IDI_PROGRAM, 16)));
 
     auto setIcon = [&](UINT id) {
-        ::SendMessageW(Item(kMessageIcon), STM_SETICON,
+        ::SendMessageW(Item(IDC_MESSAGE_ICON), STM_SETICON,
                        reinterpret_cast<WPARAM>(ProgramIcon(id, 32)), 0);
     };
     switch (kind_) {
     case kMessageWarning:
-        setIcon(kIconWarning);
-        Show(dlg, kMessageReport, false);
+        setIcon(IDI_MESSAGE_WARNING);
+        Show(dlg, IDC_MESSAGE_REPORT, false);
         MoveOnto(IDOK, IDCANCEL);
         Show(dlg, IDCANCEL, false);
-        Show(dlg, kMessageReportHint, false);
+        Show(dlg, IDC_MESSAGE_REPORT_HINT, false);
         ::MessageBeep(MB_ICONWARNING);
         break;
     case kMessageInformation: {
-        setIcon(kIconInformation);
-        Show(dlg, kMessageReport, false);
+        setIcon(IDI_MESSAGE_INFORMATION);
+        Show(dlg, IDC_MESSAGE_REPORT, false);
         MoveOnto(IDOK, IDCANCEL);
-        for (int id : {IDCANCEL, (int)kMessageReportHint, (int)kMessageIntro, (int)kMessageRule})
+        for (int id : {IDCANCEL, (int)IDC_MESSAGE_REPORT_HINT, (int)IDC_MESSAGE_INTRO, (int)IDC_MESSAGE_RULE})
             Show(dlg, id, false);
         // The text gets the room of the hidden lines.
-        int bottom = ChildRect(dlg, kMessageRule).bottom;
-        RECT frame = ChildRect(dlg, kMessageFrame);
-        ::SetWindowPos(Item(kMessageFrame), nullptr, 0, 0, frame.right - frame.left,
+        int bottom = ChildRect(dlg, IDC_MESSAGE_RULE).bottom;
+        RECT frame = ChildRect(dlg, IDC_MESSAGE_FRAME);
+        ::SetWindowPos(Item(IDC_MESSAGE_FRAME), nullptr, 0, 0, frame.right - frame.left,
                        bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
-        RECT text = ChildRect(dlg, kMessageText);
-        ::SetWindowPos(Item(kMessageText), nullptr, 0, 0, text.right - text.left,
+        RECT text = ChildRect(dlg, IDC_MESSAGE_TEXT);
+        ::SetWindowPos(Item(IDC_MESSAGE_TEXT), nullptr, 0, 0, text.right - text.left,
                        bottom - 2 - text.top, SWP_NOMOVE | SWP_NOZORDER);
-        SetItemText(kMessageTitle, L"\nInformation Message");
+        SetItemText(IDC_MESSAGE_TITLE, L"\nInformation Message");
         ::MessageBeep(MB_ICONWARNING);
         break;
     }
     case kMessageQuestion:
-        setIcon(kIconQuestion);
-        Show(dlg, kMessageReport, false);
-        Show(dlg, kMessageReportHint, false);
-        Show(dlg, kMessageQuestionHint, true);
-        SetItemText(kMessageTitle, L"\nQuestion");
-        SetItemText(IDOK, fw::LoadText(kTextQuestionOk));
-        SetItemText(kMessageIntro, fw::LoadText(kTextQuestionIntro));
+        setIcon(IDI_MESSAGE_QUESTION);
+        Show(dlg, IDC_MESSAGE_REPORT, false);
+        Show(dlg, IDC_MESSAGE_REPORT_HINT, false);
+        Show(dlg, IDC_MESSAGE_QUESTION_HINT, true);
+        SetItemText(IDC_MESSAGE_TITLE, L"\nQuestion");
+        SetItemText(IDOK, fw::LoadText(IDS_QUESTION_YES));
+        SetItemText(IDC_MESSAGE_INTRO, fw::LoadText(IDS_QUESTION_INTRO));
         ::MessageBeep(MB_ICONWARNING);
         break;
     default:  // error
-        ::SendMessageW(Item(kMessageIcon), STM_SETICON,
+        ::SendMessageW(Item(IDC_MESSAGE_ICON), STM_SETICON,
                        reinterpret_cast<WPARAM>(::LoadIconW(nullptr, IDI_ERROR)), 0);
-        MoveOnto(kMessageReport, IDOK);
+        MoveOnto(IDC_MESSAGE_REPORT, IDOK);
         MoveOnto(IDOK, IDCANCEL);
         Show(dlg, IDCANCEL, false);
-        Show(dlg, kMessageReportHint, true);
+        Show(dlg, IDC_MESSAGE_REPORT_HINT, true);
         ::MessageBeep(MB_ICONERROR);
         break;
     }
@@ -111,7 +111,7 @@ bool CTarvexMessage::OnInitDialog() {
 }
 
 bool CTarvexMessage::OnCommand(UINT id, UINT code, HWND control) {
-    if (id == kMessageReport) {
+    if (id == IDC_MESSAGE_REPORT) {
         End(kMessageReportResult);
         return true;
     }
@@ -122,7 +122,7 @@ bool CTarvexMessage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resu
     if (msg != WM_CTLCOLORSTATIC) return false;
     // The texts on the white band at the top share its colour.
     int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lp));
-    if (id != kMessageTitle && id != kMessageIntro && id != kMessageIcon) return false;
+    if (id != IDC_MESSAGE_TITLE && id != IDC_MESSAGE_INTRO && id != IDC_MESSAGE_ICON) return false;
     HDC dc = reinterpret_cast<HDC>(wp);
     ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));

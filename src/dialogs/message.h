@@ -8,6 +8,7 @@
 #include "document/message_kind.h"
 #include "framework/dialog.h"
 #include "framework/handles.h"
+#include "ids.h"
 
 namespace dialogs {
 
@@ -17,31 +18,8 @@ using document::kMessageWarning;
 using document::kMessageInformation;
 using document::kMessageQuestion;
 
-// Dialog and control numbers of the message window in the language library.
-enum : UINT {
-    kMessageDialog = 104,
-    kMessageText = 1023,
-    kMessageIcon = 1029,
-    kMessageReport = 1007,
-    kMessageReportHint = 1025,
-    kMessageQuestionHint = 1009,
-    kMessageFrame = 1026,
-    kMessageRule = 44,
-    kMessageBand = 45,
-    kMessageTitle = 46,
-    kMessageIntro = 47,
-    kMessageReportResult = 6,
-};
-
-// Program icons the window shows, and the question texts of the language library.
-enum : UINT {
-    kIconProgram = 128,
-    kIconInformation = 173,
-    kIconWarning = 365,
-    kIconQuestion = 366,
-    kTextQuestionIntro = 65083,
-    kTextQuestionOk = 65085,
-};
+// What the message window ends with when the user presses its report button.
+enum : UINT { kMessageReportResult = 6 };
 
 class CTarvexMessage : public fw::Dialog {
 public:

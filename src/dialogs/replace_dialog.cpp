@@ -8,6 +8,10 @@
 namespace dialogs {
 namespace {
 
+// The buttons end the dialog with their own numbers, and those are the paste's answers.
+static_assert(IDC_REPLACE_YES == reg::kAnswerYes && IDC_REPLACE_YES_TO_ALL == reg::kAnswerYesToAll &&
+              IDC_REPLACE_NO == reg::kAnswerNo && IDC_REPLACE_NO_TO_ALL == reg::kAnswerNoToAll);
+
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
     for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -21,7 +25,7 @@ HICON ProgramIcon(UINT id) {
 }  // namespace
 
 std::wstring ReplaceTimeText(const FILETIME& time, bool windows9x) {
-    if (windows9x) return fw::LoadText(reg::kTextWin9xDate);
+    if (windows9x) return fw::LoadText(IDS_TIME_NOT_KEPT);
     FILETIME local;
     SYSTEMTIME st;
     if (!::FileTimeToLocalFileTime(&time, &local) || !::FileTimeToSystemTime(&local, &st)) return {};
@@ -33,9 +37,9 @@ std::wstring ReplaceTimeText(const FILETIME& time, bool windows9x) {
 
 std::wstring CReplaceMsgDlg::Fill(std::wstring text, bool pasted) const {
     bool key = q_.mode < 2;
-    std::wstring item = fw::LoadText(key ? reg::kTextKeyWord : reg::kTextColumnData);
+    std::wstring item = fw::LoadText(key ? IDS_KEY_WORD : IDS_COLUMN_VALUE);
     if (!item.empty()) item[0] = static_cast<wchar_t>(std::towlower(item[0]));
-    std::wstring name = q_.name.empty() && !key ? fw::LoadText(reg::kTextDefaultValueName) : q_.name;
+    std::wstring name = q_.name.empty() && !key ? fw::LoadText(IDS_DEFAULT_VALUE_NAME) : q_.name;
     ReplaceAll(text, L"[ITEM]", item);
     ReplaceAll(text, L"[ITEMNAME]", name);
     ReplaceAll(text, L"[LEN]", std::to_wstring(pasted ? q_.newSize : q_.oldSize));
@@ -49,27 +53,34 @@ bool CReplaceMsgDlg::OnInitDialog() {
     wchar_t buffer[512];
     ::GetWindowTextW(dlg, buffer, 512);
     ::SetWindowTextW(dlg, Fill(buffer, false).c_str());
-    for (int id : {1000, 1001, 1002, 1003, 1004, 1005}) SetItemText(id, Fill(ItemText(id), false));
-    for (int id : {1006, 1007, 1008}) SetItemText(id, Fill(ItemText(id), true));
+    for (int id : {IDC_REPLACE_QUESTION, IDC_REPLACE_ASK, IDC_REPLACE_OLD_SIZE, IDC_REPLACE_OLD_TYPE,
+                    IDC_REPLACE_OLD_MODIFIED, IDC_REPLACE_WITH})
+        SetItemText(id, Fill(ItemText(id), false));
+    for (int id : {IDC_REPLACE_NEW_SIZE, IDC_REPLACE_NEW_TYPE, IDC_REPLACE_NEW_MODIFIED})
+        SetItemText(id, Fill(ItemText(id), true));
     bool key = q_.mode < 2;
     if (key) {
         // A key has no size or type.
-        for (int id : {1002, 1003, 1006, 1007}) ::ShowWindow(Item(id), SW_HIDE);
+        for (int id : {IDC_REPLACE_OLD_SIZE, IDC_REPLACE_OLD_TYPE, IDC_REPLACE_NEW_SIZE, IDC_REPLACE_NEW_TYPE})
+            ::ShowWindow(Item(id), SW_HIDE);
     }
-    ::SendMessageW(Item(1010), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon(key ? 341 : 140 + (q_.oldType < 12 ? q_.oldType : 11))), 0);
-    ::SendMessageW(Item(1011), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon(key ? 341 : 140 + (q_.newType < 12 ? q_.newType : 11))), 0);
-    ::SendMessageW(Item(1012), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon(358)), 0);
+    ::SendMessageW(Item(IDC_REPLACE_OLD_ICON), STM_SETICON,
+                   reinterpret_cast<WPARAM>(ProgramIcon(key ? IDI_KEY : IDI_TYPE_FIRST + (q_.oldType < 12 ? q_.oldType : 11))), 0);
+    ::SendMessageW(Item(IDC_REPLACE_NEW_ICON), STM_SETICON,
+                   reinterpret_cast<WPARAM>(ProgramIcon(key ? IDI_KEY : IDI_TYPE_FIRST + (q_.newType < 12 ? q_.newType : 11))), 0);
+    ::SendMessageW(Item(IDC_REPLACE_ARROW), STM_SETICON,
+                   reinterpret_cast<WPARAM>(ProgramIcon(IDI_REPLACE_ARROW)), 0);
     if (q_.mode == 1 || q_.mode == 3) {
         // One item: no answers for all; yes and no take their places.
         RECT yesAll, noAll;
-        ::GetWindowRect(Item(1), &yesAll);
-        ::GetWindowRect(Item(2), &noAll);
+        ::GetWindowRect(Item(IDC_REPLACE_YES_TO_ALL), &yesAll);
+        ::GetWindowRect(Item(IDC_REPLACE_NO_TO_ALL), &noAll);
         ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&yesAll), 2);
         ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&noAll), 2);
-        ::ShowWindow(Item(1), SW_HIDE);
-        ::ShowWindow(Item(2), SW_HIDE);
-        ::SetWindowPos(Item(6), nullptr, yesAll.left, yesAll.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        ::SetWindowPos(Item(7), nullptr, noAll.left, noAll.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::ShowWindow(Item(IDC_REPLACE_YES_TO_ALL), SW_HIDE);
+        ::ShowWindow(Item(IDC_REPLACE_NO_TO_ALL), SW_HIDE);
+        ::SetWindowPos(Item(IDC_REPLACE_YES), nullptr, yesAll.left, yesAll.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::SetWindowPos(Item(IDC_REPLACE_NO), nullptr, noAll.left, noAll.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
     return true;
 }

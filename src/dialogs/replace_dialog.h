@@ -1,8 +1,9 @@
-// The replace question of a paste (dialog 357).
+// The replace question of a paste (IDD_REPLACE).
 #pragma once
 #include <windows.h>
 
 #include "framework/dialog.h"
+#include "ids.h"
 #include "registry/clipboard.h"
 
 namespace dialogs {
@@ -10,7 +11,7 @@ namespace dialogs {
 class CReplaceMsgDlg : public fw::Dialog {
 public:
     CReplaceMsgDlg(const reg::ReplaceQuestion& question, bool windows9x)
-        : fw::Dialog(357), q_(question), windows9x_(windows9x) {}
+        : fw::Dialog(IDD_REPLACE), q_(question), windows9x_(windows9x) {}
 
 protected:
     bool OnInitDialog() override;

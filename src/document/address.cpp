@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "ids.h"
 #include "registry/locations.h"
 
 namespace document {
@@ -14,13 +15,20 @@ struct Tag {
 };
 
 const Tag kTags[] = {
-    {L"Edit:", kPageEdit, 0},           {L"Cval:", kPageNewValue, 65072},
-    {L"Find:", kPageFind, 61345},       {L"Elog:", kPageProblem, 61290},
-    {L"Rins:", kPageInspector, 61290},  {L"Rsvr:", kPageRegistration, 61347},
-    {L"Strt:", kPageStartup, 61350},    {L"Rbkp:", kPageBackup, 61349},
-    {L"Rest:", kPageRestore, 65053},    {L"Rdef:", kPageOptimizer, 61348},
-    {L"Rini:", kPageIni, 61351},        {L"Pref:", kPageSettings, 65070},
-    {L"Brep:", kPageBugReport, 65071},  {L"Help:", kPageHelp, 61206},
+    {L"Edit:", kPageEdit, 0},
+    {L"Cval:", kPageNewValue, IDS_PAGE_NEW_VALUE},
+    {L"Find:", kPageFind, IDS_TOOL_SEARCH},
+    {L"Elog:", kPageProblem, IDS_REGISTRY_INSPECTOR},
+    {L"Rins:", kPageInspector, IDS_REGISTRY_INSPECTOR},
+    {L"Rsvr:", kPageRegistration, IDS_TOOL_REGISTRATION},
+    {L"Strt:", kPageStartup, IDS_TOOL_STARTUP},
+    {L"Rbkp:", kPageBackup, IDS_TOOL_BACKUP},
+    {L"Rest:", kPageRestore, IDS_PAGE_RESTORE},
+    {L"Rdef:", kPageOptimizer, IDS_TOOL_OPTIMIZER},
+    {L"Rini:", kPageIni, IDS_TOOL_INI_EDITOR},
+    {L"Pref:", kPageSettings, IDS_PAGE_SETTINGS},
+    {L"Brep:", kPageBugReport, IDS_PAGE_BUG_REPORT},
+    {L"Help:", kPageHelp, IDS_TAB_HELP},
 };
 
 constexpr std::wstring_view kPagePrefix = L"\\\\.\\";

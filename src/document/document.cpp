@@ -5,6 +5,7 @@
 #include "document/program_folder.h"
 #include "framework/app.h"
 #include "framework/version_info.h"
+#include "ids.h"
 #include "registry/key_ops.h"
 #include "registry/export_import.h"
 #include "registry/script_import.h"
@@ -13,13 +14,12 @@ namespace document {
 namespace {
 
 const wchar_t* const kHivePrivileges[2] = {L"SeBackupPrivilege", L"SeRestorePrivilege"};
-constexpr unsigned kTextJournalDamaged = 61902;
-constexpr unsigned kTextUndoQuestion = 61903;
-constexpr unsigned kTextJournalUnread = 61923;
-constexpr unsigned kTextJournalNotSaved = 61924;
-const unsigned kKindTexts[5][2] = {{1, 61297}, {2, 61298}, {3, 61296}, {4, 61299}, {255, 61401}};
+const unsigned kKindTexts[5][2] = {{1, IDS_ACTION_RENAME}, {2, IDS_ACTION_DELETE}, {3, IDS_ACTION_CHANGE},
+                                   {4, IDS_ACTION_CREATE}, {255, IDS_ACTION_GROUP}};
 
-const unsigned kFixedTextIds[7] = {61277, 61278, 61279, 61281, 65066, 61319, 65067};
+const unsigned kFixedTextIds[7] = {IDS_DEFAULT_VALUE_NAME, IDS_VALUE_NOT_SET, IDS_ZERO_LENGTH_VALUE,
+                                   IDS_KEY_CANNOT_OPEN,    IDS_NO_WRITE_TIME, IDS_KEY_WORD,
+                                   IDS_PARENT_KEY};
 constexpr size_t kFixedTextChars = 64;
 
 }  // namespace
@@ -64,7 +64,7 @@ void CTarvexDoc::Create() {
         std::wstring damagedCopy;
         DWORD rc = journal::LoadJournal(journalFile_, journal_.Lists(), &damagedCopy);
         if (rc == ERROR_SUCCESS && !damagedCopy.empty()) {
-            std::wstring text = fw::LoadText(kTextJournalDamaged);
+            std::wstring text = fw::LoadText(IDS_JOURNAL_DAMAGED);
             size_t at = text.find(L"%s");
             if (at != std::wstring::npos) text.replace(at, 2, damagedCopy);
             Tell(kMessageWarning, text, 0);
@@ -109,7 +109,7 @@ void CTarvexDoc::EnsureJournalRead() {
     // it would be replaced by this run's records. It is left alone until the program ends.
     journalWritable_ = false;
     journalReadError_ = rc;
-    if (!windowless_) Tell(kMessageError, JournalText(kTextJournalUnread, journalFile_, rc), 0);
+    if (!windowless_) Tell(kMessageError, JournalText(IDS_JOURNAL_UNREAD, journalFile_, rc), 0);
 }
 
 void CTarvexDoc::SaveJournalFile() {
@@ -118,7 +118,7 @@ void CTarvexDoc::SaveJournalFile() {
     // Said once for each spell of failures: the records stay in memory, and the next save
     // that works writes them all.
     if (rc != ERROR_SUCCESS && rc != journalSaveError_ && !windowless_)
-        Tell(kMessageError, JournalText(kTextJournalNotSaved, journalFile_, rc), 0);
+        Tell(kMessageError, JournalText(IDS_JOURNAL_NOT_SAVED, journalFile_, rc), 0);
     journalSaveError_ = rc;
 }
 
@@ -195,7 +195,7 @@ void CTarvexDoc::AddressStep(const std::wstring& address) {
     page_ = page;
     std::wstring caption;
     if (page.kind == kPageEdit) {
-        caption = page.valueName.empty() ? FixedText(61277) : page.valueName;
+        caption = page.valueName.empty() ? FixedText(IDS_DEFAULT_VALUE_NAME) : page.valueName;
     } else {
         caption = fw::LoadText(page.captionText);
     }
@@ -212,9 +212,9 @@ bool CTarvexDoc::UndoNewest() {
     std::wstring kind;
     for (const auto& k : kKindTexts)
         if (k[0] == a.kind) kind = fw::LoadText(k[1]);
-    std::wstring item = fw::LoadText(a.object == journal::kObjectKey ? 61319 : 61276);
+    std::wstring item = fw::LoadText(a.object == journal::kObjectKey ? IDS_KEY_WORD : IDS_COLUMN_VALUE);
     std::wstring what = a.object == journal::kObjectKey ? a.keyPath : a.keyPath + L"\\" + a.valueName;
-    std::wstring text = fw::LoadText(kTextUndoQuestion);
+    std::wstring text = fw::LoadText(IDS_UNDO_QUESTION);
     for (const std::wstring& part : {kind, item, what}) {
         size_t at = text.find(L"%s");
         if (at != std::wstring::npos) text.replace(at, 2, part);
@@ -247,7 +247,7 @@ int CTarvexDoc::TellText(MessageKind kind, unsigned textNumber) {
 }
 
 void CTarvexDoc::ShowPasteResult(LONG rc) {
-    if (rc == reg::kPasteOntoItself) TellText(kMessageWarning, 61302);
+    if (rc == reg::kPasteOntoItself) TellText(kMessageWarning, IDS_PASTE_ONTO_ITSELF);
     else if (rc != ERROR_SUCCESS && rc != ERROR_CANCELLED) Tell(kMessageError, L"", static_cast<DWORD>(rc));
 }
 
@@ -328,7 +328,7 @@ std::wstring CTarvexDoc::ImportIntoCurrentKey(const std::wstring& file, int kind
         }
         result = reg::ImportScript(&journal_, file, machine);
     } else if (kind == 2) {
-        if (!current_.empty() && TellText(kMessageQuestion, 61285) != IDOK) return {};
+        if (!current_.empty() && TellText(kMessageQuestion, IDS_RESTORE_HIVE_QUESTION) != IDOK) return {};
         result = reg::ImportHiveFile(&journal_, file, current_);
     } else {
         result = reg::ImportRegFile(&journal_, file);

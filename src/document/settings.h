@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/profile.h"
+#include "ids.h"
 #include "registry/value_text.h"
 
 namespace document {
@@ -12,18 +13,6 @@ namespace document {
 constexpr const wchar_t* kSettingsSection = L"settings";
 // Face names live in 32-character fields: 31 characters and the end mark.
 constexpr size_t kFaceNameChars = 31;
-
-// Text numbers of the language library that give defaults.
-enum : UINT {
-    kTextThemedFormBackground = 61207,
-    kTextListFontName = 61208,
-    kTextThemedListBackground = 61210,
-    kTextTreeFontName = 61211,
-    kTextFontSize = 61212,
-    kTextTabFontName = 61282,
-    kTextFormFontName = 61283,
-    kTextFormFontSize = 61316,
-};
 
 struct FontSetting {
     std::wstring name;  // at most kFaceNameChars characters

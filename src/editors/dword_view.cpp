@@ -13,12 +13,12 @@ CDwordView::CDwordView(document::CTarvexDoc& doc, std::wstring keyPath, std::wst
     : CValuePage(doc, std::move(keyPath), std::move(name), isNew ? REG_DWORD : type, isNew) {}
 
 void CDwordView::CreateControls(std::vector<HWND>& controls) {
-    controls.push_back(CreateChild(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kEditorData,
+    controls.push_back(CreateChild(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, IDC_VALUE_DATA,
                                        WS_EX_CLIENTEDGE));
-    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61317),
-                                       WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kEditorDecimal));
-    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61318), BS_AUTORADIOBUTTON, kEditorHex));
-    ::CheckDlgButton(Hwnd(), kEditorDecimal, BST_CHECKED);
+    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(IDS_EDITOR_DECIMAL),
+                                       WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, IDC_VALUE_DECIMAL));
+    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(IDS_EDITOR_HEXADECIMAL), BS_AUTORADIOBUTTON, IDC_VALUE_HEX));
+    ::CheckDlgButton(Hwnd(), IDC_VALUE_DECIMAL, BST_CHECKED);
 }
 
 void CDwordView::Load() {
@@ -27,37 +27,37 @@ void CDwordView::Load() {
     if (reg::OpenKeyByPath(keyPath_, KEY_READ, key) != ERROR_SUCCESS) return;  // nothing to show
     reg::ValueData value;
     if (reg::ReadValue(key.get(), name_, 0, value) != ERROR_SUCCESS) {
-        ::SendDlgItemMessageW(Hwnd(), kEditorData, EM_SETREADONLY, TRUE, 0);
+        ::SendDlgItemMessageW(Hwnd(), IDC_VALUE_DATA, EM_SETREADONLY, TRUE, 0);
         return;
     }
     // The list shows a big-endian number with its bytes swapped; so does the page.
-    ::SetDlgItemTextW(Hwnd(), kEditorData,
+    ::SetDlgItemTextW(Hwnd(), IDC_VALUE_DATA,
                       std::to_wstring(NumberFromData(value.data, type_ == REG_DWORD_BIG_ENDIAN)).c_str());
 }
 
 bool CDwordView::TakeNumber(const std::wstring& text, bool hex, DWORD& n) const {
     if (hex ? ParseHexText(text, n) : ParseDecimal32(text, n)) return true;
     bool digits = !hex && !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
-    dialogs::ShowTextMessage(dialogs::kMessageWarning, digits ? kTextNumberTooLarge : kTextNotANumber);
+    dialogs::ShowTextMessage(dialogs::kMessageWarning, digits ? IDS_NUMBER_TOO_LARGE : IDS_NOT_A_NUMBER);
     return false;
 }
 
 bool CDwordView::Save() {
     DWORD n = 0;
-    if (!TakeNumber(ControlText(kEditorData), hex_, n)) return false;  // the page stays open with what was typed
+    if (!TakeNumber(ControlText(IDC_VALUE_DATA), hex_, n)) return false;  // the page stays open with what was typed
     return WriteValue(NameToWrite(), type_, NumberBytes(n, type_ == REG_DWORD_BIG_ENDIAN), std::to_wstring(type_));
 }
 
 void CDwordView::SwitchRadix(bool hex) {
     if (hex == hex_) return;
-    std::wstring text = ControlText(kEditorData);
+    std::wstring text = ControlText(IDC_VALUE_DATA);
     DWORD n = 0;
     // An empty box stays empty; a text that is no number of the old radix keeps the old radix.
     if (!text.empty() && !TakeNumber(text, hex_, n)) {
-        ::CheckRadioButton(Hwnd(), kEditorDecimal, kEditorHex, hex_ ? kEditorHex : kEditorDecimal);
+        ::CheckRadioButton(Hwnd(), IDC_VALUE_DECIMAL, IDC_VALUE_HEX, hex_ ? IDC_VALUE_HEX : IDC_VALUE_DECIMAL);
         return;
     }
-    HWND data = ::GetDlgItem(Hwnd(), kEditorData);
+    HWND data = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     LONG_PTR style = ::GetWindowLongPtrW(data, GWL_STYLE);
     ::SetWindowLongPtrW(data, GWL_STYLE, hex ? style & ~ES_NUMBER : style | ES_NUMBER);
     hex_ = hex;
@@ -67,8 +67,8 @@ void CDwordView::SwitchRadix(bool hex) {
 void CDwordView::FilterHexTyping() {
     if (!hex_ || filtering_) return;
     filtering_ = true;
-    HWND data = ::GetDlgItem(Hwnd(), kEditorData);
-    std::wstring text = ControlText(kEditorData);
+    HWND data = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
+    std::wstring text = ControlText(IDC_VALUE_DATA);
     DWORD caret = 0;
     ::SendMessageW(data, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
     std::wstring upper = text;
@@ -95,15 +95,15 @@ void CDwordView::FilterHexTyping() {
 }
 
 void CDwordView::OnControlCommand(UINT id, UINT code, HWND) {
-    if ((id == kEditorDecimal || id == kEditorHex) && code == BN_CLICKED) SwitchRadix(id == kEditorHex);
-    if (id == kEditorData && code == EN_CHANGE) FilterHexTyping();
+    if ((id == IDC_VALUE_DECIMAL || id == IDC_VALUE_HEX) && code == BN_CLICKED) SwitchRadix(id == IDC_VALUE_HEX);
+    if (id == IDC_VALUE_DATA && code == EN_CHANGE) FilterHexTyping();
 }
 
 void CDwordView::OnSize(int w, int) {
-    Place(kEditorName, 5, 20, w - 10 < 260 ? w - 10 : 260, 20);
-    Place(kEditorData, 5, 60, 90, 20);
-    Place(kEditorDecimal, 100, 60, 85, 22);
-    Place(kEditorHex, 190, 60, 105, 22);
+    Place(IDC_VALUE_NAME, 5, 20, w - 10 < 260 ? w - 10 : 260, 20);
+    Place(IDC_VALUE_DATA, 5, 60, 90, 20);
+    Place(IDC_VALUE_DECIMAL, 100, 60, 85, 22);
+    Place(IDC_VALUE_HEX, 190, 60, 105, 22);
     Place(IDOK, 5, 90, 75, ButtonHeight());
     Place(IDCANCEL, 100, 90, 75, ButtonHeight());
 }

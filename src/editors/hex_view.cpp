@@ -16,14 +16,14 @@ CHexView::CHexView(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring
     : CValuePage(doc, std::move(keyPath), std::move(name), type, isNew) {}
 
 void CHexView::CreateControls(std::vector<HWND>& controls) {
-    controls.push_back(CreateChild(kHexWindowClass, L"", WS_TABSTOP, kHexControl));
+    controls.push_back(CreateChild(kHexWindowClass, L"", WS_TABSTOP, IDC_VALUE_DATA));
     controls.push_back(
-        CreateChild(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, kHexType, WS_EX_CLIENTEDGE));
+        CreateChild(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, IDC_VALUE_TYPE, WS_EX_CLIENTEDGE));
 }
 
 void CHexView::SetBytes(const BYTE* bytes, size_t length) {
     HexSetData data{length, 5, 0, bytes};
-    ::SendDlgItemMessageW(Hwnd(), kHexControl, HXM_SETDATA, 0, reinterpret_cast<LPARAM>(&data));
+    ::SendDlgItemMessageW(Hwnd(), IDC_VALUE_DATA, HXM_SETDATA, 0, reinterpret_cast<LPARAM>(&data));
 }
 
 void CHexView::Load() {
@@ -35,7 +35,7 @@ void CHexView::Load() {
     }
     reg::Key key;
     if (reg::OpenKeyByPath(keyPath_, KEY_READ, key) != ERROR_SUCCESS) {
-        ::EnableWindow(::GetDlgItem(Hwnd(), kHexControl), FALSE);
+        ::EnableWindow(::GetDlgItem(Hwnd(), IDC_VALUE_DATA), FALSE);
         ShowType();
         return;
     }
@@ -49,18 +49,18 @@ void CHexView::Load() {
         SetBytes(&zero, 1);
         type_ = REG_NONE;
     } else {
-        ::EnableWindow(::GetDlgItem(Hwnd(), kHexControl), FALSE);
+        ::EnableWindow(::GetDlgItem(Hwnd(), IDC_VALUE_DATA), FALSE);
     }
     ShowType();
 }
 
 void CHexView::ShowType() {
-    ::SetDlgItemTextW(Hwnd(), kHexType, std::to_wstring(type_).c_str());
-    ::EnableWindow(::GetDlgItem(Hwnd(), kHexType), type_ > 10);
+    ::SetDlgItemTextW(Hwnd(), IDC_VALUE_TYPE, std::to_wstring(type_).c_str());
+    ::EnableWindow(::GetDlgItem(Hwnd(), IDC_VALUE_TYPE), type_ > 10);
 }
 
 bool CHexView::Save() {
-    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
+    HWND control = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     if (!::IsWindowEnabled(control)) return true;  // nothing was read, so nothing is written
     HexGetData data{0, 0, nullptr};
     LRESULT rc = ::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data));
@@ -86,54 +86,54 @@ bool CHexView::Save() {
         return true;
     }
     BOOL ok = FALSE;
-    DWORD type = static_cast<DWORD>(static_cast<int>(::GetDlgItemInt(Hwnd(), kHexType, &ok, TRUE)));
+    DWORD type = static_cast<DWORD>(static_cast<int>(::GetDlgItemInt(Hwnd(), IDC_VALUE_TYPE, &ok, TRUE)));
     if (!ok) type = type_;
     return WriteValue(NameToWrite(), type, bytes, L"");
 }
 
 void CHexView::OnSize(int w, int h) {
     const int button = ButtonHeight();
-    Place(kEditorName, 5, 20, w - 10, 20);
-    Place(kHexControl, 5, 60, w - 10, h - 95);
+    Place(IDC_VALUE_NAME, 5, 20, w - 10, 20);
+    Place(IDC_VALUE_DATA, 5, 60, w - 10, h - 95);
     Place(IDOK, 5, h - 27, 75, button);
     Place(IDCANCEL, 100, h - 27, 75, button);
-    Place(kHexType, w - 80, h - 27, 75, button - 2);
+    Place(IDC_VALUE_TYPE, w - 80, h - 27, 75, button - 2);
 }
 
 void CHexView::OnPaint(HDC dc, const PAINTSTRUCT& ps) {
     RECT r;
     ::GetClientRect(Hwnd(), &r);
     CValuePage::OnPaint(dc, ps);
-    DrawCaption(dc, 61272, r.right - 120, r.bottom - 25);
+    DrawCaption(dc, IDS_COLUMN_TYPE, r.right - 120, r.bottom - 25);
 }
 
 void CHexView::PrepareEditMenu(HMENU menu) const {
-    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
+    HWND control = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     HexSelection sel{};
     ::SendMessageW(control, HXM_GETSEL, 0, reinterpret_cast<LPARAM>(&sel));
     bool range = sel.caretState == 3 && sel.afterData == 0;
     auto enable = [&](UINT id, bool on) { ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
-    enable(57643, ::SendMessageW(control, HXM_CANUNDO, 0, 0) != 0);
-    enable(57644, ::SendMessageW(control, HXM_CANREDO, 0, 0) != 0);
-    for (UINT id : {57635u, 57634u, 32781u}) enable(id, range);
-    enable(57637, ::SendMessageW(control, HXM_CANPASTE, 0, 0) != 0);
+    enable(ID_EDIT_UNDO, ::SendMessageW(control, HXM_CANUNDO, 0, 0) != 0);
+    enable(ID_EDIT_REDO, ::SendMessageW(control, HXM_CANREDO, 0, 0) != 0);
+    for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE}) enable(id, range);
+    enable(ID_EDIT_PASTE, ::SendMessageW(control, HXM_CANPASTE, 0, 0) != 0);
 }
 
 void CHexView::EditCommand(UINT id) {
-    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
+    HWND control = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     switch (id) {
-    case 57643:
+    case ID_EDIT_UNDO:
         if (!::SendMessageW(control, HXM_UNDO, 0, 0)) ::MessageBeep(MB_OK);
         break;
-    case 57644:
+    case ID_EDIT_REDO:
         if (!::SendMessageW(control, HXM_REDO, 0, 0)) ::MessageBeep(MB_OK);
         break;
-    case 57635:
+    case ID_EDIT_CUT:
         if (::SendMessageW(control, HXM_COPY, 0, 0)) ::SendMessageW(control, HXM_CLEAR, 0, 0);  // never cut what was not copied
         break;
-    case 57634: ::SendMessageW(control, HXM_COPY, 0, 0); break;
-    case 32781: ::SendMessageW(control, HXM_CLEAR, 0, 0); break;
-    case 57637: ::SendMessageW(control, HXM_PASTE, 0, 0); break;
+    case ID_EDIT_COPY: ::SendMessageW(control, HXM_COPY, 0, 0); break;
+    case ID_EDIT_DELETE: ::SendMessageW(control, HXM_CLEAR, 0, 0); break;
+    case ID_EDIT_PASTE: ::SendMessageW(control, HXM_PASTE, 0, 0); break;
     default: break;
     }
 }

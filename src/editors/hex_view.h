@@ -10,8 +10,6 @@
 
 namespace editors {
 
-enum : int { kHexControl = kEditorData, kHexType = 106 };
-
 class CHexView : public CValuePage {
 public:
     CHexView(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew);
@@ -19,7 +17,7 @@ public:
     // OK: writes the control's bytes with the type of the type box.
     bool Save() override;
     bool HasEditMenu() const override { return true; }
-    // The control's context menu (menu 169): its items made to fit the control's state.
+    // The control's context menu (IDR_EDIT_BOX_MENU): its items made to fit the control's state.
     void PrepareEditMenu(HMENU menu) const override;
     void EditCommand(UINT id) override;
 

@@ -25,7 +25,7 @@ CStringView::CStringView(document::CTarvexDoc& doc, std::wstring keyPath, std::w
 
 void CStringView::CreateControls(std::vector<HWND>& controls) {
     HWND box = CreateChild(RichEditClass(), L"",
-                               WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, kEditorData,
+                               WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, IDC_VALUE_DATA,
                                WS_EX_CLIENTEDGE);
     controls.push_back(box);
     if (!box) return;
@@ -48,15 +48,15 @@ void CStringView::Load() {
     if (reg::ReadValue(key.get(), name_, 0, value) != ERROR_SUCCESS) return;  // the box stays empty and editable
     loaded_ = true;
     originalText_ = type_ == REG_MULTI_SZ ? MultiStringToText(value.data) : StringDataToText(value.data);
-    ::SetDlgItemTextW(Hwnd(), kEditorData, originalText_.c_str());
-    ::SendDlgItemMessageW(Hwnd(), kEditorData, EM_EMPTYUNDOBUFFER, 0, 0);
+    ::SetDlgItemTextW(Hwnd(), IDC_VALUE_DATA, originalText_.c_str());
+    ::SendDlgItemMessageW(Hwnd(), IDC_VALUE_DATA, EM_EMPTYUNDOBUFFER, 0, 0);
     // The box keeps line breaks its own way: what the user leaves alone is measured against
     // what it gives back now, not against what it was given.
     shownText_ = DataText();
 }
 
 std::wstring CStringView::DataText() const {
-    HWND box = ::GetDlgItem(Hwnd(), kEditorData);
+    HWND box = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
     LRESULT n = ::SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
     if (n < 0) return L"";
@@ -83,48 +83,48 @@ bool CStringView::Save() {
 
 void CStringView::OnControlCommand(UINT id, UINT code, HWND) {
     // Typing after an undo makes the next step an undo again.
-    if (id == kEditorData && code == EN_CHANGE && !undoing_) undone_ = false;
+    if (id == IDC_VALUE_DATA && code == EN_CHANGE && !undoing_) undone_ = false;
 }
 
 void CStringView::OnSize(int w, int h) {
-    Place(kEditorName, 5, 20, w - 10, 20);
-    Place(kEditorData, 5, 60, w - 10, h - 95);
+    Place(IDC_VALUE_NAME, 5, 20, w - 10, 20);
+    Place(IDC_VALUE_DATA, 5, 60, w - 10, h - 95);
     Place(IDOK, 5, h - 27, 75, ButtonHeight());
     Place(IDCANCEL, 100, h - 27, 75, ButtonHeight());
 }
 
 void CStringView::PrepareEditMenu(HMENU menu) const {
-    HWND box = ::GetDlgItem(Hwnd(), kEditorData);
+    HWND box = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     CHARRANGE sel{};
     ::SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
     bool selection = sel.cpMax > sel.cpMin;
     if (undone_ && ::SendMessageW(box, EM_CANREDO, 0, 0)) {
-        ::DeleteMenu(menu, 57643, MF_BYCOMMAND);  // the next step is the redo
+        ::DeleteMenu(menu, ID_EDIT_UNDO, MF_BYCOMMAND);  // the next step is the redo
     } else {
-        ::DeleteMenu(menu, 57644, MF_BYCOMMAND);
+        ::DeleteMenu(menu, ID_EDIT_REDO, MF_BYCOMMAND);
         bool canUndo = ::SendMessageW(box, EM_CANUNDO, 0, 0) != 0;
-        ::EnableMenuItem(menu, 57643, MF_BYCOMMAND | (canUndo ? MF_ENABLED : MF_GRAYED));
+        ::EnableMenuItem(menu, ID_EDIT_UNDO, MF_BYCOMMAND | (canUndo ? MF_ENABLED : MF_GRAYED));
     }
-    for (UINT id : {57635u, 57634u, 32781u})
+    for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE})
         ::EnableMenuItem(menu, id, MF_BYCOMMAND | (selection ? MF_ENABLED : MF_GRAYED));
     bool text = ::IsClipboardFormatAvailable(CF_UNICODETEXT) || ::IsClipboardFormatAvailable(CF_TEXT);
-    ::EnableMenuItem(menu, 57637, MF_BYCOMMAND | (text ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(menu, ID_EDIT_PASTE, MF_BYCOMMAND | (text ? MF_ENABLED : MF_GRAYED));
 }
 
 void CStringView::EditCommand(UINT id) {
-    HWND box = ::GetDlgItem(Hwnd(), kEditorData);
+    HWND box = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     switch (id) {
-    case 57643:
-    case 57644:
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
         undoing_ = true;
-        ::SendMessageW(box, id == 57643 ? EM_UNDO : EM_REDO, 0, 0);
+        ::SendMessageW(box, id == ID_EDIT_UNDO ? EM_UNDO : EM_REDO, 0, 0);
         undoing_ = false;
-        undone_ = id == 57643;
+        undone_ = id == ID_EDIT_UNDO;
         break;
-    case 57635: ::SendMessageW(box, WM_CUT, 0, 0); break;
-    case 57634: ::SendMessageW(box, WM_COPY, 0, 0); break;
-    case 57637: ::SendMessageW(box, WM_PASTE, 0, 0); break;
-    case 32781: ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"")); break;
+    case ID_EDIT_CUT: ::SendMessageW(box, WM_CUT, 0, 0); break;
+    case ID_EDIT_COPY: ::SendMessageW(box, WM_COPY, 0, 0); break;
+    case ID_EDIT_PASTE: ::SendMessageW(box, WM_PASTE, 0, 0); break;
+    case ID_EDIT_DELETE: ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"")); break;
     default: break;
     }
 }

@@ -17,7 +17,7 @@ public:
     // OK: writes what the user changed; a text left as it was shown writes nothing.
     bool Save() override;
     bool HasEditMenu() const override { return true; }
-    // Menu 169: Undo or Redo of the box's last step, Cut, Copy, Paste, Delete.
+    // IDR_EDIT_BOX_MENU: Undo or Redo of the box's last step, Cut, Copy, Paste, Delete.
     void PrepareEditMenu(HMENU menu) const override;
     void EditCommand(UINT id) override;
     // The data box's text with CR LF line breaks.

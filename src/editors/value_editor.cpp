@@ -12,11 +12,11 @@ namespace editors {
 
 namespace {
 
-// Shows menu 169 at the point of a WM_CONTEXTMENU (lParam) and returns the chosen command, or
-// 0; `prepare` fits its items to the page's state first.
+// Shows IDR_EDIT_BOX_MENU at the point of a WM_CONTEXTMENU (lParam) and returns the chosen
+// command, or 0; `prepare` fits its items to the page's state first.
 template <class Prepare>
 UINT TrackEditMenu(HWND owner, LPARAM lp, Prepare prepare) {
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
+    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_EDIT_BOX_MENU));
     if (!menu) return 0;
     HMENU popup = ::GetSubMenu(menu, 0);
     prepare(popup);
@@ -81,15 +81,15 @@ bool CValuePage::OnCreate() {
     background_ = ::CreateSolidBrush(backgroundColour_);
     font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     std::vector<HWND> controls{
-        CreateChild(L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, kEditorName, WS_EX_CLIENTEDGE)};
+        CreateChild(L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, IDC_VALUE_NAME, WS_EX_CLIENTEDGE)};
     CreateControls(controls);
-    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61312), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK));
-    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
+    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(IDS_EDITOR_OK), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK));
+    controls.push_back(CreateChild(L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
     for (HWND c : controls) {
         if (!c) return false;
         ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
-    HWND nameBox = ::GetDlgItem(Hwnd(), kEditorName);
+    HWND nameBox = ::GetDlgItem(Hwnd(), IDC_VALUE_NAME);
     ::SendMessageW(nameBox, EM_LIMITTEXT, kNameChars - 1, 0);
     if (!isNew_) ::EnableWindow(nameBox, FALSE);  // an existing value keeps its name
     // The controls get their places before any data: laying out a long text in a control of
@@ -122,8 +122,8 @@ void CValuePage::Place(int id, int x, int y, int cx, int cy) const {
 }
 
 void CValuePage::OnPaint(HDC dc, const PAINTSTRUCT&) {
-    DrawCaption(dc, 61314, 5, 5);
-    DrawCaption(dc, 61315, 5, 45);
+    DrawCaption(dc, IDS_EDITOR_VALUE_NAME, 5, 5);
+    DrawCaption(dc, IDS_EDITOR_VALUE_DATA, 5, 45);
 }
 
 void CValuePage::DrawCaption(HDC dc, UINT text, int x, int y) const {
@@ -143,7 +143,7 @@ std::wstring CValuePage::ControlText(int id) const {
 }
 
 std::wstring CValuePage::NameToWrite() const {
-    return isNew_ ? ControlText(kEditorName).substr(0, kNameChars - 1) : name_;
+    return isNew_ ? ControlText(IDC_VALUE_NAME).substr(0, kNameChars - 1) : name_;
 }
 
 bool CValuePage::WriteValue(const std::wstring& name, DWORD type, const std::vector<BYTE>& data,
@@ -160,7 +160,7 @@ bool CValuePage::WriteValue(const std::wstring& name, DWORD type, const std::vec
 }
 
 LRESULT CValuePage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-    HWND data = ::GetDlgItem(Hwnd(), kEditorData);
+    HWND data = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     switch (msg) {
     case WM_CONTEXTMENU:
         if (HasEditMenu() && reinterpret_cast<HWND>(wp) == data) {

@@ -8,17 +8,9 @@
 
 #include "document/document.h"
 #include "framework/window.h"
+#include "ids.h"
 
 namespace editors {
-
-enum : int {
-    kEditorName = 102,
-    kEditorData = 103,
-    kEditorDecimal = 104,
-    kEditorHex = 105,
-    kTextNumberTooLarge = 61904,
-    kTextNotANumber = 61907,
-};
 
 // Posted by a page to its parent, the right pane, which then closes it.
 constexpr UINT kMessageClosePage = WM_USER + 500;  // 1524
@@ -27,8 +19,8 @@ constexpr UINT kMessageClosePage = WM_USER + 500;  // 1524
 constexpr size_t kNameChars = 260;
 
 // One editor page: the value it edits, its window with the value-name box, the data control
-// (id 103) and OK and Cancel, the editor font, the captions, and the data control's context
-// menu and focus.
+// (IDC_VALUE_DATA) and OK and Cancel, the editor font, the captions, and the data control's
+// context menu and focus.
 class CValuePage : public fw::Window {
 public:
     ~CValuePage() override;
@@ -37,8 +29,8 @@ public:
     // OK: writes the value; true when written. A page whose write failed stays open with what
     // the user entered.
     virtual bool Save() = 0;
-    // Pages whose data control has the context menu 169 (and takes the Edit commands) say so,
-    // fit its items to the control's state, and carry out each.
+    // Pages whose data control has the context menu IDR_EDIT_BOX_MENU (and takes the Edit
+    // commands) say so, fit its items to the control's state, and carry out each.
     virtual bool HasEditMenu() const { return false; }
     virtual void PrepareEditMenu(HMENU /*menu*/) const {}
     virtual void EditCommand(UINT /*id*/) {}

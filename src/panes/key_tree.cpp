@@ -18,12 +18,6 @@
 namespace panes {
 namespace {
 
-constexpr UINT kTextNameTaken = 61301;
-constexpr UINT kTextRootDrag = 61300;
-constexpr UINT kTextBookmark = 61338;
-constexpr UINT kMenuTree = 155;
-constexpr UINT kTextCopyKeyName = 61930;
-
 // 0, or the error that kept the text off the clipboard (another program holding it).
 DWORD PutText(HWND owner, const std::wstring& text) {
     if (!::OpenClipboard(owner)) return ::GetLastError() ? ::GetLastError() : ERROR_ACCESS_DENIED;
@@ -63,7 +57,7 @@ bool CRegTree::Create(HWND parent) {
     if (!tree_) return false;
     images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0);
     // Pictures 3 and 4 are no item's: the key picture holds their places.
-    for (UINT id : {361u, 341u, 342u, 341u, 341u, 337u, 364u}) {
+    for (UINT id : {IDI_COMPUTER, IDI_KEY, IDI_KEY_OPEN, IDI_KEY, IDI_KEY, IDI_ITEM_ERROR, IDI_COMPUTER_FAILED}) {
         HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
         ::ImageList_AddIcon(images_, icon);
         if (icon) ::DestroyIcon(icon);
@@ -399,7 +393,7 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         HTREEITEM item = info->itemNew.hItem;
         LPARAM data = ItemData(item);
         if ((data & kItemRoot) || (data & kItemComputer)) {
-            dialogs::ShowTextMessage(dialogs::kMessageWarning, kTextRootDrag);
+            dialogs::ShowTextMessage(dialogs::kMessageWarning, IDS_ROOT_NOT_MOVABLE);
             return true;
         }
         if (dragging_) return true;
@@ -424,7 +418,7 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         bool plain = ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0 && ::GetKeyState(VK_SHIFT) >= 0;
         if (key->wVKey == VK_DELETE && plain) {
             command_ = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
-            OnCommand(32781);
+            OnCommand(ID_EDIT_DELETE);
             result = TRUE;
             return true;
         }
@@ -531,7 +525,7 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
          child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
         if (child != item && reg::EqualNoCase(ItemText(child), text)) {
-            dialogs::ShowTextMessage(dialogs::kMessageWarning, kTextNameTaken);
+            dialogs::ShowTextMessage(dialogs::kMessageWarning, IDS_NAME_TAKEN);
             if (creating) {
                 ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
                 command_ = nullptr;
@@ -632,7 +626,7 @@ void CRegTree::Paste() {
 
 void CRegTree::AddBookmark() {
     std::wstring path = ItemPath(command_);
-    doc_.Journal().Lists().bookmarks.push_back({path, path, fw::LoadText(kTextBookmark)});
+    doc_.Journal().Lists().bookmarks.push_back({path, path, fw::LoadText(IDS_BOOKMARK)});
     doc_.UpdateAllViews(this, document::kHintBookmarkAdded);
 }
 
@@ -652,17 +646,19 @@ bool CRegTree::CommandState(UINT id, bool& enabled) {
     bool computer = item && (data & kItemComputer);
     bool plainKey = item && !(data & (kItemComputer | kItemRoot));
     switch (id) {
-    case 32780: case 32781: case 57634: case 57635: enabled = plainKey; return true;
-    case kCmdCopyKeyName: enabled = item && !computer; return true;
-    case 57637: enabled = item && !computer && (::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(CF_UNICODETEXT)); return true;
-    case 32785: case 32771: case 32807: case 32802: enabled = item && !computer; return true;
-    case 32799: enabled = item && !Expanded(command_); return true;
-    case 32800: enabled = item && Expanded(command_); return true;
-    case 32772: enabled = true; return true;
-    case 32862: enabled = computer && !(data & kItemLocal); return true;
-    case 32809: enabled = item && data != kItemComputer; return true;
-    case 32850: case 32788: case 32786: case 32804: case 32806: case 32792: enabled = item && !computer; return true;
-    case 32793: enabled = false; return true;  // the permissions editor is not part of this build
+    case ID_EDIT_RENAME: case ID_EDIT_DELETE: case ID_EDIT_COPY: case ID_EDIT_CUT: enabled = plainKey; return true;
+    case ID_EDIT_COPY_KEY_NAME: enabled = item && !computer; return true;
+    case ID_EDIT_PASTE: enabled = item && !computer && (::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(CF_UNICODETEXT)); return true;
+    case ID_EDIT_NEW_KEY: case ID_VIEW_REFRESH: case ID_EDIT_ADD_BOOKMARK: case ID_EDIT_TAKE_OWNERSHIP: enabled = item && !computer; return true;
+    case ID_KEY_EXPAND: enabled = item && !Expanded(command_); return true;
+    case ID_KEY_COLLAPSE: enabled = item && Expanded(command_); return true;
+    case ID_EDIT_FIND: enabled = true; return true;
+    case ID_FILE_FORGET_COMPUTER: enabled = computer && !(data & kItemLocal); return true;
+    case ID_NEW_STRING_VALUE: enabled = item && data != kItemComputer; return true;
+    case ID_NEW_EXPAND_STRING_VALUE: case ID_NEW_BINARY_VALUE: case ID_NEW_DWORD_VALUE:
+    case ID_NEW_MULTI_STRING_VALUE: case ID_NEW_RESOURCE_LIST_VALUE: case ID_NEW_CUSTOM_VALUE:
+        enabled = item && !computer; return true;
+    case ID_EDIT_PERMISSIONS: enabled = false; return true;  // the permissions editor is not part of this build
     default: return false;
     }
 }
@@ -672,28 +668,28 @@ bool CRegTree::OnCommand(UINT id) {
     if (!CommandState(id, enabled)) return false;
     if (!enabled) return true;
     switch (id) {
-    case 32780:
+    case ID_EDIT_RENAME:
         // F2 pressed in the label editor itself leaves that edit alone.
         if (::SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0)) break;
         ::SetFocus(tree_);
         ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(command_));
         break;
-    case 32781: DeleteKey(); break;
-    case 57634: Copy(false); break;
-    case kCmdCopyKeyName:
+    case ID_EDIT_DELETE: DeleteKey(); break;
+    case ID_EDIT_COPY: Copy(false); break;
+    case ID_EDIT_COPY_KEY_NAME:
         if (DWORD rc = PutText(::GetAncestor(tree_, GA_ROOT), ItemPath(command_)))
             dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
         break;
-    case 57635: Copy(true); break;
-    case 57637: Paste(); break;
-    case 32785: NewKey(); break;
-    case 32799: ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(command_)); break;
-    case 32800: ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(command_)); break;
-    case 32771: Reread(command_); break;
-    case 32772: doc_.OpenAddress(L"\\\\.\\Find:" + ItemPath(command_)); break;
-    case 32807: AddBookmark(); break;
-    case 32802: TakeOwnership(); break;
-    case 32862: {
+    case ID_EDIT_CUT: Copy(true); break;
+    case ID_EDIT_PASTE: Paste(); break;
+    case ID_EDIT_NEW_KEY: NewKey(); break;
+    case ID_KEY_EXPAND: ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(command_)); break;
+    case ID_KEY_COLLAPSE: ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(command_)); break;
+    case ID_VIEW_REFRESH: Reread(command_); break;
+    case ID_EDIT_FIND: doc_.OpenAddress(L"\\\\.\\Find:" + ItemPath(command_)); break;
+    case ID_EDIT_ADD_BOOKMARK: AddBookmark(); break;
+    case ID_EDIT_TAKE_OWNERSHIP: TakeOwnership(); break;
+    case ID_FILE_FORGET_COMPUTER: {
         std::wstring name = ItemText(command_);
         reg::ForgetRemoteMachine(doc_.Machines(), name);
         HTREEITEM gone = command_;
@@ -705,7 +701,10 @@ bool CRegTree::OnCommand(UINT id) {
         break;
     }
     default: {
-        const std::pair<UINT, unsigned> kinds[] = {{32809, 1}, {32850, 2}, {32788, 3}, {32786, 4}, {32804, 7}, {32806, 8}, {32792, 12}};
+        const std::pair<UINT, unsigned> kinds[] = {
+            {ID_NEW_STRING_VALUE, 1},       {ID_NEW_EXPAND_STRING_VALUE, 2}, {ID_NEW_BINARY_VALUE, 3},
+            {ID_NEW_DWORD_VALUE, 4},        {ID_NEW_MULTI_STRING_VALUE, 7},  {ID_NEW_RESOURCE_LIST_VALUE, 8},
+            {ID_NEW_CUSTOM_VALUE, 12}};
         for (const auto& k : kinds)
             if (k.first == id) doc_.OpenAddress(document::ValuePageAddress(true, doc_.CurrentAddress(), L"", k.second));
         break;
@@ -726,31 +725,31 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
     command_ = item;
     LPARAM data = ItemData(item);
     if (data & kItemLocal) return;
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(kMenuTree));
+    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_KEY_TREE_MENU));
     if (!menu) return;
     HMENU popup = ::GetSubMenu(menu, 0);
     if (data & kItemComputer) {
         for (int i = 0; i < 17; ++i) ::DeleteMenu(popup, 0, MF_BYPOSITION);
     } else {
-        ::DeleteMenu(popup, 32862, MF_BYCOMMAND);
+        ::DeleteMenu(popup, ID_FILE_FORGET_COMPUTER, MF_BYCOMMAND);
         if (data & kItemRoot) {
-            for (UINT id : {32780u, 32781u, 57634u, 57635u}) ::DeleteMenu(popup, id, MF_BYCOMMAND);
+            for (UINT id : {ID_EDIT_RENAME, ID_EDIT_DELETE, ID_EDIT_COPY, ID_EDIT_CUT}) ::DeleteMenu(popup, id, MF_BYCOMMAND);
             ::DeleteMenu(popup, 2, MF_BYPOSITION);  // the first separator
         }
         // "Copy key name" follows "Copy".
         for (int i = 0, n = ::GetMenuItemCount(popup); i < n; ++i) {
-            if (::GetMenuItemID(popup, i) != 57634) continue;
-            std::wstring text = fw::LoadText(kTextCopyKeyName);
-            ::InsertMenuW(popup, i + 1, MF_BYPOSITION | MF_STRING, kCmdCopyKeyName, text.c_str());
+            if (::GetMenuItemID(popup, i) != ID_EDIT_COPY) continue;
+            std::wstring text = fw::LoadText(IDS_COPY_KEY_NAME);
+            ::InsertMenuW(popup, i + 1, MF_BYPOSITION | MF_STRING, ID_EDIT_COPY_KEY_NAME, text.c_str());
             break;
         }
-        if (!::IsClipboardFormatAvailable(CF_TEXT)) ::DeleteMenu(popup, 57637, MF_BYCOMMAND);
+        if (!::IsClipboardFormatAvailable(CF_TEXT)) ::DeleteMenu(popup, ID_EDIT_PASTE, MF_BYCOMMAND);
         bool open = Expanded(item);
-        ::DeleteMenu(popup, open ? 32799 : 32800, MF_BYCOMMAND);
-        ::SetMenuDefaultItem(popup, open ? 32800 : 32799, FALSE);
+        ::DeleteMenu(popup, open ? ID_KEY_EXPAND : ID_KEY_COLLAPSE, MF_BYCOMMAND);
+        ::SetMenuDefaultItem(popup, open ? ID_KEY_COLLAPSE : ID_KEY_EXPAND, FALSE);
         if (doc_.Version().dwPlatformId != VER_PLATFORM_WIN32_NT) {
-            ::DeleteMenu(popup, 32793, MF_BYCOMMAND);
-            ::DeleteMenu(popup, 32802, MF_BYCOMMAND);
+            ::DeleteMenu(popup, ID_EDIT_PERMISSIONS, MF_BYCOMMAND);
+            ::DeleteMenu(popup, ID_EDIT_TAKE_OWNERSHIP, MF_BYCOMMAND);
         }
         // Separators left at the end say nothing.
         for (int n = ::GetMenuItemCount(popup); n > 0 && ::GetMenuItemID(popup, n - 1) == 0; --n)

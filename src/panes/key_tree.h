@@ -8,13 +8,12 @@
 
 #include "document/document.h"
 #include "framework/document.h"
+#include "ids.h"
 
 namespace panes {
 
 // Item data bits.
 enum : LPARAM { kItemRoot = 2, kItemComputer = 4, kItemFailed = 8, kItemLocal = 16 };
-// Puts the key's full path on the clipboard as text.
-enum : UINT { kCmdCopyKeyName = 32870 };
 enum : int { kPictureComputer = 0, kPictureKey = 1, kPictureOpenKey = 2, kPictureNoAccess = 5,
              kPictureComputerFailed = 6 };
 

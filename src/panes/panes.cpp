@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "framework/app.h"
+#include "ids.h"
 #include "registry/value_text.h"
 
 namespace panes {
@@ -34,8 +35,11 @@ struct ToolItem {
     UINT text;
 };
 const ToolItem kTools[] = {
-    {32822, 61290}, {40023, 61345}, {32823, 61347}, {40033, 61350}, {32825, 61349},
-    {32821, 61348}, {32824, 61351}, {32826, 65070}, {32831, 65071},
+    {ID_TOOLS_INSPECTOR, IDS_REGISTRY_INSPECTOR}, {ID_TOOLS_SEARCH, IDS_TOOL_SEARCH},
+    {ID_TOOLS_REGISTRATION, IDS_TOOL_REGISTRATION}, {ID_TOOLS_STARTUP, IDS_TOOL_STARTUP},
+    {ID_TOOLS_BACKUP, IDS_TOOL_BACKUP},           {ID_TOOLS_OPTIMIZER, IDS_TOOL_OPTIMIZER},
+    {ID_TOOLS_INI_EDITOR, IDS_TOOL_INI_EDITOR},   {ID_TOOLS_SETTINGS, IDS_PAGE_SETTINGS},
+    {ID_HELP_BUG_REPORT, IDS_PAGE_BUG_REPORT},
 };
 
 }  // namespace
@@ -51,7 +55,7 @@ bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vecto
     // Tabs sit at the bottom only with the program's own look as well.
     if (bottom && settings.useTheme) style |= TCS_BOTTOM;
     tabs_ = ::CreateWindowExW(0, WC_TABCONTROLW, L"", style, 0, 0, 10, 10, Hwnd(),
-                              reinterpret_cast<HMENU>(101), fw::ProgramInstance(), nullptr);
+                              reinterpret_cast<HMENU>(IDC_PANE_TABS), fw::ProgramInstance(), nullptr);
     if (!tabs_) return false;
     images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0);
     for (UINT id : images) {
@@ -120,7 +124,7 @@ LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         else ::SetFocus(tabs_);
         return 0;
     }
-    if (msg == WM_COMMAND && LOWORD(wp) == kCommandNextTab) {
+    if (msg == WM_COMMAND && LOWORD(wp) == ID_NEXT_TAB) {
         SelectNext();
         return 0;
     }
@@ -135,7 +139,8 @@ LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 bool CLeftView::CreateView(HWND parent) {
     const document::Settings& s = doc_.CurrentSettings();
-    if (!CreatePane(parent, L"UVTarvexLeftPane", {61204, 61205, 61206}, {130, 131, 132}, {2, 0, 1},
+    if (!CreatePane(parent, L"UVTarvexLeftPane", {IDS_TAB_TOOLS, IDS_TAB_REGISTRY, IDS_TAB_HELP},
+                    {IDI_TAB_TREE, IDI_TAB_HELP, IDI_TAB_TOOLS}, {2, 0, 1},
                     s.downLeftTabs != 0, s))
         return false;
     HWND tools = MakeTree(Hwnd());
@@ -207,8 +212,12 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 bool CDownView::CreateView(HWND parent) {
     const document::Settings& s = doc_.CurrentSettings();
-    if (!CreatePane(parent, L"UVTarvexOutputPane", {61286, 61287, 61288, 61289, 61290, 61291},
-                    {156, 157, 158, 159, 161, 160, 162}, {0, 1, 2, 4, 5, 6},
+    if (!CreatePane(parent, L"UVTarvexOutputPane",
+                    {IDS_OUTPUT_BOOKMARKS, IDS_OUTPUT_SEARCH_RESULTS, IDS_OUTPUT_UNDO_JOURNAL,
+                     IDS_OUTPUT_REGISTRATION, IDS_REGISTRY_INSPECTOR, IDS_OUTPUT_BACKUP},
+                    {IDI_OUTPUT_BOOKMARKS, IDI_OUTPUT_SEARCH, IDI_OUTPUT_UNDO, IDI_OUTPUT_SPARE,
+                     IDI_OUTPUT_REGISTRATION, IDI_OUTPUT_INSPECTOR, IDI_OUTPUT_BACKUP},
+                    {0, 1, 2, 4, 5, 6},
                     s.downOutputTabs != 0, s))
         return false;
     // The lists of the output tabs; each fills with its own kind of results.

@@ -20,7 +20,6 @@ enum : UINT {
     kFocusLeft = 193,
     kFocusRight = 194,
     kFocusOutput = 195,
-    kCommandNextTab = 32858,
 };
 
 // A tab control whose tabs each show one child window filling its display area.

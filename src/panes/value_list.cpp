@@ -11,9 +11,6 @@
 namespace panes {
 namespace {
 
-constexpr UINT kTextNameTaken = 61301;
-constexpr UINT kTextPasteOntoItself = 61302;
-
 HIMAGELIST MakeImages(int size) {
     HIMAGELIST images = ::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 20, 10);
     auto add = [&](UINT id) {
@@ -22,9 +19,9 @@ HIMAGELIST MakeImages(int size) {
         ::ImageList_AddIcon(images, icon);
         if (icon) ::DestroyIcon(icon);
     };
-    for (UINT id = 140; id <= 151; ++id) add(id);
-    add(341);
-    add(337);
+    for (UINT id = IDI_TYPE_FIRST; id <= IDI_TYPE_CUSTOM; ++id) add(id);
+    add(IDI_KEY);
+    add(IDI_ITEM_ERROR);
     return images;
 }
 
@@ -33,9 +30,9 @@ struct ColumnCommand {
     reg::ValueColumn column;
 };
 const ColumnCommand kColumnCommands[] = {
-    {kCmdShowType, reg::ValueColumn::Type},     {kCmdShowChanged, reg::ValueColumn::Changed},
-    {kCmdShowLength, reg::ValueColumn::Length}, {kCmdShowAccess, reg::ValueColumn::Access},
-    {kCmdShowOwner, reg::ValueColumn::Owner},
+    {ID_COLUMNS_TYPE, reg::ValueColumn::Type},     {ID_COLUMNS_CHANGED, reg::ValueColumn::Changed},
+    {ID_COLUMNS_LENGTH, reg::ValueColumn::Length}, {ID_COLUMNS_ACCESS, reg::ValueColumn::Access},
+    {ID_COLUMNS_OWNER, reg::ValueColumn::Owner},
 };
 
 int* ColumnSetting(reg::ColumnSettings& s, reg::ValueColumn c) {
@@ -191,7 +188,7 @@ void CRegList::Refresh() {
         if (e != ERROR_SUCCESS) break;  // the key went away meanwhile: what was read stays
         ListRow row;
         row.valueName.assign(name.data(), nameLength);
-        row.name = row.valueName.empty() ? doc_.FixedText(reg::kTextDefaultValueName) : row.valueName;
+        row.name = row.valueName.empty() ? doc_.FixedText(IDS_DEFAULT_VALUE_NAME) : row.valueName;
         row.type = type;
         row.data.assign(data.begin(), data.begin() + size);
         row.image = reg::ValueTypeImage(type);
@@ -201,7 +198,7 @@ void CRegList::Refresh() {
     if (!defaultSeen) {
         ListRow unset;
         unset.kind = ListRow::Kind::UnsetDefault;
-        unset.name = doc_.FixedText(reg::kTextDefaultValueName);
+        unset.name = doc_.FixedText(IDS_DEFAULT_VALUE_NAME);
         unset.image = REG_SZ;
         rows_.push_back(unset);
     }
@@ -246,19 +243,19 @@ std::wstring CRegList::CellText(int index, int column) {
                    ? L"Entry Point"
                    : L"";
     case ListRow::Kind::Parent:
-        if (c == reg::ValueColumn::Type) return doc_.FixedText(reg::kTextParentType);
+        if (c == reg::ValueColumn::Type) return doc_.FixedText(IDS_PARENT_KEY);
         if (c == reg::ValueColumn::Access) return key_.access;
         return {};
     case ListRow::Kind::Subkey:
         ReadSubkeyDetails(row);
-        if (c == reg::ValueColumn::Type) return doc_.FixedText(reg::kTextKeyWord);
+        if (c == reg::ValueColumn::Type) return doc_.FixedText(IDS_KEY_WORD);
         if (c == reg::ValueColumn::Changed) return row.changed;
         if (c == reg::ValueColumn::Access) return row.access;
         if (c == reg::ValueColumn::Owner) return row.owner;
         return {};
     case ListRow::Kind::UnsetDefault:
         if (c == reg::ValueColumn::Type) return reg::ValueTypeName(REG_SZ);
-        if (c == reg::ValueColumn::Data) return doc_.FixedText(reg::kTextDefaultValueNotSet);
+        if (c == reg::ValueColumn::Data) return doc_.FixedText(IDS_VALUE_NOT_SET);
         return {};
     case ListRow::Kind::Error:
         return {};
@@ -294,7 +291,7 @@ bool CRegList::FillValueRow(ListRow& row) {
     row.type = value.type;
     row.data = std::move(value.data);
     row.image = reg::ValueTypeImage(row.type);
-    row.name = row.valueName.empty() ? doc_.FixedText(reg::kTextDefaultValueName) : row.valueName;
+    row.name = row.valueName.empty() ? doc_.FixedText(IDS_DEFAULT_VALUE_NAME) : row.valueName;
     return true;
 }
 
@@ -360,7 +357,7 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
             ListRow& r = rows_[static_cast<size_t>(i)];
             r = ListRow();
             r.kind = ListRow::Kind::UnsetDefault;
-            r.name = doc_.FixedText(reg::kTextDefaultValueName);
+            r.name = doc_.FixedText(IDS_DEFAULT_VALUE_NAME);
             r.image = REG_SZ;
         } else {
             rows_.erase(rows_.begin() + i);
@@ -372,7 +369,7 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
         int i = FindRow(notice->name, false);
         if (i < 0) return;
         rows_[static_cast<size_t>(i)].valueName = notice->extra;
-        rows_[static_cast<size_t>(i)].name = notice->extra.empty() ? doc_.FixedText(reg::kTextDefaultValueName) : notice->extra;
+        rows_[static_cast<size_t>(i)].name = notice->extra.empty() ? doc_.FixedText(IDS_DEFAULT_VALUE_NAME) : notice->extra;
         break;
     }
     case document::kHintValueWritten:
@@ -480,7 +477,7 @@ void CRegList::EndLabelEdit(int index, const std::wstring& text) {
         }
         for (size_t i = 0; i < rows_.size(); ++i) {
             if (static_cast<int>(i) != index && reg::EqualNoCase(rows_[i].name, name)) {
-                dialogs::ShowTextMessage(dialogs::kMessageWarning, kTextNameTaken);
+                dialogs::ShowTextMessage(dialogs::kMessageWarning, IDS_NAME_TAKEN);
                 rows_.erase(rows_.begin() + index);
                 SetCount();
                 return;
@@ -502,7 +499,7 @@ void CRegList::EndLabelEdit(int index, const std::wstring& text) {
     if (text.empty() || text == row.name) return;
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (static_cast<int>(i) != index && reg::EqualNoCase(rows_[i].name, text)) {
-            dialogs::ShowTextMessage(dialogs::kMessageWarning, kTextNameTaken);
+            dialogs::ShowTextMessage(dialogs::kMessageWarning, IDS_NAME_TAKEN);
             return;
         }
     }
@@ -601,30 +598,31 @@ bool CRegList::CommandState(UINT id, bool& enabled, bool& checked) {
     auto isKind = [&](ListRow::Kind k) { return first && first->kind == k; };
     checked = false;
     switch (id) {
-    case kCmdOpen: enabled = first != nullptr; return true;
-    case kCmdNewKey:
-    case 32809: case 32850: case 32786: case 32788: case 32804: case 32806: case 32792:
+    case ID_EDIT_OPEN: enabled = first != nullptr; return true;
+    case ID_EDIT_NEW_KEY:
+    case ID_NEW_STRING_VALUE: case ID_NEW_EXPAND_STRING_VALUE: case ID_NEW_DWORD_VALUE: case ID_NEW_BINARY_VALUE:
+    case ID_NEW_MULTI_STRING_VALUE: case ID_NEW_RESOURCE_LIST_VALUE: case ID_NEW_CUSTOM_VALUE:
         enabled = hasPath && selected.empty();
         return true;
-    case kCmdDelete:
+    case ID_EDIT_DELETE:
         enabled = hasPath && first && !(selected.size() == 1 && (isKind(ListRow::Kind::Parent) || isKind(ListRow::Kind::UnsetDefault)));
         return true;
-    case kCmdRename:
+    case ID_EDIT_RENAME:
         enabled = hasPath && first && (isKind(ListRow::Kind::Subkey) || (isKind(ListRow::Kind::Value) && !first->valueName.empty()));
         return true;
-    case kCmdCopy:
-    case kCmdCut:
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
         enabled = first && !(selected.size() == 1 && (isKind(ListRow::Kind::Parent) || isKind(ListRow::Kind::UnsetDefault)));
         return true;
-    case kCmdPaste: enabled = hasPath && (::IsClipboardFormatAvailable(CF_UNICODETEXT) || ::IsClipboardFormatAvailable(CF_TEXT)); return true;
-    case kCmdRefresh:
-    case kCmdFind: enabled = true; return true;
-    case kCmdShowKeys: enabled = true; checked = s.showKeys > 0; return true;
-    case kCmdSmallImages: enabled = true; checked = s.imageList == 0; return true;
-    case kCmdLargeImages: enabled = true; checked = s.imageList != 0; return true;
-    case kCmdIconView: enabled = true; checked = s.listStyle == 0; return true;
-    case kCmdReportView: enabled = true; checked = s.listStyle == 1; return true;
-    case kCmdListView: enabled = true; checked = s.listStyle == 3; return true;
+    case ID_EDIT_PASTE: enabled = hasPath && (::IsClipboardFormatAvailable(CF_UNICODETEXT) || ::IsClipboardFormatAvailable(CF_TEXT)); return true;
+    case ID_VIEW_REFRESH:
+    case ID_EDIT_FIND: enabled = true; return true;
+    case ID_COLUMNS_SHOW_KEYS: enabled = true; checked = s.showKeys > 0; return true;
+    case ID_VIEW_SMALL_IMAGES: enabled = true; checked = s.imageList == 0; return true;
+    case ID_VIEW_LARGE_IMAGES: enabled = true; checked = s.imageList != 0; return true;
+    case ID_VIEW_LARGE_ICONS: enabled = true; checked = s.listStyle == 0; return true;
+    case ID_VIEW_DETAILS: enabled = true; checked = s.listStyle == 1; return true;
+    case ID_VIEW_LIST: enabled = true; checked = s.listStyle == 3; return true;
     default:
         for (const ColumnCommand& c : kColumnCommands) {
             if (c.command == id) {
@@ -643,35 +641,35 @@ bool CRegList::OnCommand(UINT id) {
     if (!enabled) return true;
     document::Settings& s = doc_.CurrentSettings();
     switch (id) {
-    case kCmdOpen: OpenRow(SelectedRow()); break;
-    case kCmdNewKey: NewKey(); break;
-    case kCmdDelete: DeleteSelected(); break;
-    case kCmdRename:
+    case ID_EDIT_OPEN: OpenRow(SelectedRow()); break;
+    case ID_EDIT_NEW_KEY: NewKey(); break;
+    case ID_EDIT_DELETE: DeleteSelected(); break;
+    case ID_EDIT_RENAME:
         // F2 pressed in the label editor itself leaves that edit alone.
         if (::SendMessageW(list_, LVM_GETEDITCONTROL, 0, 0)) break;
         ::SetFocus(list_);
         ::SendMessageW(list_, LVM_EDITLABELW, SelectedRow(), 0);
         break;
-    case kCmdCopy: CopySelected(false); break;
-    case kCmdCut: CopySelected(true); break;
-    case kCmdPaste: PasteHere(); break;
-    case kCmdRefresh: Refresh(); break;
-    case kCmdFind:
+    case ID_EDIT_COPY: CopySelected(false); break;
+    case ID_EDIT_CUT: CopySelected(true); break;
+    case ID_EDIT_PASTE: PasteHere(); break;
+    case ID_VIEW_REFRESH: Refresh(); break;
+    case ID_EDIT_FIND:
         doc_.OpenAddress(L"\\\\.\\Find:" + (AtMachine() ? std::wstring() : CurrentPath()));
         break;
-    case kCmdShowKeys:
+    case ID_COLUMNS_SHOW_KEYS:
         s.showKeys = s.showKeys > 0 ? 0 : 1;
         Refresh();
         break;
-    case kCmdSmallImages:
-    case kCmdLargeImages:
-        s.imageList = id == kCmdLargeImages ? 1 : 0;
+    case ID_VIEW_SMALL_IMAGES:
+    case ID_VIEW_LARGE_IMAGES:
+        s.imageList = id == ID_VIEW_LARGE_IMAGES ? 1 : 0;
         BuildColumns();
         break;
-    case kCmdIconView:
-    case kCmdReportView:
-    case kCmdListView:
-        s.listStyle = id == kCmdIconView ? 0 : id == kCmdReportView ? 1 : 3;
+    case ID_VIEW_LARGE_ICONS:
+    case ID_VIEW_DETAILS:
+    case ID_VIEW_LIST:
+        s.listStyle = id == ID_VIEW_LARGE_ICONS ? 0 : id == ID_VIEW_DETAILS ? 1 : 3;
         BuildColumns();
         break;
     default: {
@@ -679,7 +677,10 @@ bool CRegList::OnCommand(UINT id) {
             UINT command;
             unsigned type;
         };
-        const NewValue kinds[] = {{32809, 1}, {32850, 2}, {32786, 4}, {32788, 3}, {32804, 7}, {32806, 8}, {32792, 12}};
+        const NewValue kinds[] = {
+            {ID_NEW_STRING_VALUE, 1},       {ID_NEW_EXPAND_STRING_VALUE, 2}, {ID_NEW_DWORD_VALUE, 4},
+            {ID_NEW_BINARY_VALUE, 3},       {ID_NEW_MULTI_STRING_VALUE, 7},  {ID_NEW_RESOURCE_LIST_VALUE, 8},
+            {ID_NEW_CUSTOM_VALUE, 12}};
         for (const NewValue& k : kinds)
             if (k.command == id) {
                 doc_.OpenAddress(document::ValuePageAddress(true, CurrentPath(), L"", k.type));
@@ -741,7 +742,7 @@ void CRegList::ShowContextMenuAt(POINT screen) {
 }
 
 void CRegList::ShowContextMenu(POINT screen, bool header) {
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(header ? kMenuListHeader : kMenuListRows));
+    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(header ? IDR_LIST_HEADER_MENU : IDR_LIST_ROWS_MENU));
     if (!menu) return;
     HMENU popup = ::GetSubMenu(menu, 0);
     int count = ::GetMenuItemCount(popup);
@@ -834,7 +835,7 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
         if (!plain) return false;
         // Delete without Ctrl deletes as Ctrl+Delete does; Backspace goes up one key.
         if (key->wVKey == VK_DELETE) {
-            OnCommand(kCmdDelete);
+            OnCommand(ID_EDIT_DELETE);
             return true;
         }
         if (key->wVKey == VK_BACK) {

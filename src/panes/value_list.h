@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "framework/document.h"
+#include "ids.h"
 #include "registry/value_text.h"
 
 namespace panes {
@@ -17,13 +18,6 @@ enum : UINT {
     // Asks the window under the pointer to take a dragged key: wParam points to the key's path,
     // lParam holds the screen point.
     kMessageDropKey = WM_USER + 530,
-    kMenuListRows = 165,
-    kMenuListHeader = 166,
-    kCmdOpen = 32779, kCmdNewKey = 32785, kCmdDelete = 32781, kCmdRename = 32780,
-    kCmdCopy = 57634, kCmdCut = 57635, kCmdPaste = 57637, kCmdRefresh = 32771, kCmdFind = 32772,
-    kCmdShowKeys = 32832, kCmdShowType = 32833, kCmdShowChanged = 32836, kCmdShowLength = 32834,
-    kCmdShowAccess = 32838, kCmdShowOwner = 32837, kCmdSmallImages = 32797, kCmdLargeImages = 32798,
-    kCmdIconView = 32808, kCmdReportView = 32810, kCmdListView = 32811,
 };
 
 // A key dragged from the list and dropped on another pane: `holder` gets kMessageDropKey with

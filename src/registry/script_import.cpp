@@ -1,6 +1,7 @@
 #include "registry/script_import.h"
 
 #include "framework/app.h"
+#include "ids.h"
 #include "journal/journal.h"
 #include "journal/snapshot_lines.h"
 #include "registry/key_ops.h"
@@ -9,12 +10,6 @@
 
 namespace reg {
 namespace {
-
-constexpr UINT kTextImportRefused = 61905;
-constexpr UINT kTextImportFailedWrites = 61906;
-constexpr UINT kTextImportFirstFailure = 61920;
-constexpr UINT kTextImportSkippedValues = 61921;
-constexpr UINT kTextImportGroupLost = 61922;
 
 constexpr size_t kReadPiece = 1u << 20;
 
@@ -251,12 +246,12 @@ std::wstring ImportResultText(const ImportResult& result) {
         if (at != std::wstring::npos) pattern.replace(at, 2, what);
         return pattern;
     };
-    if (result.badLine) text += L"\n" + fill(fw::LoadText(kTextImportRefused), result.badLine, result.why);
-    if (result.failedWrites) text += L"\n" + fill(fw::LoadText(kTextImportFailedWrites), result.failedWrites, L"");
-    if (result.failedLine) text += L"\n" + fill(fw::LoadText(kTextImportFirstFailure), result.failedLine, L"");
+    if (result.badLine) text += L"\n" + fill(fw::LoadText(IDS_IMPORT_REFUSED), result.badLine, result.why);
+    if (result.failedWrites) text += L"\n" + fill(fw::LoadText(IDS_IMPORT_FAILED_WRITES), result.failedWrites, L"");
+    if (result.failedLine) text += L"\n" + fill(fw::LoadText(IDS_IMPORT_FIRST_FAILURE), result.failedLine, L"");
     if (result.skippedValues)
-        text += L"\n" + fill(fw::LoadText(kTextImportSkippedValues), result.skippedValues, L"");
-    if (result.groupLost) text += L"\n" + fw::LoadText(kTextImportGroupLost);
+        text += L"\n" + fill(fw::LoadText(IDS_IMPORT_SKIPPED_VALUES), result.skippedValues, L"");
+    if (result.groupLost) text += L"\n" + fw::LoadText(IDS_IMPORT_GROUP_LOST);
     return text;
 }
 

@@ -81,7 +81,7 @@ std::wstring ValueToText(DWORD type, const BYTE* data, size_t size, bool expand)
 }
 
 std::wstring DataColumnText(DWORD type, const std::vector<BYTE>& data) {
-    if (data.empty()) return fw::LoadText(kTextEmptyData);
+    if (data.empty()) return fw::LoadText(IDS_ZERO_LENGTH_VALUE);
     std::wstring text = ValueToText(type, data.data(), data.size(), true);
     if (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) text = DwordText(text);
     return text;
@@ -141,12 +141,12 @@ LONG ReadKeyInfo(const std::wstring& path, unsigned parts, KeyInfo& info) {
 
 std::wstring ChangedText(const FILETIME& lastWrite, bool windows9x) {
     if (lastWrite.dwLowDateTime == 0 && lastWrite.dwHighDateTime == 0)
-        return fw::LoadText(kTextNoWriteTime);
-    if (windows9x) return fw::LoadText(kTextWin9xDate);
+        return fw::LoadText(IDS_NO_WRITE_TIME);
+    if (windows9x) return fw::LoadText(IDS_TIME_NOT_KEPT);
     FILETIME local;
     SYSTEMTIME st;
     if (!::FileTimeToLocalFileTime(&lastWrite, &local) || !::FileTimeToSystemTime(&local, &st))
-        return fw::LoadText(kTextNoWriteTime);
+        return fw::LoadText(IDS_NO_WRITE_TIME);
     wchar_t text[32];
     std::swprintf(text, 32, L"%02u/%02u/%02u %02u:%02u:%02u", st.wMonth, st.wDay, st.wYear % 100,
                   st.wHour, st.wMinute, st.wSecond);
@@ -154,7 +154,7 @@ std::wstring ChangedText(const FILETIME& lastWrite, bool windows9x) {
 }
 
 std::wstring TipDateText(const FILETIME& lastWrite, bool windows9x) {
-    if (windows9x) return fw::LoadText(kTextWin9xDate);
+    if (windows9x) return fw::LoadText(IDS_TIME_NOT_KEPT);
     FILETIME local;
     SYSTEMTIME st;
     if (!::FileTimeToLocalFileTime(&lastWrite, &local) || !::FileTimeToSystemTime(&local, &st))
@@ -167,24 +167,24 @@ std::wstring TipDateText(const FILETIME& lastWrite, bool windows9x) {
 
 std::vector<ColumnSpec> BuildValueColumns(ColumnSettings& settings) {
     std::vector<ColumnSpec> columns;
-    columns.push_back({ValueColumn::Name, kTextColumnName, 140});
+    columns.push_back({ValueColumn::Name, IDS_COLUMN_NAME, 140});
     struct Optional {
         int* setting;
         ColumnSpec entry;
     };
     const Optional optional[] = {
-        {&settings.type, {ValueColumn::Type, kTextColumnType, 50}},
-        {&settings.changed, {ValueColumn::Changed, kTextColumnChanged, 90}},
-        {&settings.length, {ValueColumn::Length, kTextColumnLength, 55}},
-        {&settings.access, {ValueColumn::Access, kTextColumnAccess, 65}},
-        {&settings.owner, {ValueColumn::Owner, kTextColumnOwner, 95}},
+        {&settings.type, {ValueColumn::Type, IDS_COLUMN_TYPE, 50}},
+        {&settings.changed, {ValueColumn::Changed, IDS_COLUMN_CHANGED, 90}},
+        {&settings.length, {ValueColumn::Length, IDS_COLUMN_LENGTH, 55}},
+        {&settings.access, {ValueColumn::Access, IDS_COLUMN_ACCESS, 65}},
+        {&settings.owner, {ValueColumn::Owner, IDS_COLUMN_OWNER, 95}},
     };
     for (const Optional& o : optional) {
         if (*o.setting == -1) continue;
         *o.setting = static_cast<int>(columns.size());
         columns.push_back(o.entry);
     }
-    columns.push_back({ValueColumn::Data, kTextColumnData, 500});
+    columns.push_back({ValueColumn::Data, IDS_COLUMN_VALUE, 500});
     return columns;
 }
 
@@ -195,7 +195,7 @@ std::vector<std::wstring> ValueRowTexts(const std::vector<ColumnSpec>& columns,
     for (const ColumnSpec& c : columns) {
         switch (c.column) {
         case ValueColumn::Name:
-            texts.push_back(value.name.empty() ? fw::LoadText(kTextDefaultValueName) : value.name);
+            texts.push_back(value.name.empty() ? fw::LoadText(IDS_DEFAULT_VALUE_NAME) : value.name);
             break;
         case ValueColumn::Type: texts.push_back(ValueTypeName(value.type)); break;
         case ValueColumn::Changed: texts.push_back(ChangedText(key.lastWrite, windows9x)); break;
@@ -212,9 +212,9 @@ std::vector<std::wstring> UnsetDefaultRowTexts(const std::vector<ColumnSpec>& co
     std::vector<std::wstring> texts;
     for (const ColumnSpec& c : columns) {
         switch (c.column) {
-        case ValueColumn::Name: texts.push_back(fw::LoadText(kTextDefaultValueName)); break;
+        case ValueColumn::Name: texts.push_back(fw::LoadText(IDS_DEFAULT_VALUE_NAME)); break;
         case ValueColumn::Type: texts.push_back(ValueTypeName(REG_SZ)); break;
-        case ValueColumn::Data: texts.push_back(fw::LoadText(kTextDefaultValueNotSet)); break;
+        case ValueColumn::Data: texts.push_back(fw::LoadText(IDS_VALUE_NOT_SET)); break;
         default: texts.emplace_back(); break;
         }
     }
@@ -226,7 +226,7 @@ std::wstring KeyTipText(const std::wstring& keyPath, bool windows9x) {
     ReadKeyInfo(keyPath, kInfoOwner | kInfoClass | kInfoGroup | kInfoName, info);
     std::wstring subkeyNames, valueNames;
     if (!info.key) {
-        subkeyNames = valueNames = fw::LoadText(kTextKeyCannotOpen);
+        subkeyNames = valueNames = fw::LoadText(IDS_KEY_CANNOT_OPEN);
     } else {
         std::vector<std::wstring> names;
         for (DWORD i = 0; i < 5; ++i) {
@@ -246,18 +246,18 @@ std::wstring KeyTipText(const std::wstring& keyPath, bool windows9x) {
                                 nullptr) != ERROR_SUCCESS)
                 break;
             names.push_back(length ? std::wstring(name.data(), length)
-                                   : fw::LoadText(kTextDefaultValueName));
+                                   : fw::LoadText(IDS_DEFAULT_VALUE_NAME));
         }
         valueNames = JoinFirstFive(names, info.values);
     }
-    return Line(kTextColumnName, info.name) + L"\n" + Line(kTextColumnOwner, info.owner) + L"\n" +
-           Line(kTextLabelGroup, info.group) + L"\n" + Line(kTextColumnAccess, info.access) +
-           L"\n" + Line(kTextLabelClass, info.keyClass) + L"\n" +
-           Line(kTextLabelValueCount, std::to_wstring(info.values)) + L"\n" +
-           Line(kTextLabelValueNames, valueNames) + L"\n" +
-           Line(kTextLabelSubkeyCount, std::to_wstring(info.subkeys)) + L"\n" +
-           Line(kTextLabelSubkeyNames, subkeyNames) + L"\n" +
-           Line(kTextColumnChanged, info.key ? TipDateText(info.lastWrite, windows9x) : L"");
+    return Line(IDS_COLUMN_NAME, info.name) + L"\n" + Line(IDS_COLUMN_OWNER, info.owner) + L"\n" +
+           Line(IDS_TIP_GROUP, info.group) + L"\n" + Line(IDS_COLUMN_ACCESS, info.access) +
+           L"\n" + Line(IDS_TIP_CLASS, info.keyClass) + L"\n" +
+           Line(IDS_TIP_VALUE_COUNT, std::to_wstring(info.values)) + L"\n" +
+           Line(IDS_TIP_VALUE_NAMES, valueNames) + L"\n" +
+           Line(IDS_TIP_SUBKEY_COUNT, std::to_wstring(info.subkeys)) + L"\n" +
+           Line(IDS_TIP_SUBKEY_NAMES, subkeyNames) + L"\n" +
+           Line(IDS_COLUMN_CHANGED, info.key ? TipDateText(info.lastWrite, windows9x) : L"");
 }
 
 std::wstring ValueTipText(const std::wstring& keyPath, const std::wstring& valueName,
@@ -266,25 +266,25 @@ std::wstring ValueTipText(const std::wstring& keyPath, const std::wstring& value
     ReadKeyInfo(keyPath, kInfoOwner | kInfoClass | kInfoGroup | kInfoName, info);
     ValueData value;
     if (!info.key || ReadValue(info.key.get(), valueName, info.longestData, value) != ERROR_SUCCESS)
-        return fw::LoadText(kTextValueCannotRead);
+        return fw::LoadText(IDS_VALUE_CANNOT_READ);
     size_t converted = value.data.size() < kTipDataBytes ? value.data.size() : kTipDataBytes;
     std::wstring text = ValueToText(value.type, value.data.data(), converted, true);
     if (value.type == REG_DWORD || value.type == REG_DWORD_BIG_ENDIAN) text = DwordText(text);
     if (value.data.size() >= 131) text = text.substr(0, 130) + L" ...";
-    return Line(kTextColumnName, valueName.empty() ? fw::LoadText(kTextDefaultValueName) : valueName) +
-           L"\n" + Line(kTextColumnOwner, info.owner) + L"\n" + Line(kTextLabelGroup, info.group) +
-           L"\n" + Line(kTextColumnAccess, info.access) + L"\n" +
-           Line(kTextColumnType, ValueTypeName(value.type)) + L"\n" +
-           Line(kTextColumnLength, std::to_wstring(value.data.size()) + L" bytes") + L"\n" +
-           Line(kTextLabelData, text) + L"\n" +
-           Line(kTextColumnChanged, TipDateText(info.lastWrite, windows9x));
+    return Line(IDS_COLUMN_NAME, valueName.empty() ? fw::LoadText(IDS_DEFAULT_VALUE_NAME) : valueName) +
+           L"\n" + Line(IDS_COLUMN_OWNER, info.owner) + L"\n" + Line(IDS_TIP_GROUP, info.group) +
+           L"\n" + Line(IDS_COLUMN_ACCESS, info.access) + L"\n" +
+           Line(IDS_COLUMN_TYPE, ValueTypeName(value.type)) + L"\n" +
+           Line(IDS_COLUMN_LENGTH, std::to_wstring(value.data.size()) + L" bytes") + L"\n" +
+           Line(IDS_TIP_DATA, text) + L"\n" +
+           Line(IDS_COLUMN_CHANGED, TipDateText(info.lastWrite, windows9x));
 }
 
 std::wstring ParentTipText(const std::wstring& currentPath, const std::wstring& computerName) {
     size_t slash = currentPath.find_last_of(L'\\');
     std::wstring parent = slash == std::wstring::npos ? std::wstring() : currentPath.substr(0, slash);
     if (parent.empty()) parent = computerName;
-    return fw::LoadText(kTextLabelParent) + L" " + parent;
+    return fw::LoadText(IDS_TIP_PARENT) + L" " + parent;
 }
 
 }  // namespace reg

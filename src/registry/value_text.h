@@ -7,38 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ids.h"
 #include "registry/reg_api.h"
 #include "registry/value_data_text.h"
 
 namespace reg {
 
-// Text numbers of the language library used here.
-enum : UINT {
-    kTextDefaultValueName = 61277,
-    kTextDefaultValueNotSet = 61278,
-    kTextEmptyData = 61279,
-    kTextWin9xDate = 61280,
-    kTextKeyCannotOpen = 61281,
-    kTextNoWriteTime = 65066,
-    kTextParentType = 65067,
-    kTextColumnName = 61271,
-    kTextColumnType = 61272,
-    kTextColumnChanged = 61273,
-    kTextColumnLength = 61274,
-    kTextColumnOwner = 61275,
-    kTextColumnData = 61276,
-    kTextColumnAccess = 61284,
-    kTextLabelGroup = 61303,
-    kTextLabelClass = 61304,
-    kTextLabelValueCount = 61305,
-    kTextLabelValueNames = 61306,
-    kTextLabelSubkeyCount = 61307,
-    kTextLabelSubkeyNames = 61308,
-    kTextLabelData = 61309,
-    kTextLabelParent = 61310,
-    kTextValueCannotRead = 61311,
-    kTextKeyWord = 61319,
-};
 
 // Data read for a value: one buffer grows in steps of this size while the read says it is short.
 constexpr DWORD kValueReadStep = 131071;

@@ -25,7 +25,7 @@ protected:
     std::wstring Quietly(const std::function<void()>& action) {
         std::wstring shown;
         test::ModalWatcher watcher([&](HWND dlg) {
-            shown = test::WindowText(::GetDlgItem(dlg, 1023));
+            shown = test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT));
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return false;
         });
@@ -155,7 +155,7 @@ TEST(CLoadNameDlg, NamesAreNeededAndLimited) {
     test::UseLanguageLibrary();
     dialogs::CLoadNameDlg dialog;
     ASSERT_TRUE(dialog.CreateModeless(nullptr));
-    HWND box = ::GetDlgItem(dialog.Hwnd(), dialogs::CLoadNameDlg::kNameBox);
+    HWND box = ::GetDlgItem(dialog.Hwnd(), IDC_LOAD_HIVE_NAME);
     EXPECT_EQ(::SendMessageW(box, EM_GETLIMITTEXT, 0, 0), 32);
     ::SendMessageW(dialog.Hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(dialog.Ended());  // an empty name is refused

@@ -94,8 +94,8 @@ TEST_F(MainWindowTest, FreshProfileLayout) {
     ASSERT_EQ(::SendMessageW(frame->StatusBar(), SB_GETPARTS, 4, reinterpret_cast<LPARAM>(parts)), 4);
     EXPECT_EQ(parts[2] - parts[1], 85);
     // Commands of parts not built yet are disabled; the others work.
-    EXPECT_FALSE(frame->CommandAvailable(32781));
-    EXPECT_TRUE(frame->CommandAvailable(40002));
+    EXPECT_FALSE(frame->CommandAvailable(ID_EDIT_DELETE));
+    EXPECT_TRUE(frame->CommandAvailable(ID_FILE_CONNECT));
     Close();
     EXPECT_EQ(Setting(L"x", 0), 30);
     EXPECT_EQ(Setting(L"cx", 0), 750);
@@ -114,13 +114,13 @@ TEST_F(MainWindowTest, OutputTabsFromTheSettingsAndTheirCommands) {
     // The View menu shows the check mark of the shown tab.
     HMENU view = ::GetSubMenu(::GetMenu(frame->Hwnd()), 2);
     ::SendMessageW(frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 2);
-    EXPECT_EQ(::GetMenuState(view, 32775, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
-    EXPECT_EQ(::GetMenuState(view, 32773, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(::GetMenuState(view, ID_VIEW_UNDO_JOURNAL, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(::GetMenuState(view, ID_VIEW_BOOKMARKS, MF_BYCOMMAND) & MF_CHECKED, 0u);
 
-    Command(32773);  // another tab: shown at once
+    Command(ID_VIEW_BOOKMARKS);  // another tab: shown at once
     EXPECT_EQ(frame->Output().Selected(), 0);
     EXPECT_TRUE(::IsWindowVisible(frame->Output().Hwnd()));
-    Command(32773);  // the shown tab again: the pane goes away
+    Command(ID_VIEW_BOOKMARKS);  // the shown tab again: the pane goes away
     EXPECT_FALSE(::IsWindowVisible(frame->Output().Hwnd()));
     Close();
     EXPECT_EQ(Setting(L"view output", 99), -1);
@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, GoOpensTheTypedKey) {
     ::RegCloseKey(sub);
     Open();
     ::SetWindowTextW(frame->AddressBox(), keys.Path().c_str());
-    Command(app::kCommandGo);
+    Command(ID_ADDRESS_GO);
     EXPECT_EQ(doc->CurrentAddress(), keys.Path());
     EXPECT_EQ(test::WindowText(frame->Hwnd()), L"browse - UVTarvex");
     wchar_t first[512] = {};
@@ -149,24 +149,24 @@ TEST_F(MainWindowTest, GoOpensTheTypedKey) {
     ASSERT_GE(row, 0);
     EXPECT_EQ(ListText(list, row, 1), L"REG_DWORD");
     EXPECT_EQ(ListText(list, row, 5), L"0x0000000a (10)");
-    EXPECT_GE(FindRow(list, fw::LoadText(61277)), 0);  // the unset default value
+    EXPECT_GE(FindRow(list, fw::LoadText(IDS_DEFAULT_VALUE_NAME)), 0);  // the unset default value
 
     // Ctrl+N shows the current address again; nothing is read or added twice.
     DWORD m = 11;
     ::RegSetValueExW(keys.Handle(), L"added", 0, REG_DWORD, reinterpret_cast<BYTE*>(&m), 4);
-    Command(app::kCommandNew);
+    Command(ID_FILE_NEW);
     EXPECT_GE(FindRow(list, L"added"), 0);
     EXPECT_EQ(doc->CurrentAddress(), keys.Path());
 
     // A tool page shows in place of the list; hint 0 and the close request bring it back.
-    Command(32822);
+    Command(ID_TOOLS_INSPECTOR);
     EXPECT_EQ(frame->Right().PageKind(), document::kPageInspector);
     EXPECT_FALSE(::IsWindowVisible(list));
-    EXPECT_EQ(test::WindowText(frame->Hwnd()), fw::LoadText(61290) + L" - UVTarvex");
+    EXPECT_EQ(test::WindowText(frame->Hwnd()), fw::LoadText(IDS_REGISTRY_INSPECTOR) + L" - UVTarvex");
     doc->UpdateAllViews(nullptr, document::kHintAddress);
     EXPECT_EQ(frame->Right().PageKind(), document::kNoPage);
     EXPECT_TRUE(::IsWindowVisible(list));
-    Command(32831);
+    Command(ID_HELP_BUG_REPORT);
     EXPECT_EQ(frame->Right().PageKind(), document::kPageBugReport);
     ::SendMessageW(frame->Right().Hwnd(), editors::kMessageClosePage, 0, 0);
     EXPECT_EQ(frame->Right().PageKind(), document::kNoPage);
@@ -183,20 +183,20 @@ TEST_F(MainWindowTest, PanesTakeTheFocusInTurn) {
     EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
     // Neither the collapsed tree nor the hidden output pane takes the focus: keys must never
     // act in a pane the user cannot see.
-    Command(app::kCommandNextPane);
+    Command(ID_NEXT_PANE);
     EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
-    Command(app::kCommandPreviousPane);
+    Command(ID_PREV_PANE);
     EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
-    Command(32777);  // show the inspector output
-    Command(app::kCommandNextPane);
+    Command(ID_VIEW_INSPECTOR_OUTPUT);  // show the inspector output
+    Command(ID_NEXT_PANE);
     EXPECT_EQ(frame->FocusPane(), panes::kFocusOutput);
-    Command(app::kCommandNextPane);  // past the collapsed tree, back to the list
+    Command(ID_NEXT_PANE);  // past the collapsed tree, back to the list
     EXPECT_EQ(frame->FocusPane(), panes::kFocusRight);
-    Command(app::kCommandPreviousPane);
+    Command(ID_PREV_PANE);
     EXPECT_EQ(frame->FocusPane(), panes::kFocusOutput);
-    Command(panes::kCommandNextTab);
+    Command(ID_NEXT_TAB);
     EXPECT_EQ(frame->Output().Selected(), 5);
-    Command(panes::kCommandNextTab);
+    Command(ID_NEXT_TAB);
     EXPECT_EQ(frame->Output().Selected(), 0);  // wraps
     Close();
     EXPECT_EQ(Setting(L"left pane cx", 12345), 12345);  // not written with the tree collapsed
@@ -209,14 +209,14 @@ TEST_F(MainWindowTest, EditKeysEditTheFocusedBoxNotTheRegistry) {
     doc->OpenAddress(document::ValuePageAddress(false, keys.Path(), L"s", REG_SZ));
     auto* page = dynamic_cast<editors::CStringView*>(frame->Right().Page());
     ASSERT_NE(page, nullptr);
-    HWND data = ::GetDlgItem(page->Hwnd(), editors::kEditorData);
+    HWND data = ::GetDlgItem(page->Hwnd(), IDC_VALUE_DATA);
     ::SetFocus(data);
     ::SendMessageW(data, EM_SETSEL, 3, 3);
     ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"d"));
-    Command(57643);  // Ctrl+Z: the typing goes, the registry change stays
+    Command(ID_EDIT_UNDO);  // Ctrl+Z: the typing goes, the registry change stays
     EXPECT_EQ(page->DataText(), L"abc");
     EXPECT_EQ(doc->Journal().Actions().size(), 1u);
-    Command(57644);  // Ctrl+Y
+    Command(ID_EDIT_REDO);  // Ctrl+Y
     EXPECT_EQ(page->DataText(), L"abcd");
 
     // A plain text box (the address box's) copies its own text.
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, EditKeysEditTheFocusedBoxNotTheRegistry) {
     HWND box = ::GetWindow(frame->AddressBox(), GW_CHILD);
     ::SetFocus(box);
     ::SendMessageW(box, EM_SETSEL, 0, -1);
-    Command(57634);
+    Command(ID_EDIT_COPY);
     ASSERT_TRUE(::OpenClipboard(nullptr));
     HANDLE h = ::GetClipboardData(CF_UNICODETEXT);
     std::wstring clip = h ? static_cast<const wchar_t*>(::GlobalLock(h)) : L"";
@@ -241,14 +241,14 @@ struct LoopApp : fw::App {
 TEST_F(MainWindowTest, TabMovesBetweenThePageControls) {
     test::ScratchKey keys{L"tabkeys"};
     LoopApp loop;
-    loop.SetAccelerators(::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(app::kAccelerators)));
+    loop.SetAccelerators(::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDR_MAIN_ACCELERATORS)));
     Open();
     loop.SetMainWindow(frame->Hwnd());
     ASSERT_EQ(reg::CreateValue(&doc->Journal(), keys.Path(), L"n", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
     doc->OpenAddress(document::ValuePageAddress(false, keys.Path(), L"n", REG_DWORD));
     HWND page = frame->Right().PageWindow();
     ASSERT_NE(page, nullptr);
-    HWND name = ::GetDlgItem(page, editors::kEditorName);
+    HWND name = ::GetDlgItem(page, IDC_VALUE_NAME);
     ::SetFocus(name);
     MSG tab{name, WM_KEYDOWN, VK_TAB, 0};
     EXPECT_TRUE(loop.PreTranslate(tab));
@@ -280,7 +280,7 @@ TEST_F(MainWindowTest, StatusTextsSurviveAResizeAndTheRightColumnKeepsItsWidth) 
 
 TEST_F(MainWindowTest, EveryUpdateShowsTheChosenOutputTab) {
     Open();
-    Command(32775);  // the undo journal
+    Command(ID_VIEW_UNDO_JOURNAL);  // the undo journal
     EXPECT_EQ(frame->Output().Selected(), 2);
     frame->Output().Select(4);  // changed in code, not by the user
     doc->UpdateAllViews(nullptr, document::kHintAddress);
@@ -321,12 +321,12 @@ TEST_F(MainWindowTest, ConnectingShowsTheComputersRoots) {
     while (!name.empty() && name[0] == L'\\') name.erase(0, 1);
     {
         test::ModalWatcher watcher([&](HWND dlg) {
-            ::SetDlgItemTextW(dlg, dialogs::kConnectName, name.c_str());
-            ::CheckDlgButton(dlg, dialogs::kConnectRemember, BST_UNCHECKED);
+            ::SetDlgItemTextW(dlg, IDC_CONNECT_NAME, name.c_str());
+            ::CheckDlgButton(dlg, IDC_CONNECT_REMEMBER, BST_UNCHECKED);
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
-        Command(dialogs::kConnectCommand);
+        Command(ID_FILE_CONNECT);
         EXPECT_TRUE(watcher.Done());
     }
     EXPECT_TRUE(reg::StartsWithNoCase(doc->CurrentAddress(), L"\\\\")) << std::string(doc->CurrentAddress().begin(), doc->CurrentAddress().end());
@@ -374,7 +374,7 @@ TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
         });
         doc->ImportIntoCurrentKey(file, 3);
     }
-    Command(32771);  // what the import command sends when it is done
+    Command(ID_VIEW_REFRESH);  // what the import command sends when it is done
     item = tree.FindItemByPath(keys.Path(), false);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(TreeChildren(tree, item), (std::vector<std::wstring>{L"new", L"old"}));
@@ -389,7 +389,7 @@ TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
             ::SendMessageW(dlg, WM_COMMAND, ::GetDlgItem(dlg, IDYES) ? IDYES : IDOK, 0);
             return false;  // the question, then the result
         });
-        Command(app::kCommandGo);
+        Command(ID_ADDRESS_GO);
     }
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
@@ -410,24 +410,24 @@ TEST_F(MainWindowTest, RenameInATextBoxLeavesTheListAlone) {
     ASSERT_GE(row, 0);
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     ::SetFocus(::GetWindow(frame->AddressBox(), GW_CHILD));
-    Command(32780);  // F2 while typing an address
+    Command(ID_EDIT_RENAME);  // F2 while typing an address
     EXPECT_EQ(::SendMessageW(list, LVM_GETEDITCONTROL, 0, 0), 0);
     ::SetFocus(list);
-    Command(32780);  // in the list itself it renames
+    Command(ID_EDIT_RENAME);  // in the list itself it renames
     EXPECT_NE(::SendMessageW(list, LVM_GETEDITCONTROL, 0, 0), 0);
     ::SendMessageW(list, LVM_CANCELEDITLABEL, 0, 0);
     Close();
 }
 
 TEST(Accelerators, F2RenamesAsCtrlRDoes) {
-    HACCEL table = ::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(128));
+    HACCEL table = ::LoadAcceleratorsW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDR_MAIN_ACCELERATORS));
     ASSERT_NE(table, nullptr);
     ACCEL entries[128];
     int n = ::CopyAcceleratorTableW(table, entries, 128);
     bool found = false;
     for (int i = 0; i < n; ++i)
         if (entries[i].key == VK_F2 && (entries[i].fVirt & (FCONTROL | FALT | FSHIFT)) == 0) {
-            EXPECT_EQ(entries[i].cmd, 32780);
+            EXPECT_EQ(entries[i].cmd, ID_EDIT_RENAME);
             found = true;
         }
     EXPECT_TRUE(found);

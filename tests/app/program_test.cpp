@@ -61,7 +61,7 @@ TEST(TarvexProgram, OpensTheAddressOfItsCommandLine) {
     HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(test::WindowText(frame), L"Software - UVTarvex");
-    ::PostMessageW(frame, WM_COMMAND, app::kCommandExit, 0);
+    ::PostMessageW(frame, WM_COMMAND, ID_APP_EXIT, 0);
     EXPECT_EQ(tarvex.WaitForExit(20000), 0u);
 }
 

@@ -189,15 +189,15 @@ TEST(CConnectRegistryDialog, ReadsTheControlsAndKeepsTheHistory) {
     dialogs::CConnectRegistryDialog dialog(history.Path());
     ASSERT_TRUE(dialog.CreateModeless(nullptr));
     HWND dlg = dialog.Hwnd();
-    EXPECT_EQ(::IsDlgButtonChecked(dlg, dialogs::kConnectRemember), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(::IsDlgButtonChecked(dlg, IDC_CONNECT_REMEMBER), static_cast<UINT>(BST_CHECKED));
 
     // Typing stops at what the machine text can hold.
-    HWND edit = ::FindWindowExW(::GetDlgItem(dlg, dialogs::kConnectName), nullptr, L"Edit", nullptr);
+    HWND edit = ::FindWindowExW(::GetDlgItem(dlg, IDC_CONNECT_NAME), nullptr, L"Edit", nullptr);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(::SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 257);
 
-    ::SetDlgItemTextW(dlg, dialogs::kConnectName, L"fileserver");
-    ::CheckDlgButton(dlg, dialogs::kConnectRemember, BST_UNCHECKED);
+    ::SetDlgItemTextW(dlg, IDC_CONNECT_NAME, L"fileserver");
+    ::CheckDlgButton(dlg, IDC_CONNECT_REMEMBER, BST_UNCHECKED);
     ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(dialog.Ended());
     EXPECT_EQ(dialog.Result(), IDOK);
@@ -209,9 +209,9 @@ TEST(CConnectRegistryDialog, ReadsTheControlsAndKeepsTheHistory) {
 
     dialogs::CConnectRegistryDialog second(history.Path());
     ASSERT_TRUE(second.CreateModeless(nullptr));
-    HWND combo = ::GetDlgItem(second.Hwnd(), dialogs::kConnectName);
+    HWND combo = ::GetDlgItem(second.Hwnd(), IDC_CONNECT_NAME);
     ASSERT_EQ(::SendMessageW(combo, CB_GETCOUNT, 0, 0), 1);
-    ::SendMessageW(::GetDlgItem(second.Hwnd(), dialogs::kConnectAddress), IPM_SETADDRESS, 0,
+    ::SendMessageW(::GetDlgItem(second.Hwnd(), IDC_CONNECT_ADDRESS), IPM_SETADDRESS, 0,
                    MAKEIPADDRESS(192, 168, 0, 7));
     ::SendMessageW(second.Hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_EQ(reg::ConnectMachineName(second.Choice()), L"\\\\192.168.0.7");
@@ -223,7 +223,7 @@ TEST(CConnectRegistryDialog, RefusesAPastedNameTooLongForAMachine) {
     dialogs::CConnectRegistryDialog dialog(history.Path());
     ASSERT_TRUE(dialog.CreateModeless(nullptr));
     // WM_SETTEXT passes the edit limit, as a paste through other programs can.
-    ::SetDlgItemTextW(dialog.Hwnd(), dialogs::kConnectName, std::wstring(300, L'n').c_str());
+    ::SetDlgItemTextW(dialog.Hwnd(), IDC_CONNECT_NAME, std::wstring(300, L'n').c_str());
     std::wstring shown;
     test::ModalWatcher watcher([&](HWND box) {
         if (box == dialog.Hwnd()) return false;

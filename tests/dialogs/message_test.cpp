@@ -25,10 +25,10 @@ struct Places {
     RECT ok, cancel, rule;
 };
 Places TemplatePlaces() {
-    fw::Dialog plain(dialogs::kMessageDialog);
+    fw::Dialog plain(IDD_MESSAGE);
     plain.CreateModeless(nullptr);
     return {Rect(plain.Hwnd(), IDOK), Rect(plain.Hwnd(), IDCANCEL),
-            Rect(plain.Hwnd(), dialogs::kMessageRule)};
+            Rect(plain.Hwnd(), IDC_MESSAGE_RULE)};
 }
 
 TEST(CTarvexMessage, EachKindShowsItsButtons) {
@@ -54,30 +54,30 @@ TEST(CTarvexMessage, EachKindShowsItsButtons) {
         ::ShowWindow(dlg, SW_SHOW);
         EXPECT_EQ(Visible(dlg, IDOK), c.layout.ok);
         EXPECT_EQ(Visible(dlg, IDCANCEL), c.layout.cancel);
-        EXPECT_EQ(Visible(dlg, dialogs::kMessageReport), c.layout.report);
-        EXPECT_EQ(Visible(dlg, dialogs::kMessageReportHint), c.layout.reportHint);
-        EXPECT_EQ(Visible(dlg, dialogs::kMessageQuestionHint), c.layout.questionHint);
-        EXPECT_EQ(Visible(dlg, dialogs::kMessageIntro), c.layout.intro);
-        EXPECT_EQ(Visible(dlg, dialogs::kMessageRule), c.layout.rule);
-        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, dialogs::kMessageText)), L"Something to say");
-        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, dialogs::kMessageTitle)), c.title);
-        EXPECT_NE(::SendMessageW(::GetDlgItem(dlg, dialogs::kMessageIcon), STM_GETICON, 0, 0), 0);
+        EXPECT_EQ(Visible(dlg, IDC_MESSAGE_REPORT), c.layout.report);
+        EXPECT_EQ(Visible(dlg, IDC_MESSAGE_REPORT_HINT), c.layout.reportHint);
+        EXPECT_EQ(Visible(dlg, IDC_MESSAGE_QUESTION_HINT), c.layout.questionHint);
+        EXPECT_EQ(Visible(dlg, IDC_MESSAGE_INTRO), c.layout.intro);
+        EXPECT_EQ(Visible(dlg, IDC_MESSAGE_RULE), c.layout.rule);
+        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT)), L"Something to say");
+        EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TITLE)), c.title);
+        EXPECT_NE(::SendMessageW(::GetDlgItem(dlg, IDC_MESSAGE_ICON), STM_GETICON, 0, 0), 0);
 
         RECT ok = Rect(dlg, IDOK);
         if (c.kind == dialogs::kMessageQuestion) {
             EXPECT_EQ(ok.left, places.ok.left);  // OK and Cancel stay
             EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDOK)), L"&Yes");
-            EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, dialogs::kMessageIntro)),
-                      fw::LoadText(dialogs::kTextQuestionIntro));
+            EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_INTRO)),
+                      fw::LoadText(IDS_QUESTION_INTRO));
         } else {
             EXPECT_EQ(ok.left, places.cancel.left);  // OK takes Cancel's place
         }
         if (c.kind == dialogs::kMessageError) {
-            EXPECT_EQ(Rect(dlg, dialogs::kMessageReport).left, places.ok.left);
+            EXPECT_EQ(Rect(dlg, IDC_MESSAGE_REPORT).left, places.ok.left);
         }
         if (c.kind == dialogs::kMessageInformation) {
-            EXPECT_EQ(Rect(dlg, dialogs::kMessageFrame).bottom, places.rule.bottom);
-            EXPECT_EQ(Rect(dlg, dialogs::kMessageText).bottom, places.rule.bottom - 2);
+            EXPECT_EQ(Rect(dlg, IDC_MESSAGE_FRAME).bottom, places.rule.bottom);
+            EXPECT_EQ(Rect(dlg, IDC_MESSAGE_TEXT).bottom, places.rule.bottom - 2);
         }
         ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(window.Result(), IDOK);
@@ -90,7 +90,7 @@ TEST(MessageTextFor, TextElseTheSystemsMessageForTheCode) {
     // Error codes that are also text numbers of the library (132 is "Go") still get the
     // system's text for the error.
     for (DWORD code : {DWORD(ERROR_FILE_NOT_FOUND), DWORD(ERROR_SEEK_ON_DEVICE)}) {
-        ASSERT_FALSE(fw::LoadText(132).empty());
+        ASSERT_FALSE(fw::LoadText(IDS_ADDRESS_GO).empty());
         std::wstring system = dialogs::MessageTextFor(L"", code);
         wchar_t expected[260] = {};
         ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -109,8 +109,8 @@ TEST(ShowErrorMessage, ReportButtonOpensTheBugReportPage) {
     std::wstring shownText;
     {
         test::ModalWatcher watcher([&](HWND dlg) {
-            shownText = test::WindowText(::GetDlgItem(dlg, dialogs::kMessageText));
-            ::SendMessageW(dlg, WM_COMMAND, dialogs::kMessageReport, 0);
+            shownText = test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT));
+            ::SendMessageW(dlg, WM_COMMAND, IDC_MESSAGE_REPORT, 0);
             return true;
         });
         EXPECT_EQ(dialogs::ShowErrorMessage(dialogs::kMessageError, L"", ERROR_ACCESS_DENIED), IDCANCEL);
@@ -141,13 +141,13 @@ TEST(ShowErrorMessage, ReportButtonOpensTheBugReportPage) {
 namespace {
 
 TEST(LanguageLibraryResources, MainMenuCarriesTheConnectCommand) {
-    HMENU menu = ::LoadMenuW(test::UseLanguageLibrary(), MAKEINTRESOURCEW(128));
+    HMENU menu = ::LoadMenuW(test::UseLanguageLibrary(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
     ASSERT_NE(menu, nullptr);
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = MIIM_ID;
-    EXPECT_TRUE(::GetMenuItemInfoW(menu, 40002, FALSE, &info));
-    EXPECT_TRUE(::GetMenuItemInfoW(menu, 57665, FALSE, &info));
+    EXPECT_TRUE(::GetMenuItemInfoW(menu, ID_FILE_CONNECT, FALSE, &info));
+    EXPECT_TRUE(::GetMenuItemInfoW(menu, ID_APP_EXIT, FALSE, &info));
     ::DestroyMenu(menu);
 }
 

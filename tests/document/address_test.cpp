@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ids.h"
+
 namespace {
 
 using document::PageAddress;
@@ -13,13 +15,20 @@ TEST(PageAddresses, EveryTagInEitherCase) {
         unsigned caption;
     };
     const Case cases[] = {
-        {L"Cval:", document::kPageNewValue, 65072}, {L"Find:", document::kPageFind, 61345},
-        {L"Rins:", document::kPageInspector, 61290}, {L"Rsvr:", document::kPageRegistration, 61347},
-        {L"Strt:", document::kPageStartup, 61350},  {L"Rbkp:", document::kPageBackup, 61349},
-        {L"Rdef:", document::kPageOptimizer, 61348}, {L"Rini:", document::kPageIni, 61351},
-        {L"Pref:", document::kPageSettings, 65070},  {L"Brep:", document::kPageBugReport, 65071},
-        {L"Help:", document::kPageHelp, 61206},     {L"Elog:", document::kPageProblem, 61290},
-        {L"Rest:", document::kPageRestore, 65053},  {L"Edit:", document::kPageEdit, 0},
+        {L"Cval:", document::kPageNewValue, IDS_PAGE_NEW_VALUE},
+        {L"Find:", document::kPageFind, IDS_TOOL_SEARCH},
+        {L"Rins:", document::kPageInspector, IDS_REGISTRY_INSPECTOR},
+        {L"Rsvr:", document::kPageRegistration, IDS_TOOL_REGISTRATION},
+        {L"Strt:", document::kPageStartup, IDS_TOOL_STARTUP},
+        {L"Rbkp:", document::kPageBackup, IDS_TOOL_BACKUP},
+        {L"Rdef:", document::kPageOptimizer, IDS_TOOL_OPTIMIZER},
+        {L"Rini:", document::kPageIni, IDS_TOOL_INI_EDITOR},
+        {L"Pref:", document::kPageSettings, IDS_PAGE_SETTINGS},
+        {L"Brep:", document::kPageBugReport, IDS_PAGE_BUG_REPORT},
+        {L"Help:", document::kPageHelp, IDS_TAB_HELP},
+        {L"Elog:", document::kPageProblem, IDS_REGISTRY_INSPECTOR},
+        {L"Rest:", document::kPageRestore, IDS_PAGE_RESTORE},
+        {L"Edit:", document::kPageEdit, 0},
     };
     for (const Case& c : cases) {
         for (bool upper : {false, true}) {

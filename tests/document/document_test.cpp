@@ -60,8 +60,8 @@ TEST_F(DocumentTest, CreationPreparesTheInstallation) {
     EXPECT_EQ(doc->JournalFile(), folder / L"backups\\uv_index");
     EXPECT_FALSE(doc->ComputerName().empty());
     EXPECT_EQ(doc->AccountText(), doc->ComputerName() + L"\\" + doc->UserName());
-    EXPECT_EQ(doc->FixedText(61277), fw::LoadText(61277));
-    EXPECT_EQ(doc->FixedText(65067), fw::LoadText(65067));
+    EXPECT_EQ(doc->FixedText(IDS_DEFAULT_VALUE_NAME), fw::LoadText(IDS_DEFAULT_VALUE_NAME));
+    EXPECT_EQ(doc->FixedText(IDS_PARENT_KEY), fw::LoadText(IDS_PARENT_KEY));
     EXPECT_EQ(doc->Page().kind, document::kNoPage);
 }
 
@@ -90,18 +90,18 @@ TEST_F(DocumentTest, OpenStepAndAddressStep) {
     EXPECT_EQ(log.hints, (std::vector<int>{document::kHintFirstUpdate}));
 
     EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Edit:HKEY_CURRENT_USER\\Software\\\\.\\[]1"));
-    EXPECT_EQ(frame.title, fw::LoadText(61277));
+    EXPECT_EQ(frame.title, fw::LoadText(IDS_DEFAULT_VALUE_NAME));
     EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\rest:3"));
     EXPECT_EQ(doc->Page().kind, document::kPageRestore);
     EXPECT_EQ(doc->Page().number, 3u);
-    EXPECT_EQ(frame.title, fw::LoadText(65053));
+    EXPECT_EQ(frame.title, fw::LoadText(IDS_PAGE_RESTORE));
 
     // An unknown tag, or a value name beyond what a page takes, changes nothing; the user is
     // told, and the views show the value list again.
     EXPECT_TRUE(frame.errors.empty());
     EXPECT_TRUE(doc->OpenAddress(L"\\\\.\\Zzzz:1"));
     EXPECT_EQ(doc->Page().kind, document::kNoPage);
-    EXPECT_EQ(frame.title, fw::LoadText(65053));
+    EXPECT_EQ(frame.title, fw::LoadText(IDS_PAGE_RESTORE));
     EXPECT_EQ(frame.errors, (std::vector<DWORD>{ERROR_BAD_PATHNAME}));
     EXPECT_TRUE(doc->OpenAddress(document::ValuePageAddress(false, L"HKEY_CURRENT_USER", std::wstring(300, L'n'), REG_SZ)));
     EXPECT_EQ(doc->Page().kind, document::kNoPage);
@@ -190,7 +190,7 @@ TEST(DocumentJournal, StoredJournalSurvivesAStartWithAnAddress) {
 struct MessageLog {
     std::vector<std::wstring> texts;
     test::ModalWatcher watcher{[this](HWND dlg) {
-        texts.push_back(test::WindowText(::GetDlgItem(dlg, dialogs::kMessageText)));
+        texts.push_back(test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT)));
         ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
         return false;
     }};
@@ -292,7 +292,7 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     std::wstring asked;
     {
         test::ModalWatcher answer([&](HWND dlg) {
-            asked = test::WindowText(::GetDlgItem(dlg, dialogs::kMessageText));
+            asked = test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT));
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });

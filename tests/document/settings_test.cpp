@@ -27,13 +27,13 @@ TEST(Settings, FreshProfileReadsTheDefaults) {
     EXPECT_EQ(s.itemBackground[0], static_cast<COLORREF>(RGB(255, 255, 255)));
     EXPECT_EQ(s.itemBackground[1], document::LightenColor(::GetSysColor(COLOR_HIGHLIGHT), 0.9));
     // Font defaults come from the language library.
-    EXPECT_EQ(s.treeFont.name, fw::LoadText(document::kTextTreeFontName));
-    EXPECT_EQ(s.listFont.size, std::stoi(fw::LoadText(document::kTextFontSize)));
+    EXPECT_EQ(s.treeFont.name, fw::LoadText(IDS_DEFAULT_TREE_FONT));
+    EXPECT_EQ(s.listFont.size, std::stoi(fw::LoadText(IDS_DEFAULT_FONT_SIZE)));
     EXPECT_EQ(s.listFontSizeLarge, s.listFont.size + 1);
     EXPECT_EQ(s.listFontBoldLarge, 1);
-    EXPECT_EQ(s.formFont.size, std::stoi(fw::LoadText(document::kTextFormFontSize)));
+    EXPECT_EQ(s.formFont.size, std::stoi(fw::LoadText(IDS_DEFAULT_FORM_FONT_SIZE)));
     EXPECT_EQ(s.themedListBackground,
-              static_cast<COLORREF>(std::stoul(fw::LoadText(document::kTextThemedListBackground))));
+              static_cast<COLORREF>(std::stoul(fw::LoadText(IDS_DEFAULT_LIST_BACKGROUND))));
     EXPECT_EQ(s.imageSmallSize, 16);
     EXPECT_EQ(s.imageLargeSize, 24);
 }

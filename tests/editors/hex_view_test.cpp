@@ -315,7 +315,7 @@ protected:
         ui.doc->OpenAddress(document::ValuePageAddress(isNew, keys.Path(), name, type));
         return dynamic_cast<editors::CHexView*>(ui.pane->Page());
     }
-    HWND Control(editors::CHexView* v) { return ::GetDlgItem(v->Hwnd(), editors::kHexControl); }
+    HWND Control(editors::CHexView* v) { return ::GetDlgItem(v->Hwnd(), IDC_VALUE_DATA); }
     Bytes Shown(editors::CHexView* v) {
         editors::HexGetData d{0, 0, nullptr};
         ::SendMessageW(Control(v), editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d));
@@ -341,9 +341,9 @@ TEST_F(HexViewTest, NewExistingAndMissingDefaultValues) {
     editors::CHexView* v = Open(true, L"", REG_BINARY);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(Shown(v), Bytes{0});
-    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), editors::kEditorName)));
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), editors::kHexType)));
-    ::SetDlgItemTextW(v->Hwnd(), editors::kEditorName, L"fresh");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), IDC_VALUE_NAME)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), IDC_VALUE_TYPE)));
+    ::SetDlgItemTextW(v->Hwnd(), IDC_VALUE_NAME, L"fresh");
     v->Save();
     DWORD type = 0;
     EXPECT_EQ(Stored(L"fresh", type), Bytes{0});
@@ -356,9 +356,9 @@ TEST_F(HexViewTest, NewExistingAndMissingDefaultValues) {
     v = Open(false, L"odd", 0xFFFF);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(Shown(v), (Bytes{1, 2, 3}));
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), editors::kEditorName)));
-    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), editors::kHexType)));
-    EXPECT_EQ(test::WindowText(::GetDlgItem(v->Hwnd(), editors::kHexType)), L"131072");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), IDC_VALUE_NAME)));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), IDC_VALUE_TYPE)));
+    EXPECT_EQ(test::WindowText(::GetDlgItem(v->Hwnd(), IDC_VALUE_TYPE)), L"131072");
     ::SendMessageW(Control(v), WM_CHAR, L'f', 0);
     v->Save();
     EXPECT_EQ(Stored(L"odd", type), (Bytes{0xf1, 2, 3}));
@@ -370,7 +370,7 @@ TEST_F(HexViewTest, NewExistingAndMissingDefaultValues) {
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(::IsWindowEnabled(Control(v)));
     EXPECT_EQ(Shown(v), Bytes{0});
-    EXPECT_EQ(test::WindowText(::GetDlgItem(v->Hwnd(), editors::kHexType)), L"0");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(v->Hwnd(), IDC_VALUE_TYPE)), L"0");
 
     // A named value that is gone: the control is disabled and OK writes nothing.
     v = Open(false, L"gone", REG_BINARY);
@@ -390,7 +390,7 @@ TEST_F(HexViewTest, ContextMenuFollowsTheControl) {
     ASSERT_NE(v, nullptr);
     auto grey = [](HMENU m, UINT id) { return (::GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
     auto menuFor = [&](auto check) {
-        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
+        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_EDIT_BOX_MENU));
         ASSERT_NE(menu, nullptr);
         HMENU popup = ::GetSubMenu(menu, 0);
         v->PrepareEditMenu(popup);
@@ -398,26 +398,26 @@ TEST_F(HexViewTest, ContextMenuFollowsTheControl) {
         ::DestroyMenu(menu);
     };
     menuFor([&](HMENU m) {
-        EXPECT_TRUE(grey(m, 57643));  // nothing to undo
-        EXPECT_TRUE(grey(m, 32781));  // no byte range
+        EXPECT_TRUE(grey(m, ID_EDIT_UNDO));  // nothing to undo
+        EXPECT_TRUE(grey(m, ID_EDIT_DELETE));  // no byte range
     });
     {
         Keys shift({{VK_SHIFT, 0x80}});
         ::SendMessageW(Control(v), WM_KEYDOWN, VK_RIGHT, 0);
     }
-    menuFor([&](HMENU m) { EXPECT_FALSE(grey(m, 32781)); });
-    v->EditCommand(57635);  // cut: copied, then removed
+    menuFor([&](HMENU m) { EXPECT_FALSE(grey(m, ID_EDIT_DELETE)); });
+    v->EditCommand(ID_EDIT_CUT);  // cut: copied, then removed
     EXPECT_EQ(Shown(v), (Bytes{3, 4}));
     menuFor([&](HMENU m) {
-        EXPECT_FALSE(grey(m, 57643));
-        EXPECT_FALSE(grey(m, 57637));
+        EXPECT_FALSE(grey(m, ID_EDIT_UNDO));
+        EXPECT_FALSE(grey(m, ID_EDIT_PASTE));
     });
-    v->EditCommand(57637);  // pasted back before the caret's byte
+    v->EditCommand(ID_EDIT_PASTE);  // pasted back before the caret's byte
     EXPECT_EQ(Shown(v), (Bytes{1, 2, 3, 4}));
-    v->EditCommand(57643);
-    v->EditCommand(57643);
+    v->EditCommand(ID_EDIT_UNDO);
+    v->EditCommand(ID_EDIT_UNDO);
     EXPECT_EQ(Shown(v), (Bytes{1, 2, 3, 4}));  // undone twice: as read
-    v->EditCommand(57644);
+    v->EditCommand(ID_EDIT_REDO);
     EXPECT_EQ(Shown(v), (Bytes{3, 4}));
 }
 
@@ -451,7 +451,7 @@ TEST_F(HexViewTest, EmptyValuesAndRefusedWrites) {
         Keys shift({{VK_SHIFT, 0x80}});
         ::SendMessageW(Control(v), WM_KEYDOWN, VK_RIGHT, 0);
     }
-    v->EditCommand(32781);
+    v->EditCommand(ID_EDIT_DELETE);
     EXPECT_TRUE(Shown(v).empty());
     ::SendDlgItemMessageW(v->Hwnd(), IDOK, BM_CLICK, 0, 0);
     MSG msg;
@@ -463,7 +463,7 @@ TEST_F(HexViewTest, EmptyValuesAndRefusedWrites) {
     // with the bytes typed.
     v = Open(true, L"", REG_BINARY);
     ASSERT_NE(v, nullptr);
-    ::SetDlgItemTextW(v->Hwnd(), editors::kEditorName, L"two");
+    ::SetDlgItemTextW(v->Hwnd(), IDC_VALUE_NAME, L"two");
     ::SendMessageW(Control(v), WM_CHAR, L'9', 0);
     int messages = 0;
     {

@@ -92,7 +92,7 @@ protected:
         doc->OpenAddress(document::ValuePageAddress(isNew, keys.Path(), name, type));
         return dynamic_cast<Page*>(pane->Page());
     }
-    std::wstring Data(editors::CValuePage* e) { return test::WindowText(::GetDlgItem(e->Hwnd(), editors::kEditorData)); }
+    std::wstring Data(editors::CValuePage* e) { return test::WindowText(::GetDlgItem(e->Hwnd(), IDC_VALUE_DATA)); }
     Bytes Stored(const std::wstring& name, DWORD& type) {
         Bytes data(1024);
         DWORD size = 1024;
@@ -113,14 +113,14 @@ TEST_F(ValueEditorTest, NumberShowsSwitchesAndWritesBackTheSameBytes) {
     editors::CDwordView* e = Open<editors::CDwordView>(false, L"n", REG_DWORD);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Data(e), L"4294967295");
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(e->Hwnd(), editors::kEditorName)));
-    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorHex, BN_CLICKED), 0);
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(e->Hwnd(), IDC_VALUE_NAME)));
+    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_VALUE_HEX, BN_CLICKED), 0);
     EXPECT_EQ(Data(e), L"FFFFFFFF");
     // Typing "g" in hexadecimal: taken away again.
-    HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
+    HWND data = ::GetDlgItem(e->Hwnd(), IDC_VALUE_DATA);
     ::SetWindowTextW(data, L"FFg");
     ::SendMessageW(data, EM_SETSEL, 3, 3);
-    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorData, EN_CHANGE), reinterpret_cast<LPARAM>(data));
+    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_VALUE_DATA, EN_CHANGE), reinterpret_cast<LPARAM>(data));
     EXPECT_EQ(Data(e), L"FF");
     ::SetWindowTextW(data, L"FFFFFFFF");
     ASSERT_TRUE(e->Save());
@@ -141,7 +141,7 @@ TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
     auto warningOf = [&](auto action) {
         std::wstring warned;
         test::ModalWatcher watcher([&](HWND dlg) {
-            warned = test::WindowText(::GetDlgItem(dlg, 1023));
+            warned = test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT));
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
@@ -155,15 +155,15 @@ TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
         const wchar_t* typed;
         UINT message;
     } refused[] = {
-        {false, L"4294967296", editors::kTextNumberTooLarge}, {false, L"", editors::kTextNotANumber},
-        {false, L"12ab", editors::kTextNotANumber},           {true, L"", editors::kTextNotANumber},
-        {true, L"12G4", editors::kTextNotANumber},            {true, L"x", editors::kTextNotANumber},
+        {false, L"4294967296", IDS_NUMBER_TOO_LARGE}, {false, L"", IDS_NOT_A_NUMBER},
+        {false, L"12ab", IDS_NOT_A_NUMBER},           {true, L"", IDS_NOT_A_NUMBER},
+        {true, L"12G4", IDS_NOT_A_NUMBER},            {true, L"x", IDS_NOT_A_NUMBER},
     };
     for (const auto& c : refused) {
-        ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"1");
+        ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"1");
         ::SendMessageW(e->Hwnd(), WM_COMMAND,
-                       MAKEWPARAM(c.hex ? editors::kEditorHex : editors::kEditorDecimal, BN_CLICKED), 0);
-        ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, c.typed);
+                       MAKEWPARAM(c.hex ? IDC_VALUE_HEX : IDC_VALUE_DECIMAL, BN_CLICKED), 0);
+        ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, c.typed);
         bool saved = true;
         EXPECT_EQ(warningOf([&] { saved = e->Save(); }), fw::LoadText(c.message)) << c.typed;
         EXPECT_FALSE(saved) << c.typed;  // refused; the page keeps the text
@@ -173,20 +173,20 @@ TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
 
     // A switch to hexadecimal from a decimal text that does not fit: refused, and the page stays
     // in decimal with the text as it was.
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"1");
-    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorDecimal, BN_CLICKED), 0);
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"4294967296");
-    ::CheckRadioButton(e->Hwnd(), editors::kEditorDecimal, editors::kEditorHex, editors::kEditorHex);
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"1");
+    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_VALUE_DECIMAL, BN_CLICKED), 0);
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"4294967296");
+    ::CheckRadioButton(e->Hwnd(), IDC_VALUE_DECIMAL, IDC_VALUE_HEX, IDC_VALUE_HEX);
     EXPECT_EQ(warningOf([&] {
-                  ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorHex, BN_CLICKED), 0);
+                  ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_VALUE_HEX, BN_CLICKED), 0);
               }),
-              fw::LoadText(editors::kTextNumberTooLarge));
+              fw::LoadText(IDS_NUMBER_TOO_LARGE));
     EXPECT_EQ(Data(e), L"4294967296");
-    EXPECT_EQ(::IsDlgButtonChecked(e->Hwnd(), editors::kEditorDecimal), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(::IsDlgButtonChecked(e->Hwnd(), IDC_VALUE_DECIMAL), static_cast<UINT>(BST_CHECKED));
 
     // A number written back swaps again: 16909060 is 01 02 03 04 as a big-endian value.
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"16909060");
-    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(editors::kEditorHex, BN_CLICKED), 0);
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"16909060");
+    ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_VALUE_HEX, BN_CLICKED), 0);
     EXPECT_EQ(Data(e), L"1020304");
     ASSERT_TRUE(e->Save());
     EXPECT_EQ(Stored(L"be", type), (Bytes{1, 2, 3, 4}));
@@ -248,7 +248,7 @@ TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
     }
     e = Open(false, L"unended", REG_SZ);
     ASSERT_NE(e, nullptr);
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"abcd");
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"abcd");
     ASSERT_TRUE(e->Save());
     EXPECT_EQ(Stored(L"unended", type), Wide(std::wstring(L"abcd\0", 5)));
 }
@@ -278,7 +278,7 @@ TEST_F(ValueEditorTest, UntouchedTextWritesNothingAndEditsKeepLoneBreaks) {
     // Typed at the end of the list: the lone LF inside the first string stays where it was.
     editors::CStringView* e = Open(false, L"multi", REG_MULTI_SZ);
     ASSERT_NE(e, nullptr);
-    HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
+    HWND data = ::GetDlgItem(e->Hwnd(), IDC_VALUE_DATA);
     ::SendMessageW(data, EM_SETSEL, -1, -1);
     ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"d"));
     ASSERT_TRUE(e->Save());
@@ -290,9 +290,9 @@ TEST_F(ValueEditorTest, UntouchedTextWritesNothingAndEditsKeepLoneBreaks) {
 TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
     editors::CStringView* e = Open(true, L"", REG_SZ);
     ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(e->Hwnd(), editors::kEditorName)));
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorName, L"fresh");
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"hello");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(e->Hwnd(), IDC_VALUE_NAME)));
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_NAME, L"fresh");
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"hello");
     ASSERT_TRUE(e->Save());
     DWORD type = 0;
     EXPECT_EQ(Stored(L"fresh", type), Wide(std::wstring(L"hello\0", 6)));
@@ -301,8 +301,8 @@ TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
     // The same name again: refused, the page stays open with the input.
     e = Open(true, L"", REG_SZ);
     ASSERT_NE(e, nullptr);
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorName, L"fresh");
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"other");
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_NAME, L"fresh");
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"other");
     {
         test::ModalWatcher watcher([](HWND dlg) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
@@ -323,9 +323,9 @@ TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
 TEST_F(ValueEditorTest, TextBoxMenuFollowsTheBox) {
     editors::CStringView* e = Open(true, L"", REG_SZ);
     ASSERT_NE(e, nullptr);
-    HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
+    HWND data = ::GetDlgItem(e->Hwnd(), IDC_VALUE_DATA);
     auto menuFor = [&](auto check) {
-        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(169));
+        HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_EDIT_BOX_MENU));
         ASSERT_NE(menu, nullptr);
         HMENU popup = ::GetSubMenu(menu, 0);
         e->PrepareEditMenu(popup);
@@ -335,36 +335,36 @@ TEST_F(ValueEditorTest, TextBoxMenuFollowsTheBox) {
     auto present = [](HMENU m, UINT id) { return ::GetMenuState(m, id, MF_BYCOMMAND) != static_cast<UINT>(-1); };
     auto grey = [](HMENU m, UINT id) { return (::GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
     menuFor([&](HMENU m) {
-        EXPECT_FALSE(present(m, 57644));  // no redo yet
-        EXPECT_TRUE(grey(m, 57634));      // nothing selected
-        EXPECT_TRUE(grey(m, 32781));
+        EXPECT_FALSE(present(m, ID_EDIT_REDO));  // no redo yet
+        EXPECT_TRUE(grey(m, ID_EDIT_COPY));      // nothing selected
+        EXPECT_TRUE(grey(m, ID_EDIT_DELETE));
     });
     ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed"));
     ::SendMessageW(data, EM_SETSEL, 0, 2);
     menuFor([&](HMENU m) {
-        EXPECT_FALSE(grey(m, 57634));
-        EXPECT_FALSE(grey(m, 57643));  // the typing can be undone
+        EXPECT_FALSE(grey(m, ID_EDIT_COPY));
+        EXPECT_FALSE(grey(m, ID_EDIT_UNDO));  // the typing can be undone
     });
-    e->EditCommand(32781);  // delete the selection
+    e->EditCommand(ID_EDIT_DELETE);  // delete the selection
     EXPECT_EQ(test::WindowText(data), L"ped");
-    e->EditCommand(57643);  // undo
+    e->EditCommand(ID_EDIT_UNDO);  // undo
     EXPECT_EQ(test::WindowText(data), L"typed");
     menuFor([&](HMENU m) {
-        EXPECT_FALSE(present(m, 57643));  // now the step is a redo
-        EXPECT_TRUE(present(m, 57644));
+        EXPECT_FALSE(present(m, ID_EDIT_UNDO));  // now the step is a redo
+        EXPECT_TRUE(present(m, ID_EDIT_REDO));
     });
-    e->EditCommand(57644);
+    e->EditCommand(ID_EDIT_REDO);
     EXPECT_EQ(test::WindowText(data), L"ped");
 }
 
 TEST_F(ValueEditorTest, TypedLinesBecomeStringsAndOkClosesThePage) {
     editors::CStringView* e = Open(true, L"", REG_MULTI_SZ);
     ASSERT_NE(e, nullptr);
-    HWND data = ::GetDlgItem(e->Hwnd(), editors::kEditorData);
+    HWND data = ::GetDlgItem(e->Hwnd(), IDC_VALUE_DATA);
     wchar_t cls[32] = {};
     ::GetClassNameW(data, cls, 32);
     EXPECT_EQ(::lstrcmpiW(cls, MSFTEDIT_CLASS), 0) << cls;  // a rich edit box
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorName, L"lines");
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_NAME, L"lines");
     ::SetFocus(data);
     // Typed as keys arrive: Enter as its key press, the rest as characters.
     for (wchar_t c : std::wstring(L"one\rtwo\r\rthree")) {
@@ -386,7 +386,7 @@ TEST_F(ValueEditorTest, TypedLinesBecomeStringsAndOkClosesThePage) {
     e = Open(false, L"lines", REG_MULTI_SZ);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->DataText(), L"one\r\ntwo\r\nthree");
-    ::SetDlgItemTextW(e->Hwnd(), editors::kEditorData, L"changed");
+    ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"changed");
     ::SendDlgItemMessageW(e->Hwnd(), IDCANCEL, BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(pane->Page(), nullptr);

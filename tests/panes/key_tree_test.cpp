@@ -92,7 +92,7 @@ TEST_F(KeyTreeTest, ThousandsOfSubkeysReadOnceAndSorted) {
     ::SendMessageW(Tree().Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(many));
     EXPECT_EQ(Children(many).size(), 2000u);  // read once
     Tree().SetCommandItem(many);
-    Tree().OnCommand(32771);  // refresh reads them again
+    Tree().OnCommand(ID_VIEW_REFRESH);  // refresh reads them again
     EXPECT_EQ(Children(many).size(), 2001u);
 }
 
@@ -102,10 +102,10 @@ TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
     HTREEITEM top = Tree().FindItemByPath(keys.Path(), true);
     ASSERT_NE(top, nullptr);
     Tree().SetCommandItem(top);
-    Tree().OnCommand(32785);
+    Tree().OnCommand(ID_EDIT_NEW_KEY);
     Type(nullptr);  // cancelled: the proposed name is kept
     Tree().SetCommandItem(top);
-    Tree().OnCommand(32785);
+    Tree().OnCommand(ID_EDIT_NEW_KEY);
     Type(nullptr);
     HKEY k = nullptr;
     for (const wchar_t* name : {L"New Key N#1", L"New Key N#2"}) {
@@ -118,7 +118,7 @@ TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
     std::wstring warned;
     {
         test::ModalWatcher watcher([&](HWND dlg) {
-            warned = test::WindowText(::GetDlgItem(dlg, 1023));
+            warned = test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT));
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
@@ -126,7 +126,7 @@ TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
         ::SendMessageW(Tree().Hwnd(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(alpha));
         Type(L"BETA");
     }
-    EXPECT_EQ(warned, fw::LoadText(61301));
+    EXPECT_EQ(warned, fw::LoadText(IDS_NAME_TAKEN));
     EXPECT_EQ(Tree().ItemText(alpha), L"Alpha");
     ::SendMessageW(Tree().Hwnd(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(alpha));
     Type(L"Gamma");
@@ -135,7 +135,7 @@ TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
     ::RegCloseKey(k);
 
     Tree().SetCommandItem(alpha);
-    Tree().OnCommand(32781);
+    Tree().OnCommand(ID_EDIT_DELETE);
     EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"Gamma", 0, KEY_READ, &k), ERROR_SUCCESS);
     EXPECT_EQ(Tree().FindItemByPath(keys.Path() + L"\\Gamma", false), nullptr);
     // create, create, rename, delete
@@ -149,12 +149,12 @@ TEST_F(KeyTreeTest, ANewKeyBecomesTheCurrentKey) {
     ASSERT_NE(top, nullptr);
     Go(keys.Path());
     Tree().SetCommandItem(top);
-    Tree().OnCommand(32785);
+    Tree().OnCommand(ID_EDIT_NEW_KEY);
     Type(L"Fresh");
     EXPECT_EQ(doc->CurrentAddress(), keys.Path() + L"\\Fresh");
     // A new value from the tree is meant for the new key.
     Tree().SetCommandItem(Selected());
-    Tree().OnCommand(32809);
+    Tree().OnCommand(ID_NEW_STRING_VALUE);
     EXPECT_EQ(doc->Page().text, keys.Path() + L"\\Fresh");
     EXPECT_EQ(doc->Page().number, 1u);
 }
@@ -179,7 +179,7 @@ TEST_F(KeyTreeTest, ANameWithABackslashMakesNoKeys) {
     HTREEITEM top = Tree().FindItemByPath(keys.Path(), true);
     ASSERT_NE(top, nullptr);
     Tree().SetCommandItem(top);
-    Tree().OnCommand(32785);
+    Tree().OnCommand(ID_EDIT_NEW_KEY);
     {
         test::ModalWatcher watcher([](HWND dlg) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
@@ -201,14 +201,14 @@ TEST_F(KeyTreeTest, ADeclinedCutPasteLeavesTheSourceInTheTree) {
     HTREEITEM dst = Tree().FindItemByPath(keys.Path() + L"\\dst", true);
     ASSERT_TRUE(k && dst);
     Tree().SetCommandItem(k);
-    Tree().OnCommand(57635);
+    Tree().OnCommand(ID_EDIT_CUT);
     Tree().SetCommandItem(dst);
     {
         test::ModalWatcher no([](HWND dlg) {
             ::SendMessageW(dlg, WM_COMMAND, reg::kAnswerNo, 0);
             return true;
         });
-        Tree().OnCommand(57637);
+        Tree().OnCommand(ID_EDIT_PASTE);
         EXPECT_TRUE(no.Done());  // the replace question was asked
     }
     EXPECT_NE(Tree().FindItemByPath(keys.Path() + L"\\src\\k", false), nullptr);
@@ -227,13 +227,13 @@ TEST_F(KeyTreeTest, RootKeysCannotBeDragged) {
     drag.itemNew.hItem = root;
     std::wstring warned;
     test::ModalWatcher watcher([&](HWND dlg) {
-        warned = test::WindowText(::GetDlgItem(dlg, 1023));
+        warned = test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT));
         ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
         return true;
     });
     LRESULT result = 0;
     Tree().OnNotify(&drag.hdr, result);
-    EXPECT_EQ(warned, fw::LoadText(61300));
+    EXPECT_EQ(warned, fw::LoadText(IDS_ROOT_NOT_MOVABLE));
 }
 
 TEST_F(KeyTreeTest, DraggingKeysOntoOtherKeys) {
@@ -356,9 +356,9 @@ TEST_F(KeyTreeTest, ComputerPicturesAreIcons361And364) {
     auto picture = [&](int index) {
         return Pixels([&](HDC dc) { ::ImageList_Draw(images, index, dc, 0, 0, ILD_NORMAL); });
     };
-    EXPECT_NE(icon(361), icon(364));
-    EXPECT_EQ(picture(panes::kPictureComputer), icon(361));
-    EXPECT_EQ(picture(panes::kPictureComputerFailed), icon(364));
+    EXPECT_NE(icon(IDI_COMPUTER), icon(IDI_COMPUTER_FAILED));
+    EXPECT_EQ(picture(panes::kPictureComputer), icon(IDI_COMPUTER));
+    EXPECT_EQ(picture(panes::kPictureComputerFailed), icon(IDI_COMPUTER_FAILED));
 }
 
 TEST_F(KeyTreeTest, TheTreeFontAndThemedBackgroundFromTheSettings) {
@@ -409,12 +409,12 @@ TEST_F(KeyTreeTest, CopyKeyNamePutsTheFullPathOnTheClipboard) {
     ::SendMessageW(Tree().Hwnd(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
     Tree().SetCommandItem(item);
     std::vector<UINT> ids = MenuShownBy([&] { Tree().ShowContextMenuAt(POINT{0, 0}, true); });
-    auto copy = std::find(ids.begin(), ids.end(), 57634u);
+    auto copy = std::find(ids.begin(), ids.end(), static_cast<UINT>(ID_EDIT_COPY));
     ASSERT_NE(copy, ids.end());
     ASSERT_NE(copy + 1, ids.end());
-    EXPECT_EQ(copy[1], panes::kCmdCopyKeyName);
+    EXPECT_EQ(copy[1], ID_EDIT_COPY_KEY_NAME);
     Tree().SetCommandItem(item);
-    Tree().OnCommand(panes::kCmdCopyKeyName);
+    Tree().OnCommand(ID_EDIT_COPY_KEY_NAME);
     ASSERT_TRUE(::OpenClipboard(nullptr));
     HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
     std::wstring text = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : L"";
@@ -445,7 +445,7 @@ TEST_F(KeyTreeTest, CopyKeyNamePutsTheFullPathOnTheClipboard) {
             return true;
         });
         Tree().SetCommandItem(item);
-        Tree().OnCommand(panes::kCmdCopyKeyName);
+        Tree().OnCommand(ID_EDIT_COPY_KEY_NAME);
     }
     ::SetEvent(release);
     ::WaitForSingleObject(thread, 10000);
@@ -564,7 +564,7 @@ TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
 
     // Forget: off the list, disconnected, gone from the tree.
     Tree().SetCommandItem(server);
-    Tree().OnCommand(32862);
+    Tree().OnCommand(ID_FILE_FORGET_COMPUTER);
     EXPECT_FALSE(doc->Machines().Contains(L"SERVER"));
     EXPECT_EQ(FakeServer::cancelled, (std::vector<std::wstring>{L"\\\\SERVER"}));
     EXPECT_EQ(Tree().FindItemByPath(L"\\\\SERVER", false), nullptr);

@@ -66,12 +66,12 @@ TEST_F(ValueListTest, RowsOfAKeyWithoutValues) {
     Open(keys.Path());
     ASSERT_EQ(::SendMessageW(List().Hwnd(), LVM_GETITEMCOUNT, 0, 0), 3);
     EXPECT_EQ(Text(0, 0), L"../");
-    EXPECT_EQ(Text(0, 1), fw::LoadText(65067));
-    EXPECT_EQ(Text(1, 0), fw::LoadText(61277));
+    EXPECT_EQ(Text(0, 1), fw::LoadText(IDS_PARENT_KEY));
+    EXPECT_EQ(Text(1, 0), fw::LoadText(IDS_DEFAULT_VALUE_NAME));
     EXPECT_EQ(Text(1, 1), L"REG_SZ");
-    EXPECT_EQ(Text(1, 5), fw::LoadText(61278));
+    EXPECT_EQ(Text(1, 5), fw::LoadText(IDS_VALUE_NOT_SET));
     EXPECT_EQ(Text(2, 0), L"child");
-    EXPECT_EQ(Text(2, 1), fw::LoadText(61319));
+    EXPECT_EQ(Text(2, 1), fw::LoadText(IDS_KEY_WORD));
     EXPECT_EQ(Text(2, 4), L"rwe");
 
     // Without keys: only the unset default value.
@@ -98,18 +98,18 @@ TEST_F(ValueListTest, CustomTypesKeepTheirTypeWhenOpened) {
     EXPECT_EQ(Text(odd, 1), L"CUSTOM TYPE - 131072");
     EXPECT_EQ(List().Rows()[static_cast<size_t>(odd)].image, reg::kImageCustomType);
     Select(Row(L"small"));
-    List().OnCommand(panes::kCmdOpen);
+    List().OnCommand(ID_EDIT_OPEN);
     EXPECT_EQ(doc->Page().kind, document::kPageEdit);
     EXPECT_EQ(doc->Page().number, 0x1234u);  // the type, not the image 11
     Open(keys.Path());
     Select(Row(L"odd"));
-    List().OnCommand(panes::kCmdOpen);
+    List().OnCommand(ID_EDIT_OPEN);
     EXPECT_EQ(doc->Page().valueName, L"odd");
     EXPECT_EQ(doc->Page().number, 0xFFFFu);  // too wide for the address: the editor reads it
     // The unset default value opens the new-value editor for text.
     Open(keys.Path());
-    Select(Row(fw::LoadText(61277)));
-    List().OnCommand(panes::kCmdOpen);
+    Select(Row(fw::LoadText(IDS_DEFAULT_VALUE_NAME)));
+    List().OnCommand(ID_EDIT_OPEN);
     EXPECT_EQ(doc->Page().kind, document::kPageNewValue);
     EXPECT_EQ(doc->Page().number, 1u);
 }
@@ -117,18 +117,18 @@ TEST_F(ValueListTest, CustomTypesKeepTheirTypeWhenOpened) {
 TEST_F(ValueListTest, ColumnsHideAndShow) {
     Open(keys.Path());
     EXPECT_EQ(List().ColumnCount(), 6);
-    List().OnCommand(panes::kCmdShowType);
+    List().OnCommand(ID_COLUMNS_TYPE);
     EXPECT_EQ(doc->CurrentSettings().columns.type, -1);
     EXPECT_EQ(List().ColumnCount(), 5);
-    List().OnCommand(panes::kCmdShowType);
+    List().OnCommand(ID_COLUMNS_TYPE);
     ASSERT_EQ(List().ColumnCount(), 6);
     EXPECT_EQ(List().Columns()[1].column, reg::ValueColumn::Type);
     EXPECT_EQ(::SendMessageW(List().Hwnd(), LVM_GETCOLUMNWIDTH, 1, 0), 65);
-    List().OnCommand(panes::kCmdShowOwner);
+    List().OnCommand(ID_COLUMNS_OWNER);
     EXPECT_EQ(List().ColumnCount(), 7);
     EXPECT_EQ(doc->CurrentSettings().columns.owner, 5);
     bool enabled = false, checked = false;
-    ASSERT_TRUE(List().CommandState(panes::kCmdShowOwner, enabled, checked));
+    ASSERT_TRUE(List().CommandState(ID_COLUMNS_OWNER, enabled, checked));
     EXPECT_TRUE(checked);
 }
 
@@ -138,7 +138,7 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
     ::RegSetValueExW(keys.Handle(), L"b", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
     Open(keys.Path());
     Select(-1);
-    List().OnCommand(panes::kCmdNewKey);
+    List().OnCommand(ID_EDIT_NEW_KEY);
     int fresh = Row(L"New Key N#1");
     ASSERT_GE(fresh, 0);
     EndEdit(fresh, nullptr);  // a cancelled edit keeps the default name
@@ -146,7 +146,7 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"New Key N#1", 0, KEY_READ, &k), ERROR_SUCCESS);
     ::RegCloseKey(k);
     Select(-1);
-    List().OnCommand(panes::kCmdNewKey);
+    List().OnCommand(ID_EDIT_NEW_KEY);
     EXPECT_GE(Row(L"New Key N#2"), 0);
     EndEdit(Row(L"New Key N#2"), L"Named");
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"Named", 0, KEY_READ, &k), ERROR_SUCCESS);
@@ -157,23 +157,23 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
     std::wstring warned;
     {
         test::ModalWatcher watcher([&](HWND dlg) {
-            warned = test::WindowText(::GetDlgItem(dlg, 1023));
+            warned = test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT));
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
         EndEdit(Row(L"a"), L"B");
     }
-    EXPECT_EQ(warned, fw::LoadText(61301));
+    EXPECT_EQ(warned, fw::LoadText(IDS_NAME_TAKEN));
     EndEdit(Row(L"a"), L"c");
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"c"));
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"a"));
 
     Select(Row(L"c"));
-    List().OnCommand(panes::kCmdDelete);
+    List().OnCommand(ID_EDIT_DELETE);
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"c"));
     EXPECT_LT(Row(L"c"), 0);
     Select(Row(L"Named"));
-    List().OnCommand(panes::kCmdDelete);
+    List().OnCommand(ID_EDIT_DELETE);
     EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"Named", 0, KEY_READ, &k), ERROR_SUCCESS);
     EXPECT_LT(Row(L"Named"), 0);
     EXPECT_EQ(doc->Journal().Actions().size(), 5u);  // 2 creates, rename, 2 deletes
@@ -200,13 +200,13 @@ TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
     ::RegSetKeyValueW(keys.Handle(), L"from", L"three", REG_DWORD, &n, 4);
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
-    ASSERT_TRUE(List().OnCommand(panes::kCmdCopy));
+    ASSERT_TRUE(List().OnCommand(ID_EDIT_COPY));
     Select(Row(L"sub"));
-    ASSERT_TRUE(List().OnCommand(panes::kCmdCut));
+    ASSERT_TRUE(List().OnCommand(ID_EDIT_CUT));
     EXPECT_TRUE(List().Rows()[static_cast<size_t>(Row(L"sub"))].cut);
     Open(keys.Path() + L"\\to");
     Select(-1);
-    ASSERT_TRUE(List().OnCommand(panes::kCmdPaste));
+    ASSERT_TRUE(List().OnCommand(ID_EDIT_PASTE));
     EXPECT_GE(Row(L"sub"), 0);  // the list follows the paste's hints
     HKEY moved = nullptr;
     ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"to\\sub", 0, KEY_READ, &moved), ERROR_SUCCESS);
@@ -215,10 +215,10 @@ TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
     // The copied value went before the cut replaced the clipboard; copy it again and paste.
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
-    List().OnCommand(panes::kCmdCopy);
+    List().OnCommand(ID_EDIT_COPY);
     Open(keys.Path() + L"\\to");
     Select(-1);
-    List().OnCommand(panes::kCmdPaste);
+    List().OnCommand(ID_EDIT_PASTE);
     EXPECT_GE(Row(L"three"), 0);
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\from", L"three"));  // a copy
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\to", L"three"));
@@ -233,7 +233,7 @@ TEST_F(ValueListTest, AFailedOrRefusedItemLeavesNoRow) {
     ::RegSetKeyValueW(keys.Handle(), L"from", L"three", REG_DWORD, &n, 4);
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
-    ASSERT_TRUE(List().OnCommand(panes::kCmdCopy));
+    ASSERT_TRUE(List().OnCommand(ID_EDIT_COPY));
     ::RegDeleteKeyValueW(keys.Handle(), L"from", L"three");
     Open(keys.Path() + L"\\to");
     const size_t rows = List().Rows().size();
@@ -243,14 +243,14 @@ TEST_F(ValueListTest, AFailedOrRefusedItemLeavesNoRow) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
-        List().OnCommand(panes::kCmdPaste);
+        List().OnCommand(ID_EDIT_PASTE);
         EXPECT_TRUE(error.Done());
     }
     EXPECT_EQ(List().Rows().size(), rows);
     EXPECT_EQ(::SendMessageW(List().Hwnd(), LVM_GETITEMCOUNT, 0, 0), static_cast<LRESULT>(rows));
 
     // A new key typed as "a\b" is refused: no key, no row, nothing recorded.
-    List().OnCommand(panes::kCmdNewKey);
+    List().OnCommand(ID_EDIT_NEW_KEY);
     {
         test::ModalWatcher error([](HWND dlg) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
@@ -286,7 +286,7 @@ TEST_F(ValueListTest, RowColoursAlternateInReportViewOnly) {
     EXPECT_EQ(bg, doc->CurrentSettings().itemBackground[0]);
     draw(CDDS_ITEMPREPAINT, 1, bg);
     EXPECT_EQ(bg, doc->CurrentSettings().itemBackground[1]);
-    List().OnCommand(panes::kCmdListView);
+    List().OnCommand(ID_VIEW_LIST);
     EXPECT_EQ(draw(CDDS_PREPAINT, 0, bg), CDRF_DODEFAULT);
 }
 
@@ -423,7 +423,7 @@ TEST_F(ValueListTest, KeyHintsTouchOnlyTheRowsOfTheKeyTheyName) {
 TEST_F(ValueListTest, NewKeyModeEndsWhenTheEditedRowIsGone) {
     Open(keys.Path());
     Select(-1);
-    List().OnCommand(panes::kCmdNewKey);
+    List().OnCommand(ID_EDIT_NEW_KEY);
     // The edit ends on a row that a refresh took away.
     NMLVDISPINFOW end{};
     end.hdr.hwndFrom = List().Hwnd();
@@ -464,7 +464,7 @@ TEST_F(ValueListTest, ARemoteMachinesRootRowKeepsTheMachinePrefix) {
     int row = Row(L"HKEY_CURRENT_USER");
     ASSERT_GE(row, 0);
     Select(row);
-    List().OnCommand(panes::kCmdOpen);
+    List().OnCommand(ID_EDIT_OPEN);
     EXPECT_EQ(doc->CurrentAddress(), L"\\\\SERVER\\HKEY_CURRENT_USER");
 }
 

@@ -250,11 +250,11 @@ TEST_F(ClipboardTest, ReplaceQuestionWindow) {
     ASSERT_TRUE(dialog.CreateModeless(nullptr));
     HWND dlg = dialog.Hwnd();
     EXPECT_EQ(test::WindowText(dlg), L"Confirm value Replace");
-    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1000)), L"This key already holds a value named \"Path\".");
-    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1002)), L"10 bytes");
-    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1003)), L"Type: REG_SZ");
-    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1006)), L"44 bytes");
-    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, 1007)), L"Type: REG_EXPAND_SZ");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDC_REPLACE_QUESTION)), L"This key already holds a value named \"Path\".");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDC_REPLACE_OLD_SIZE)), L"10 bytes");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDC_REPLACE_OLD_TYPE)), L"Type: REG_SZ");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDC_REPLACE_NEW_SIZE)), L"44 bytes");
+    EXPECT_EQ(test::WindowText(::GetDlgItem(dlg, IDC_REPLACE_NEW_TYPE)), L"Type: REG_EXPAND_SZ");
     ::ShowWindow(dlg, SW_SHOW);
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dlg, reg::kAnswerYesToAll)));
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dlg, reg::kAnswerNoToAll)));
@@ -267,7 +267,7 @@ TEST_F(ClipboardTest, ReplaceQuestionWindow) {
     ASSERT_TRUE(keyDialog.CreateModeless(nullptr));
     ::ShowWindow(keyDialog.Hwnd(), SW_SHOW);
     EXPECT_EQ(test::WindowText(keyDialog.Hwnd()), L"Confirm key Replace");
-    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(keyDialog.Hwnd(), 1002)));  // no size for a key
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(keyDialog.Hwnd(), IDC_REPLACE_OLD_SIZE)));  // no size for a key
     EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(keyDialog.Hwnd(), reg::kAnswerYesToAll)));
     ::SendMessageW(keyDialog.Hwnd(), WM_COMMAND, reg::kAnswerYesToAll, 0);
 }

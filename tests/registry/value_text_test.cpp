@@ -66,13 +66,13 @@ TEST(ValueColumns, SettingsChooseColumnsAndTakeTheirIndex) {
 
 TEST(ChangedText, LocalTimeOrTheFixedTexts) {
     test::UseLanguageLibrary();
-    EXPECT_EQ(reg::ChangedText(FILETIME{0, 0}, false), fw::LoadText(reg::kTextNoWriteTime));
+    EXPECT_EQ(reg::ChangedText(FILETIME{0, 0}, false), fw::LoadText(IDS_NO_WRITE_TIME));
     SYSTEMTIME local{2026, 12, 1, 14, 9, 5, 7, 0};
     FILETIME localFile, utc;
     ::SystemTimeToFileTime(&local, &localFile);
     ::LocalFileTimeToFileTime(&localFile, &utc);
     EXPECT_EQ(reg::ChangedText(utc, false), L"12/14/26 09:05:07");
-    EXPECT_EQ(reg::ChangedText(utc, true), fw::LoadText(reg::kTextWin9xDate));
+    EXPECT_EQ(reg::ChangedText(utc, true), fw::LoadText(IDS_TIME_NOT_KEPT));
 }
 
 void SetValue(HKEY key, const wchar_t* name, DWORD type, const Bytes& data) {
@@ -156,18 +156,18 @@ TEST(InformationTips, KeyRowListsFiveNamesThenEllipsis) {
     ::RegCloseKey(six);
 
     std::wstring tip = reg::KeyTipText(scratch.Path() + L"\\five", false);
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelSubkeyNames), L"k0, k1, k2, k3, k4");
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelSubkeyCount), L"5");
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelValueNames), fw::LoadText(reg::kTextDefaultValueName));
-    EXPECT_EQ(LineOf(tip, reg::kTextColumnName), L"five");
-    EXPECT_EQ(LineOf(tip, reg::kTextColumnAccess), L"rwe");
+    EXPECT_EQ(LineOf(tip, IDS_TIP_SUBKEY_NAMES), L"k0, k1, k2, k3, k4");
+    EXPECT_EQ(LineOf(tip, IDS_TIP_SUBKEY_COUNT), L"5");
+    EXPECT_EQ(LineOf(tip, IDS_TIP_VALUE_NAMES), fw::LoadText(IDS_DEFAULT_VALUE_NAME));
+    EXPECT_EQ(LineOf(tip, IDS_COLUMN_NAME), L"five");
+    EXPECT_EQ(LineOf(tip, IDS_COLUMN_ACCESS), L"rwe");
     tip = reg::KeyTipText(scratch.Path() + L"\\six", false);
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelSubkeyNames), L"k0, k1, k2, k3, k4, ...");
+    EXPECT_EQ(LineOf(tip, IDS_TIP_SUBKEY_NAMES), L"k0, k1, k2, k3, k4, ...");
 
     tip = reg::KeyTipText(scratch.Path() + L"\\gone", false);
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelSubkeyNames), fw::LoadText(reg::kTextKeyCannotOpen));
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelValueNames), fw::LoadText(reg::kTextKeyCannotOpen));
-    EXPECT_EQ(LineOf(tip, reg::kTextColumnAccess), L"---");
+    EXPECT_EQ(LineOf(tip, IDS_TIP_SUBKEY_NAMES), fw::LoadText(IDS_KEY_CANNOT_OPEN));
+    EXPECT_EQ(LineOf(tip, IDS_TIP_VALUE_NAMES), fw::LoadText(IDS_KEY_CANNOT_OPEN));
+    EXPECT_EQ(LineOf(tip, IDS_COLUMN_ACCESS), L"---");
 }
 
 TEST(InformationTips, ValueRowCutsLongDataAndGivesItsSize) {
@@ -180,24 +180,24 @@ TEST(InformationTips, ValueRowCutsLongDataAndGivesItsSize) {
     SetValue(scratch.Handle(), L"expand", REG_EXPAND_SZ, Wide(std::wstring(L"%SystemRoot%\\x\0", 15)));
 
     std::wstring tip = reg::ValueTipText(scratch.Path(), L"blob", false);
-    EXPECT_EQ(LineOf(tip, reg::kTextColumnLength), L"200 bytes");
+    EXPECT_EQ(LineOf(tip, IDS_COLUMN_LENGTH), L"200 bytes");
     std::wstring hex = reg::ValueToText(REG_BINARY, binary.data(), binary.size(), false);
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelData), hex.substr(0, 130) + L" ...");
-    EXPECT_EQ(LineOf(tip, reg::kTextColumnType), L"REG_BINARY");
+    EXPECT_EQ(LineOf(tip, IDS_TIP_DATA), hex.substr(0, 130) + L" ...");
+    EXPECT_EQ(LineOf(tip, IDS_COLUMN_TYPE), L"REG_BINARY");
 
     tip = reg::ValueTipText(scratch.Path(), L"big endian", false);
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelData), L"0x0000000a (10)");
+    EXPECT_EQ(LineOf(tip, IDS_TIP_DATA), L"0x0000000a (10)");
     tip = reg::ValueTipText(scratch.Path(), L"expand", false);
     wchar_t root[MAX_PATH] = {};
     ::GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
-    EXPECT_EQ(LineOf(tip, reg::kTextLabelData), std::wstring(root) + L"\\x");
+    EXPECT_EQ(LineOf(tip, IDS_TIP_DATA), std::wstring(root) + L"\\x");
 
     EXPECT_EQ(reg::ValueTipText(scratch.Path(), L"absent", false),
-              fw::LoadText(reg::kTextValueCannotRead));
+              fw::LoadText(IDS_VALUE_CANNOT_READ));
     EXPECT_EQ(reg::ParentTipText(L"HKEY_CURRENT_USER\\Software", L"PC"),
-              fw::LoadText(reg::kTextLabelParent) + L" HKEY_CURRENT_USER");
+              fw::LoadText(IDS_TIP_PARENT) + L" HKEY_CURRENT_USER");
     EXPECT_EQ(reg::ParentTipText(L"HKEY_CURRENT_USER", L"PC"),
-              fw::LoadText(reg::kTextLabelParent) + L" PC");
+              fw::LoadText(IDS_TIP_PARENT) + L" PC");
 }
 
 TEST(ValueRows, ColumnTextsOfARealValue) {
@@ -222,13 +222,13 @@ TEST(ValueRows, ColumnTextsOfARealValue) {
     EXPECT_EQ(texts[5], L"0xffffffff (4294967295)");
 
     ASSERT_EQ(reg::ReadValue(key.key.get(), L"empty", key.longestData, value), ERROR_SUCCESS);
-    EXPECT_EQ(reg::ValueRowTexts(columns, key, value, false)[5], fw::LoadText(reg::kTextEmptyData));
+    EXPECT_EQ(reg::ValueRowTexts(columns, key, value, false)[5], fw::LoadText(IDS_ZERO_LENGTH_VALUE));
 
     auto unset = reg::UnsetDefaultRowTexts(columns);
-    EXPECT_EQ(unset[0], fw::LoadText(reg::kTextDefaultValueName));
+    EXPECT_EQ(unset[0], fw::LoadText(IDS_DEFAULT_VALUE_NAME));
     EXPECT_EQ(unset[1], L"REG_SZ");
     EXPECT_EQ(unset[2], L"");
-    EXPECT_EQ(unset[5], fw::LoadText(reg::kTextDefaultValueNotSet));
+    EXPECT_EQ(unset[5], fw::LoadText(IDS_VALUE_NOT_SET));
 }
 
 }  // namespace

@@ -1,0 +1,320 @@
+// Names of every resource, command, control and text number of tarvex. The resource compiler
+// reads this file as well as C++: only #define lines and comments belong here. The numbers are
+// the product's own and never change; a new item takes a number no other item of its kind has.
+#ifndef TARVEX_RES_IDS_H
+#define TARVEX_RES_IDS_H
+
+// ---- Dialogs (language library) --------------------------------------------------------------
+#define IDD_CONNECT                     102
+#define IDD_MESSAGE                     104
+#define IDD_LOAD_HIVE_NAME              154
+#define IDD_REPLACE                     357
+
+// ---- Menus and accelerators --------------------------------------------------------------------
+#define IDR_MAIN_MENU                   128
+#define IDR_MAIN_ACCELERATORS           128
+#define IDR_KEY_TREE_MENU               155
+#define IDR_LIST_ROWS_MENU              165
+#define IDR_LIST_HEADER_MENU            166
+#define IDR_EDIT_BOX_MENU               169
+
+// ---- Icons (program file) ----------------------------------------------------------------------
+#define IDI_PROGRAM                     128
+// Pane tabs.
+#define IDI_TAB_TREE                    130
+#define IDI_TAB_HELP                    131
+#define IDI_TAB_TOOLS                   132
+#define IDI_OUTPUT_BOOKMARKS            156
+#define IDI_OUTPUT_SEARCH               157
+#define IDI_OUTPUT_UNDO                 158
+#define IDI_OUTPUT_SPARE                159
+#define IDI_OUTPUT_INSPECTOR            160
+#define IDI_OUTPUT_REGISTRATION         161
+#define IDI_OUTPUT_BACKUP               162
+// Value types: IDI_TYPE_FIRST + the type number for types 0 to 10, IDI_TYPE_CUSTOM for others.
+#define IDI_TYPE_FIRST                  140
+#define IDI_TYPE_NONE                   140
+#define IDI_TYPE_SZ                     141
+#define IDI_TYPE_EXPAND_SZ              142
+#define IDI_TYPE_BINARY                 143
+#define IDI_TYPE_DWORD                  144
+#define IDI_TYPE_DWORD_BIG_ENDIAN       145
+#define IDI_TYPE_LINK                   146
+#define IDI_TYPE_MULTI_SZ               147
+#define IDI_TYPE_RESOURCE_LIST          148
+#define IDI_TYPE_FULL_RESOURCE          149
+#define IDI_TYPE_REQUIREMENTS_LIST      150
+#define IDI_TYPE_CUSTOM                 151
+// Message window (windows.h has IDI_WARNING and friends: these keep a prefix of their own).
+#define IDI_MESSAGE_INFORMATION         173
+#define IDI_MESSAGE_WARNING             365
+#define IDI_MESSAGE_QUESTION            366
+// Keys, computers and the replace question.
+#define IDI_ITEM_ERROR                  337
+#define IDI_KEY                         341
+#define IDI_KEY_OPEN                    342
+#define IDI_REPLACE_ARROW               358
+#define IDI_COMPUTER                    361
+#define IDI_COMPUTER_FAILED             364
+
+// ---- Bitmaps (program file) --------------------------------------------------------------------
+#define IDB_MAIN_TOOLBAR                128
+#define IDB_ADDRESS_BAR                 359
+
+// ---- Controls ----------------------------------------------------------------------------------
+// Labels nobody addresses.
+#define IDC_STATIC                      (-1)
+// Main window.
+#define IDC_PANE_TABS                   101
+#define IDC_MAIN_TOOLBAR                128
+#define IDC_ADDRESS_BOX                 192
+#define IDC_ADDRESS_TOOLBAR             359
+#define IDC_SPLITTER_ROWS               0xE900
+#define IDC_SPLITTER_COLUMNS            0xE901
+// Value editor pages.
+#define IDC_VALUE_NAME                  102
+#define IDC_VALUE_DATA                  103
+#define IDC_VALUE_DECIMAL               104
+#define IDC_VALUE_HEX                   105
+#define IDC_VALUE_TYPE                  106
+// Message window.
+#define IDC_MESSAGE_RULE                44
+#define IDC_MESSAGE_BAND                45
+#define IDC_MESSAGE_TITLE               46
+#define IDC_MESSAGE_INTRO               47
+#define IDC_MESSAGE_REPORT              1007
+#define IDC_MESSAGE_QUESTION_HINT       1009
+#define IDC_MESSAGE_TEXT                1023
+#define IDC_MESSAGE_REPORT_HINT         1025
+#define IDC_MESSAGE_FRAME               1026
+#define IDC_MESSAGE_ICON                1029
+// Load hive name.
+#define IDC_LOAD_HIVE_NAME              1000
+// Connect.
+#define IDC_CONNECT_ADDRESS             1005
+#define IDC_CONNECT_NAME                1006
+#define IDC_CONNECT_REMEMBER            1021
+// Replace question: the buttons' numbers are the answers (yes 6, yes to all 1, no 7, no to
+// all 2).
+#define IDC_REPLACE_YES_TO_ALL          1
+#define IDC_REPLACE_NO_TO_ALL           2
+#define IDC_REPLACE_YES                 6
+#define IDC_REPLACE_NO                  7
+#define IDC_REPLACE_QUESTION            1000
+#define IDC_REPLACE_ASK                 1001
+#define IDC_REPLACE_OLD_SIZE            1002
+#define IDC_REPLACE_OLD_TYPE            1003
+#define IDC_REPLACE_OLD_MODIFIED        1004
+#define IDC_REPLACE_WITH                1005
+#define IDC_REPLACE_NEW_SIZE            1006
+#define IDC_REPLACE_NEW_TYPE            1007
+#define IDC_REPLACE_NEW_MODIFIED        1008
+#define IDC_REPLACE_OLD_ICON            1010
+#define IDC_REPLACE_NEW_ICON            1011
+#define IDC_REPLACE_ARROW               1012
+
+// ---- Commands ----------------------------------------------------------------------------------
+// File
+#define ID_FILE_NEW                     57600
+#define ID_FILE_IMPORT                  57601
+#define ID_FILE_FLUSH_KEY               57603
+#define ID_FILE_EXPORT                  57604
+#define ID_FILE_CONNECT                 40002
+#define ID_FILE_FORGET_COMPUTER         32862
+#define ID_FILE_LOAD_HIVE               32795
+#define ID_FILE_UNLOAD_HIVE             32796
+#define ID_FILE_CHECK_UPDATES           32828
+#define ID_APP_EXIT                     57665
+// Edit
+#define ID_EDIT_UNDO                    57643
+#define ID_EDIT_REDO                    57644
+#define ID_EDIT_CUT                     57635
+#define ID_EDIT_COPY                    57634
+#define ID_EDIT_PASTE                   57637
+#define ID_EDIT_NEW_KEY                 32785
+#define ID_EDIT_OPEN                    32779
+#define ID_EDIT_RENAME                  32780
+#define ID_EDIT_DELETE                  32781
+#define ID_EDIT_ADD_BOOKMARK            32807
+#define ID_EDIT_PERMISSIONS             32793
+#define ID_EDIT_TAKE_OWNERSHIP          32802
+#define ID_EDIT_FIND                    32772
+// Puts the key's full path on the clipboard as text (key tree menu).
+#define ID_EDIT_COPY_KEY_NAME           32870
+// Edit, New Value
+#define ID_NEW_STRING_VALUE             32809
+#define ID_NEW_EXPAND_STRING_VALUE      32850
+#define ID_NEW_DWORD_VALUE              32786
+#define ID_NEW_BINARY_VALUE             32788
+#define ID_NEW_MULTI_STRING_VALUE       32804
+#define ID_NEW_RESOURCE_LIST_VALUE      32806
+#define ID_NEW_CUSTOM_VALUE             32792
+// View
+#define ID_VIEW_TOOLBAR                 59392
+#define ID_VIEW_STATUS_BAR              59393
+#define ID_VIEW_ADDRESS_BAR             32856
+// The six output tabs in their order: ID_VIEW_BOOKMARKS + the tab's index.
+#define ID_VIEW_BOOKMARKS               32773
+#define ID_VIEW_SEARCH_RESULTS          32774
+#define ID_VIEW_UNDO_JOURNAL            32775
+#define ID_VIEW_REGISTRATION_OUTPUT     32776
+#define ID_VIEW_INSPECTOR_OUTPUT        32777
+#define ID_VIEW_BACKUP_OUTPUT           32778
+#define ID_VIEW_LARGE_ICONS             32808
+#define ID_VIEW_DETAILS                 32810
+#define ID_VIEW_LIST                    32811
+#define ID_VIEW_SMALL_IMAGES            32797
+#define ID_VIEW_LARGE_IMAGES            32798
+#define ID_VIEW_REFRESH                 32771
+// Bookmarks
+#define ID_BOOKMARK_GO_TO               32813
+#define ID_BOOKMARK_EXPAND              32812
+#define ID_BOOKMARK_COLLAPSE            32814
+#define ID_BOOKMARK_RENAME              32815
+#define ID_BOOKMARK_DELETE              32816
+// Journal
+#define ID_JOURNAL_UNDO_SELECTED        32817
+#define ID_JOURNAL_UNDO_ALL             33828
+#define ID_JOURNAL_FORGET_SELECTED      32801
+#define ID_JOURNAL_FORGET_ALL           32819
+// Results
+#define ID_RESULTS_GO_TO                32820
+// Tools
+#define ID_TOOLS_INSPECTOR              32822
+#define ID_TOOLS_SEARCH                 40023
+#define ID_TOOLS_REGISTRATION           32823
+#define ID_TOOLS_STARTUP                40033
+#define ID_TOOLS_BACKUP                 32825
+#define ID_TOOLS_OPTIMIZER              32821
+#define ID_TOOLS_INI_EDITOR             32824
+#define ID_TOOLS_SETTINGS               32826
+// Help
+#define ID_HELP_TOPICS                  57664
+#define ID_HELP_GETTING_STARTED         32829
+#define ID_HELP_BUG_REPORT              32831
+// Key tree menu
+#define ID_KEY_EXPAND                   32799
+#define ID_KEY_COLLAPSE                 32800
+// Value list column menu
+#define ID_COLUMNS_SHOW_KEYS            32832
+#define ID_COLUMNS_TYPE                 32833
+#define ID_COLUMNS_LENGTH               32834
+#define ID_COLUMNS_CHANGED              32836
+#define ID_COLUMNS_OWNER                32837
+#define ID_COLUMNS_ACCESS               32838
+// Address bar and keyboard
+#define ID_ADDRESS_GO                   32852
+#define ID_NEXT_PANE                    57680
+#define ID_PREV_PANE                    57681
+#define ID_NEXT_TAB                     32858
+
+// ---- Texts of the program file -----------------------------------------------------------------
+#define IDS_APP_TITLE                   57344
+
+// ---- Texts of the language library -------------------------------------------------------------
+// Message window
+#define IDS_QUESTION_INTRO              65083
+#define IDS_QUESTION_YES                65085
+// Connect
+#define IDS_MACHINE_NAME_TOO_LONG       61901
+// Journal and undo
+#define IDS_JOURNAL_DAMAGED             61902
+#define IDS_UNDO_QUESTION               61903
+#define IDS_JOURNAL_UNREAD              61923
+#define IDS_JOURNAL_NOT_SAVED           61924
+#define IDS_ACTION_CHANGE               61296
+#define IDS_ACTION_RENAME               61297
+#define IDS_ACTION_DELETE               61298
+#define IDS_ACTION_CREATE               61299
+#define IDS_ACTION_GROUP                61401
+// Import
+#define IDS_IMPORT_REFUSED              61905
+#define IDS_IMPORT_FAILED_WRITES        61906
+#define IDS_IMPORT_FIRST_FAILURE        61920
+#define IDS_IMPORT_SKIPPED_VALUES       61921
+#define IDS_IMPORT_GROUP_LOST           61922
+#define IDS_RESTORE_HIVE_QUESTION       61285
+// Value editors
+#define IDS_NUMBER_TOO_LARGE            61904
+#define IDS_NOT_A_NUMBER                61907
+#define IDS_EDITOR_OK                   61312
+#define IDS_EDITOR_CANCEL               61313
+#define IDS_EDITOR_VALUE_NAME           61314
+#define IDS_EDITOR_VALUE_DATA           61315
+#define IDS_EDITOR_DECIMAL              61317
+#define IDS_EDITOR_HEXADECIMAL          61318
+// Key tree and value list
+#define IDS_BOOKMARK                    61338
+#define IDS_COPY_KEY_NAME               61930
+#define IDS_ROOT_NOT_MOVABLE            61300
+#define IDS_NAME_TAKEN                  61301
+#define IDS_PASTE_ONTO_ITSELF           61302
+// Value list columns and fixed texts
+#define IDS_COLUMN_NAME                 61271
+#define IDS_COLUMN_TYPE                 61272
+#define IDS_COLUMN_CHANGED              61273
+#define IDS_COLUMN_LENGTH               61274
+#define IDS_COLUMN_OWNER                61275
+#define IDS_COLUMN_VALUE                61276
+#define IDS_COLUMN_ACCESS               61284
+#define IDS_DEFAULT_VALUE_NAME          61277
+#define IDS_VALUE_NOT_SET               61278
+#define IDS_ZERO_LENGTH_VALUE           61279
+#define IDS_TIME_NOT_KEPT               61280
+#define IDS_KEY_CANNOT_OPEN             61281
+#define IDS_KEY_WORD                    61319
+#define IDS_NO_WRITE_TIME               65066
+#define IDS_PARENT_KEY                  65067
+// Information tip labels
+#define IDS_TIP_GROUP                   61303
+#define IDS_TIP_CLASS                   61304
+#define IDS_TIP_VALUE_COUNT             61305
+#define IDS_TIP_VALUE_NAMES             61306
+#define IDS_TIP_SUBKEY_COUNT            61307
+#define IDS_TIP_SUBKEY_NAMES            61308
+#define IDS_TIP_DATA                    61309
+#define IDS_TIP_PARENT                  61310
+#define IDS_VALUE_CANNOT_READ           61311
+// Default fonts and colours
+#define IDS_DEFAULT_FORM_BACKGROUND     61207
+#define IDS_DEFAULT_LIST_FONT           61208
+#define IDS_DEFAULT_LIST_BACKGROUND     61210
+#define IDS_DEFAULT_TREE_FONT           61211
+#define IDS_DEFAULT_FONT_SIZE           61212
+#define IDS_DEFAULT_TAB_FONT            61282
+#define IDS_DEFAULT_FORM_FONT           61283
+#define IDS_DEFAULT_FORM_FONT_SIZE      61316
+// Main window: address bar, status bar indicators (IDS_INDICATOR_FIRST + the part number)
+#define IDS_ADDRESS_GO                  132
+#define IDS_ADDRESS_CONNECT             65079
+#define IDS_INDICATOR_FIRST             59136
+#define IDS_INDICATOR_CAPS              59137
+#define IDS_INDICATOR_NUM               59138
+#define IDS_INDICATOR_SCRL              59139
+#define IDS_UPDATE_MISSING              61693
+// Pane tabs
+#define IDS_TAB_TOOLS                   61204
+#define IDS_TAB_REGISTRY                61205
+#define IDS_TAB_HELP                    61206
+#define IDS_OUTPUT_BOOKMARKS            61286
+#define IDS_OUTPUT_SEARCH_RESULTS       61287
+#define IDS_OUTPUT_UNDO_JOURNAL         61288
+#define IDS_OUTPUT_REGISTRATION         61289
+#define IDS_REGISTRY_INSPECTOR          61290
+#define IDS_OUTPUT_BACKUP               61291
+// Tools and page captions
+#define IDS_TOOL_SEARCH                 61345
+#define IDS_TOOL_REGISTRATION           61347
+#define IDS_TOOL_OPTIMIZER              61348
+#define IDS_TOOL_BACKUP                 61349
+#define IDS_TOOL_STARTUP                61350
+#define IDS_TOOL_INI_EDITOR             61351
+#define IDS_PAGE_RESTORE                65053
+#define IDS_PAGE_SETTINGS               65070
+#define IDS_PAGE_BUG_REPORT             65071
+#define IDS_PAGE_NEW_VALUE              65072
+// Help pages the Help menu opens
+#define IDS_HELP_TOPICS_PAGE            61230
+#define IDS_HELP_GETTING_STARTED_PAGE   61218
+
+#endif  // TARVEX_RES_IDS_H
