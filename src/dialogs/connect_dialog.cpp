@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "framework/app.h"
+#include "framework/controls.h"
 
 namespace dialogs {
 
@@ -16,12 +17,12 @@ bool CConnectRegistryDialog::OnInitDialog() {
         fw::ProgramResources program;
         HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(128),
                                                      IMAGE_ICON, 16, 16, LR_SHARED));
-        ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        SetSmallIcon(icon);
     }
     history_.Attach(Item(kConnectName));
     history_.Load();
     // "\\" and the terminator share the machine text's buffer with the name.
-    ::SendMessageW(Item(kConnectName), CB_LIMITTEXT, reg::kMachineTextChars - 3, 0);
+    fw::ComboBox(Item(kConnectName)).LimitText(reg::kMachineTextChars - 3);
     ::CheckDlgButton(Hwnd(), kConnectRemember, BST_CHECKED);
     return true;
 }
@@ -29,9 +30,7 @@ bool CConnectRegistryDialog::OnInitDialog() {
 void CConnectRegistryDialog::OnOK() {
     ConnectChoice choice;
     DWORD address = 0;
-    if (::SendMessageW(Item(kConnectAddress), IPM_GETADDRESS, 0,
-                       reinterpret_cast<LPARAM>(&address)) > 0)
-        choice.address = address;
+    if (fw::IpAddressBox(Item(kConnectAddress)).GetAddress(address) > 0) choice.address = address;
     choice.name = ItemText(kConnectName);
     choice.remember = ::IsDlgButtonChecked(Hwnd(), kConnectRemember) == BST_CHECKED;
     if (choice.address == 0 && !choice.name.empty() && ConnectMachineName(choice).empty()) {

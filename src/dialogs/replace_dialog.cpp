@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "framework/app.h"
+#include "framework/controls.h"
 #include "registry/value_text.h"
 
 namespace dialogs {
@@ -56,9 +57,9 @@ bool CReplaceMsgDlg::OnInitDialog() {
         // A key has no size or type.
         for (int id : {1002, 1003, 1006, 1007}) ::ShowWindow(Item(id), SW_HIDE);
     }
-    ::SendMessageW(Item(1010), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon(key ? 341 : 140 + (q_.oldType < 12 ? q_.oldType : 11))), 0);
-    ::SendMessageW(Item(1011), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon(key ? 341 : 140 + (q_.newType < 12 ? q_.newType : 11))), 0);
-    ::SendMessageW(Item(1012), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon(358)), 0);
+    fw::Static(Item(1010)).SetIcon(ProgramIcon(key ? 341 : 140 + (q_.oldType < 12 ? q_.oldType : 11)));
+    fw::Static(Item(1011)).SetIcon(ProgramIcon(key ? 341 : 140 + (q_.newType < 12 ? q_.newType : 11)));
+    fw::Static(Item(1012)).SetIcon(ProgramIcon(358));
     if (q_.mode == 1 || q_.mode == 3) {
         // One item: no answers for all; yes and no take their places.
         RECT yesAll, noAll;

@@ -23,8 +23,7 @@ void CHexView::CreateControls(std::vector<HWND>& controls) {
 }
 
 void CHexView::SetBytes(const BYTE* bytes, size_t length) {
-    HexSetData data{length, 5, 0, bytes};
-    ::SendDlgItemMessageW(Hwnd(), kHexControl, HXM_SETDATA, 0, reinterpret_cast<LPARAM>(&data));
+    HexControl(::GetDlgItem(Hwnd(), kHexControl)).SetData(HexSetData{length, 5, 0, bytes});
 }
 
 void CHexView::Load() {
@@ -61,10 +60,10 @@ void CHexView::ShowType() {
 }
 
 bool CHexView::Save() {
-    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
-    if (!::IsWindowEnabled(control)) return true;  // nothing was read, so nothing is written
+    HexControl control(::GetDlgItem(Hwnd(), kHexControl));
+    if (!::IsWindowEnabled(control.Hwnd())) return true;  // nothing was read, so nothing is written
     HexGetData data{0, 0, nullptr};
-    LRESULT rc = ::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data));
+    LRESULT rc = control.GetData(data);
     std::vector<BYTE> bytes;  // an empty document writes an empty value
     if (rc == ERROR_MORE_DATA) {
         // A registry value holds less than 4 GiB; more than that, or more than there is memory
@@ -82,7 +81,7 @@ bool CHexView::Save() {
             return false;
         }
         data.buffer = bytes.data();
-        if (::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)) != ERROR_SUCCESS) return true;
+        if (control.GetData(data) != ERROR_SUCCESS) return true;
     } else if (rc != ERROR_NO_DATA) {
         return true;
     }
@@ -109,32 +108,31 @@ void CHexView::OnPaint(HDC dc, const PAINTSTRUCT& ps) {
 }
 
 void CHexView::PrepareEditMenu(HMENU menu) const {
-    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
-    HexSelection sel{};
-    ::SendMessageW(control, HXM_GETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    HexControl control(::GetDlgItem(Hwnd(), kHexControl));
+    HexSelection sel = control.Selection();
     bool range = sel.caretState == 3 && sel.afterData == 0;
     auto enable = [&](UINT id, bool on) { ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
-    enable(57643, ::SendMessageW(control, HXM_CANUNDO, 0, 0) != 0);
-    enable(57644, ::SendMessageW(control, HXM_CANREDO, 0, 0) != 0);
+    enable(57643, control.CanUndo());
+    enable(57644, control.CanRedo());
     for (UINT id : {57635u, 57634u, 32781u}) enable(id, range);
-    enable(57637, ::SendMessageW(control, HXM_CANPASTE, 0, 0) != 0);
+    enable(57637, control.CanPaste());
 }
 
 void CHexView::EditCommand(UINT id) {
-    HWND control = ::GetDlgItem(Hwnd(), kHexControl);
+    HexControl control(::GetDlgItem(Hwnd(), kHexControl));
     switch (id) {
     case 57643:
-        if (!::SendMessageW(control, HXM_UNDO, 0, 0)) ::MessageBeep(MB_OK);
+        if (!control.Undo()) ::MessageBeep(MB_OK);
         break;
     case 57644:
-        if (!::SendMessageW(control, HXM_REDO, 0, 0)) ::MessageBeep(MB_OK);
+        if (!control.Redo()) ::MessageBeep(MB_OK);
         break;
     case 57635:
-        if (::SendMessageW(control, HXM_COPY, 0, 0)) ::SendMessageW(control, HXM_CLEAR, 0, 0);  // never cut what was not copied
+        if (control.Copy()) control.Clear();  // never cut what was not copied
         break;
-    case 57634: ::SendMessageW(control, HXM_COPY, 0, 0); break;
-    case 32781: ::SendMessageW(control, HXM_CLEAR, 0, 0); break;
-    case 57637: ::SendMessageW(control, HXM_PASTE, 0, 0); break;
+    case 57634: control.Copy(); break;
+    case 32781: control.Clear(); break;
+    case 57637: control.Paste(); break;
     default: break;
     }
 }

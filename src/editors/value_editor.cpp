@@ -6,6 +6,7 @@
 #include "editors/hex_view.h"
 #include "editors/string_view.h"
 #include "framework/app.h"
+#include "framework/controls.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
@@ -88,11 +89,11 @@ bool CValuePage::OnCreate() {
     controls.push_back(CreateChild(L"BUTTON", fw::LoadText(61313), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
     for (HWND c : controls) {
         if (!c) return false;
-        ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        fw::Control(c).SetFont(font_, false);
     }
-    HWND nameBox = ::GetDlgItem(Hwnd(), kEditorName);
-    ::SendMessageW(nameBox, EM_LIMITTEXT, kNameChars - 1, 0);
-    if (!isNew_) ::EnableWindow(nameBox, FALSE);  // an existing value keeps its name
+    fw::EditBox nameBox(::GetDlgItem(Hwnd(), kEditorName));
+    nameBox.LimitText(kNameChars - 1);
+    if (!isNew_) ::EnableWindow(nameBox.Hwnd(), FALSE);  // an existing value keeps its name
     // The controls get their places before any data: laying out a long text in a control of
     // its first, tiny size costs far more than laying it out once at its real width.
     RECT r;
