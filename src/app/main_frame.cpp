@@ -25,12 +25,6 @@ const UINT kMainButtons[] = {32772, 0,     57635, 57634, 57637, 0,     32773, 32
                              57604, 0,     32807, 0,     32785, 32786, 32809, 32788, 32804,
                              32850, 32806, 32792, 0,     32793, 32802};
 
-// Commands that work in this build; the others stay disabled until their parts exist.
-const UINT kAvailable[] = {40002, 57665, 57600, 32852, 32828, 59392, 59393, 32856, 32773,
-                           32774, 32775, 32776, 32777, 32778, 57680, 57681, 32858, 40023,
-                           32822, 32823, 40033, 32825, 32821, 32824, 32826, 32831, 57664,
-                           32829, 32771, 57643, 57603, 57604, 57601, 32795, 32796};
-
 // Tool page commands and the addresses they open.
 struct PageCommand {
     UINT command;
@@ -55,6 +49,9 @@ LRESULT CALLBACK AddressEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
     return ::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// The output tab buttons stay pressed while their tab is shown.
+bool IsOutputTabCommand(UINT id) { return id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6; }
+
 int Height(HWND hwnd) {
     RECT r{};
     if (hwnd && ::IsWindowVisible(hwnd)) ::GetWindowRect(hwnd, &r);
@@ -62,6 +59,8 @@ int Height(HWND hwnd) {
 }
 
 }  // namespace
+
+CMainFrame::CMainFrame(document::CTarvexDoc& doc) : doc_(doc) { BuildCommands(); }
 
 FrameSettings ReadFrameSettings(const fw::Profile& profile) {
     auto get = [&](const wchar_t* name, int def) {
@@ -122,23 +121,23 @@ bool CMainFrame::OnCreate() {
 
 bool CMainFrame::CreateBars() {
     HINSTANCE program = fw::ProgramInstance();
-    rebar_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, L"",
-                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
-                                   RBS_BANDBORDERS | RBS_VARHEIGHT | CCS_TOP | CCS_NODIVIDER,
-                               0, 0, 0, 0, Hwnd(), nullptr, program, nullptr);
+    rebar_ = fw::Rebar(::CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, L"",
+                                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
+                                             RBS_BANDBORDERS | RBS_VARHEIGHT | CCS_TOP | CCS_NODIVIDER,
+                                         0, 0, 0, 0, Hwnd(), nullptr, program, nullptr));
     if (!rebar_) return false;
     const DWORD barStyle = WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST |
                            TBSTYLE_TRANSPARENT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
                            CCS_NORESIZE | CCS_NOPARENTALIGN;
 
     // Main toolbar.
-    toolbar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMainToolbar)), program, nullptr);
+    toolbar_ = fw::Toolbar(::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_.Hwnd(),
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMainToolbar)), program, nullptr));
     if (!toolbar_) return false;
-    ::SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    toolbar_.SetButtonStructSize();
     toolbarImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kMainToolbar), 16, 0,
                                             RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    ::SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
+    toolbar_.SetImageList(toolbarImages_);
     std::vector<TBBUTTON> buttons;
     int image = 0;
     for (UINT id : kMainButtons) {
@@ -149,24 +148,23 @@ bool CMainFrame::CreateBars() {
             b.iBitmap = image++;
             b.idCommand = static_cast<int>(id);
             b.fsState = CommandAvailable(id) ? TBSTATE_ENABLED : 0;
-            // The output tab buttons stay pressed while their tab is shown.
-            b.fsStyle = (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6) ? BTNS_CHECK : BTNS_BUTTON;
+            b.fsStyle = IsOutputTabCommand(id) ? BTNS_CHECK : BTNS_BUTTON;
             b.iString = -1;
         }
         buttons.push_back(b);
     }
-    ::SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
-    ::SendMessageW(toolbar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(16 + 8, 15 + 7));
-    ::SendMessageW(toolbar_, TB_AUTOSIZE, 0, 0);
+    toolbar_.AddButtons(buttons.data(), buttons.size());
+    toolbar_.SetButtonSize(16 + 8, 15 + 7);
+    toolbar_.AutoSize();
 
     // Address toolbar: connect, the address box in place of a separator, go.
-    addressBar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressToolbar)), program, nullptr);
+    addressBar_ = fw::Toolbar(::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_.Hwnd(),
+                                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressToolbar)), program, nullptr));
     if (!addressBar_) return false;
-    ::SendMessageW(addressBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    addressBar_.SetButtonStructSize();
     addressImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kAddressToolbar), 18, 0,
                                             RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    ::SendMessageW(addressBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(addressImages_));
+    addressBar_.SetImageList(addressImages_);
     std::wstring connectText = fw::LoadText(65079), goText = fw::LoadText(132);
     TBBUTTON ab[3] = {};
     ab[0].iBitmap = 0;
@@ -182,14 +180,14 @@ bool CMainFrame::CreateBars() {
     ab[2].fsState = TBSTATE_ENABLED;
     ab[2].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
     ab[2].iString = reinterpret_cast<INT_PTR>(goText.c_str());
-    ::SendMessageW(addressBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
-    ::SendMessageW(addressBar_, TB_ADDBUTTONSW, 3, reinterpret_cast<LPARAM>(ab));
-    ::SendMessageW(addressBar_, TB_AUTOSIZE, 0, 0);
-    addressBox_ = ::CreateWindowExW(0, WC_COMBOBOXW, L"",
-                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN |
-                                        CBS_AUTOHSCROLL,
-                                    0, 1, 300, 100, addressBar_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressBox)), program, nullptr);
+    addressBar_.SetExtendedStyle(TBSTYLE_EX_MIXEDBUTTONS);
+    addressBar_.AddButtons(ab, 3);
+    addressBar_.AutoSize();
+    addressBox_ = fw::ComboBox(::CreateWindowExW(0, WC_COMBOBOXW, L"",
+                                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN |
+                                                     CBS_AUTOHSCROLL,
+                                                 0, 1, 300, 100, addressBar_.Hwnd(),
+                                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressBox)), program, nullptr));
     if (!addressBox_) return false;
     LOGFONTW lf{};
     lf.lfHeight = 13;
@@ -197,58 +195,49 @@ bool CMainFrame::CreateBars() {
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
     addressFont_ = ::CreateFontIndirectW(&lf);
-    ::SendMessageW(addressBox_, WM_SETFONT, reinterpret_cast<WPARAM>(addressFont_), FALSE);
+    addressBox_.SetFont(addressFont_, false);
     dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
-    history.Attach(addressBox_);
+    history.Attach(addressBox_.Hwnd());
     history.Load();
-    if (HWND edit = ::FindWindowExW(addressBox_, nullptr, L"Edit", nullptr))
+    if (HWND edit = ::FindWindowExW(addressBox_.Hwnd(), nullptr, L"Edit", nullptr))
         ::SetWindowSubclass(edit, &AddressEditProc, 1, reinterpret_cast<DWORD_PTR>(Hwnd()));
 
     // Bands: the toolbar, then the address bar on a row of its own.
-    auto addBand = [&](HWND child, bool newRow) {
-        SIZE size{};
-        ::SendMessageW(child, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+    auto addBand = [&](const fw::Toolbar& child, bool newRow) {
+        SIZE size = child.MaxSize();
         REBARBANDINFOW band{};
         band.cbSize = sizeof(band);
         band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_STYLE | RBBIM_SIZE | RBBIM_ID;
         band.fStyle = RBBS_GRIPPERALWAYS | RBBS_CHILDEDGE | RBBS_FIXEDBMP | (newRow ? RBBS_BREAK : 0);
-        band.hwndChild = child;
-        band.cxMinChild = child == addressBar_ ? 200 : size.cx;
+        band.hwndChild = child.Hwnd();
+        band.cxMinChild = child.Hwnd() == addressBar_.Hwnd() ? 200 : size.cx;
         band.cyMinChild = size.cy > 22 ? size.cy : 22;
         band.cx = 10000;
-        band.wID = static_cast<UINT>(::GetDlgCtrlID(child));
-        ::SendMessageW(rebar_, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+        band.wID = static_cast<UINT>(::GetDlgCtrlID(child.Hwnd()));
+        rebar_.InsertBand(band);
     };
     addBand(toolbar_, false);
     addBand(addressBar_, true);
 
-    status_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
-                                0, 0, 0, 0, Hwnd(), nullptr, program, nullptr);
+    status_ = fw::StatusBar(::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
+                                              0, 0, 0, 0, Hwnd(), nullptr, program, nullptr));
     if (!status_) return false;
     int parts[4] = {0, 85, 170, -1};
-    ::SendMessageW(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
-    for (int i = 1; i <= 3; ++i) {
-        std::wstring text = fw::LoadText(59136 + i);
-        ::SendMessageW(status_, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    status_.SetParts(4, parts);
+    for (int i = 1; i <= 3; ++i) status_.SetText(i, fw::LoadText(59136 + i));
     return true;
 }
 
 void CMainFrame::LayoutAddressBar() {
     RECT bar;
-    ::GetClientRect(addressBar_, &bar);
-    RECT first{};
-    ::SendMessageW(addressBar_, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    ::GetClientRect(addressBar_.Hwnd(), &bar);
+    RECT first = addressBar_.ItemRect(0);
     int w = first.right - first.left;
     int width = bar.right - static_cast<int>(1.7 * w) - 4;
     if (width < 60) width = 60;
-    TBBUTTONINFOW info{};
-    info.cbSize = sizeof(info);
-    info.dwMask = TBIF_SIZE;
-    info.cx = static_cast<WORD>(width + 8);
-    ::SendMessageW(addressBar_, TB_SETBUTTONINFOW, kAddressBox, reinterpret_cast<LPARAM>(&info));
-    ::MoveWindow(addressBox_, first.right + 2, 1, width, 100, TRUE);
+    addressBar_.SetButtonWidth(kAddressBox, width + 8);
+    ::MoveWindow(addressBox_.Hwnd(), first.right + 2, 1, width, 100, TRUE);
 }
 
 void CMainFrame::ShowFirstTime() {
@@ -260,8 +249,8 @@ void CMainFrame::ShowFirstTime() {
     if (output) down_->Select(layout_.viewOutput);
     ::SetWindowPlacement(Hwnd(), &layout_.placement);
     ::ShowWindow(Hwnd(), layout_.placement.showCmd);
-    ::ShowWindow(rebar_, SW_SHOW);
-    ::SendMessageW(rebar_, RB_SHOWBAND, 1, layout_.addressBarState > 0);
+    ::ShowWindow(rebar_.Hwnd(), SW_SHOW);
+    rebar_.ShowBand(1, layout_.addressBarState > 0);
     shown_ = true;
     RECT r;
     ::GetClientRect(Hwnd(), &r);
@@ -272,14 +261,14 @@ void CMainFrame::ShowFirstTime() {
 void CMainFrame::OnSize(int width, int height) {
     // Bars and panes report sizes while they are being created.
     if (!rebar_ || !status_ || !rows_ || !columns_ || !down_ || ::IsIconic(Hwnd())) return;
-    ::SendMessageW(rebar_, WM_SIZE, 0, 0);
-    ::SendMessageW(status_, WM_SIZE, 0, 0);
+    rebar_.FitParent();
+    status_.FitParent();
     // Only the widths follow the window; the texts of panes 1-3 belong to whoever wrote them.
     int parts[4] = {width - 255, width - 170, width - 85, -1};
     if (parts[0] < 0) parts[0] = 0;
-    ::SendMessageW(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
+    status_.SetParts(4, parts);
     LayoutAddressBar();
-    int top = Height(rebar_), bottom = Height(status_);
+    int top = Height(rebar_.Hwnd()), bottom = Height(status_.Hwnd());
     int areaHeight = height - top - bottom;
     if (areaHeight < 0) areaHeight = 0;
     int oldHeight = client_.bottom - client_.top;
@@ -315,7 +304,7 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             tip->lpszText = text;
             return 0;
         }
-        if (hdr->hwndFrom == rebar_ && (hdr->code == RBN_HEIGHTCHANGE || hdr->code == RBN_CHILDSIZE)) {
+        if (hdr->hwndFrom == rebar_.Hwnd() && (hdr->code == RBN_HEIGHTCHANGE || hdr->code == RBN_CHILDSIZE)) {
             RECT r;
             ::GetClientRect(Hwnd(), &r);
             if (hdr->code == RBN_HEIGHTCHANGE) OnSize(r.right, r.bottom);
@@ -348,36 +337,85 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return fw::Window::HandleMessage(msg, wp, lp);
 }
 
-bool CMainFrame::CommandAvailable(UINT id) const {
-    for (UINT a : kAvailable)
-        if (a == id) return true;
-    return false;
+void CMainFrame::BuildCommands() {
+    auto showAddressAgain = [this] {
+        // Shows the current address again; the document and its journal stay as they are.
+        // The tree reads the current key's subkeys anew (an import may have added some).
+        if (left_) left_->Tree().RereadAddress();
+        doc_.UpdateAllViews(nullptr, document::kHintAddress);
+    };
+    auto help = [this](UINT page) { doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(page)); };
+    commands_ = {
+        {dialogs::kConnectCommand, {}, [this] { Connect(); }},
+        {kCommandExit, {}, [this] { ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); }},
+        {kCommandNew, {}, showAddressAgain},
+        {32771, {}, showAddressAgain},
+        {kCommandGo, {}, [this] { Go(); }},
+        {kCommandUpdate, {}, [this] { StartUpdateProgram(); }},
+        {57643, [this] { return !doc_.Journal().Actions().empty(); }, [this] { doc_.UndoNewest(); }},
+        {57603, [this] { return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress()); },
+         [this] { doc_.FlushCurrentKey(); }},
+        {57604, [this] { return doc_.CanExport(); }, [this] { FileCommand(57604); }},
+        {57601, {}, [this] { FileCommand(57601); }},
+        {32795, [this] { return doc_.CanLoadHive(); }, [this] { FileCommand(32795); }},
+        {32796, [this] { return doc_.CanUnloadHive(); },
+         [this] {
+             if (!doc_.CanUnloadHive()) return;
+             if (DWORD rc = doc_.UnloadHive()) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
+         }},
+        {kCommandToolbar, {}, [this] { ToggleBar(kCommandToolbar); },
+         [this] { return rebar_.BandCount() > 0 && ::IsWindowVisible(toolbar_.Hwnd()); }},
+        {kCommandAddressBar, {}, [this] { ToggleBar(kCommandAddressBar); }, [this] { return layout_.addressBarState > 0; }},
+        {kCommandStatusBar, {}, [this] { ToggleBar(kCommandStatusBar); },
+         [this] { return ::IsWindowVisible(status_.Hwnd()) != FALSE; }},
+        {kCommandNextPane, {}, [this] { MovePaneFocus(true); }},
+        {kCommandPreviousPane, {}, [this] { MovePaneFocus(false); }},
+        {panes::kCommandNextTab, {},
+         [this] {
+             int pane = FocusPane();
+             if (pane == panes::kFocusLeft) left_->SelectNext();
+             if (pane == panes::kFocusOutput) down_->SelectNext();
+         }},
+        {57664, {}, [help] { help(61230); }},
+        {32829, {}, [help] { help(61218); }},
+    };
+    for (int tab = 0; tab < 6; ++tab)
+        commands_.push_back({kCommandFirstOutputTab + tab, {}, [this, tab] { ToggleOutputTab(tab); },
+                             [this, tab] { return layout_.viewOutput == tab; }});
+    for (const PageCommand& p : kPageCommands)
+        commands_.push_back({p.command, {}, [this, address = p.address] { doc_.OpenAddress(address); }});
 }
 
-bool CMainFrame::CommandEnabled(UINT id) {
+const CMainFrame::FrameCommand* CMainFrame::FindCommand(UINT id) const {
+    for (const FrameCommand& c : commands_)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+bool CMainFrame::CommandAvailable(UINT id) const { return FindCommand(id) != nullptr; }
+
+bool CMainFrame::TreeTakesCommands() const {
+    return left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1;
+}
+
+bool CMainFrame::ListTakesCommands() const { return right_ && right_->PageKind() == document::kNoPage; }
+
+CMainFrame::CommandLook CMainFrame::Look(UINT id) {
     bool enabled = false, checked = false;
-    if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, enabled))
-        return enabled;
-    if (right_ && right_->PageKind() == document::kNoPage && right_->Values().CommandState(id, enabled, checked))
-        return enabled;
-    if (id == 57603) return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
-    if (id == 57643) return !doc_.Journal().Actions().empty();
-    if (id == 57604) return doc_.CanExport();
-    if (id == 32795) return doc_.CanLoadHive();
-    if (id == 32796) return doc_.CanUnloadHive();
-    return CommandAvailable(id);
+    if (TreeTakesCommands() && left_->Tree().CommandState(id, enabled)) return {enabled, std::nullopt};
+    if (ListTakesCommands() && right_->Values().CommandState(id, enabled, checked)) return {enabled, checked};
+    const FrameCommand* command = FindCommand(id);
+    if (!command) return {false, false};
+    return {!command->enabled || command->enabled(), command->checked && command->checked()};
 }
 
 void CMainFrame::UpdateToolbar() {
     if (!toolbar_) return;
     for (UINT id : kMainButtons) {
         if (id == 0) continue;
-        bool enabled = CommandEnabled(id);
-        bool now = ::SendMessageW(toolbar_, TB_ISBUTTONENABLED, id, 0) != 0;
-        if (enabled != now) ::SendMessageW(toolbar_, TB_ENABLEBUTTON, id, MAKELPARAM(enabled, 0));
-        if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6)
-            ::SendMessageW(toolbar_, TB_CHECKBUTTON, id,
-                           MAKELPARAM(layout_.viewOutput == static_cast<int>(id - kCommandFirstOutputTab), 0));
+        CommandLook look = Look(id);
+        if (look.enabled != toolbar_.IsButtonEnabled(id)) toolbar_.EnableButton(id, look.enabled);
+        if (IsOutputTabCommand(id)) toolbar_.CheckButton(id, look.checked.value_or(false));
     }
 }
 
@@ -386,126 +424,33 @@ void CMainFrame::UpdateMenu(HMENU menu) {
     for (int i = 0; i < count; ++i) {
         UINT id = ::GetMenuItemID(menu, i);
         if (id == 0 || id == static_cast<UINT>(-1)) continue;
-        bool listEnabled = false, checked = false;
-        if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, listEnabled)) {
-            ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
-            continue;
-        }
-        if (right_ && right_->PageKind() == document::kNoPage && right_->Values().CommandState(id, listEnabled, checked)) {
-            ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
-            ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-            continue;
-        }
-        bool enabled = CommandAvailable(id);
-        if (id == 57603) enabled = !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
-        if (id == 57643) enabled = !doc_.Journal().Actions().empty();
-        if (id == 57604) enabled = doc_.CanExport();
-        if (id == 32795) enabled = doc_.CanLoadHive();
-        if (id == 32796) enabled = doc_.CanUnloadHive();
-        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-        if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6)
-            checked = layout_.viewOutput == static_cast<int>(id - kCommandFirstOutputTab);
-        else if (id == kCommandToolbar)
-            checked = ::SendMessageW(rebar_, RB_GETBANDCOUNT, 0, 0) > 0 && ::IsWindowVisible(toolbar_);
-        else if (id == kCommandStatusBar)
-            checked = ::IsWindowVisible(status_) != FALSE;
-        else if (id == kCommandAddressBar)
-            checked = layout_.addressBarState > 0;
-        ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        CommandLook look = Look(id);
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (look.enabled ? MF_ENABLED : MF_GRAYED));
+        if (look.checked) ::CheckMenuItem(menu, id, MF_BYCOMMAND | (*look.checked ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 
-void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
-    if (control == addressBox_) return;  // notifications of the box itself
+void CMainFrame::OnCommand(UINT id, UINT, HWND control) {
+    if (control == addressBox_.Hwnd()) return;  // notifications of the box itself
     if (RouteEditCommand(id)) return;
     // The key tree's commands while it has the focus, else the value list's while it is shown.
-    if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().OnCommand(id)) return;
-    if (right_ && right_->PageKind() == document::kNoPage && id != 32771 && right_->Values().OnCommand(id)) return;
-    if (!CommandAvailable(id)) return;
-    for (const PageCommand& p : kPageCommands) {
-        if (p.command == id) {
-            doc_.OpenAddress(p.address);
-            return;
-        }
-    }
-    if (id >= kCommandFirstOutputTab && id < kCommandFirstOutputTab + 6) {
-        ToggleOutputTab(static_cast<int>(id - kCommandFirstOutputTab));
-        return;
+    if (TreeTakesCommands() && left_->Tree().OnCommand(id)) return;
+    if (ListTakesCommands() && id != 32771 && right_->Values().OnCommand(id)) return;
+    if (const FrameCommand* command = FindCommand(id)) command->run();
+}
+
+void CMainFrame::ToggleBar(UINT id) {
+    if (id == kCommandStatusBar) {
+        ::ShowWindow(status_.Hwnd(), ::IsWindowVisible(status_.Hwnd()) ? SW_HIDE : SW_SHOW);
+    } else {
+        int band = id == kCommandToolbar ? 0 : 1;
+        bool show = !::IsWindowVisible((band == 0 ? toolbar_ : addressBar_).Hwnd());
+        rebar_.ShowBand(band, show);
+        if (id == kCommandAddressBar) layout_.addressBarState = show ? 1 : 0;
     }
     RECT r;
-    switch (id) {
-    case dialogs::kConnectCommand:
-        Connect();
-        break;
-    case kCommandExit:
-        ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
-        break;
-    case kCommandNew:
-    case 32771:
-        // Shows the current address again; the document and its journal stay as they are.
-        // The tree reads the current key's subkeys anew (an import may have added some).
-        if (left_) left_->Tree().RereadAddress();
-        doc_.UpdateAllViews(nullptr, document::kHintAddress);
-        break;
-    case kCommandGo:
-        Go();
-        break;
-    case 57643:
-        doc_.UndoNewest();
-        break;
-    case 57603:
-        doc_.FlushCurrentKey();
-        break;
-    case 57604:
-    case 57601:
-    case 32795:
-        FileCommand(id);
-        break;
-    case 32796: {
-        if (!doc_.CanUnloadHive()) break;
-        DWORD rc = doc_.UnloadHive();
-        if (rc) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
-        break;
-    }
-    case kCommandUpdate:
-        StartUpdateProgram();
-        break;
-    case kCommandToolbar:
-    case kCommandAddressBar: {
-        UINT band = id == kCommandToolbar ? 0 : 1;
-        HWND child = band == 0 ? toolbar_ : addressBar_;
-        bool show = !::IsWindowVisible(child);
-        ::SendMessageW(rebar_, RB_SHOWBAND, band, show);
-        if (id == kCommandAddressBar) layout_.addressBarState = show ? 1 : 0;
-        ::GetClientRect(Hwnd(), &r);
-        OnSize(r.right, r.bottom);
-        break;
-    }
-    case kCommandStatusBar:
-        ::ShowWindow(status_, ::IsWindowVisible(status_) ? SW_HIDE : SW_SHOW);
-        ::GetClientRect(Hwnd(), &r);
-        OnSize(r.right, r.bottom);
-        break;
-    case kCommandNextPane:
-    case kCommandPreviousPane:
-        MovePaneFocus(id == kCommandNextPane);
-        break;
-    case panes::kCommandNextTab: {
-        int pane = FocusPane();
-        if (pane == panes::kFocusLeft) left_->SelectNext();
-        if (pane == panes::kFocusOutput) down_->SelectNext();
-        break;
-    }
-    case 57664:
-        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(61230));
-        break;
-    case 32829:
-        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(61218));
-        break;
-    default:
-        (void)code;
-        break;
-    }
+    ::GetClientRect(Hwnd(), &r);
+    OnSize(r.right, r.bottom);
 }
 
 void CMainFrame::FileCommand(UINT id) {
@@ -576,12 +521,13 @@ bool CMainFrame::RouteEditCommand(UINT id) {
     wchar_t cls[32] = {};
     ::GetClassNameW(focus, cls, 32);
     if (::lstrcmpiW(cls, L"Edit") != 0 && ::_wcsnicmp(cls, L"RichEdit", 8) != 0) return false;
+    fw::EditBox box(focus);
     switch (id) {
-    case 57634: ::SendMessageW(focus, WM_COPY, 0, 0); break;
-    case 57635: ::SendMessageW(focus, WM_CUT, 0, 0); break;
-    case 57637: ::SendMessageW(focus, WM_PASTE, 0, 0); break;
-    case 57643: ::SendMessageW(focus, EM_UNDO, 0, 0); break;
-    case 32781: ::SendMessageW(focus, WM_CLEAR, 0, 0); break;
+    case 57634: box.Copy(); break;
+    case 57635: box.Cut(); break;
+    case 57637: box.Paste(); break;
+    case 57643: box.Undo(); break;
+    case 32781: box.Clear(); break;
     default: break;  // a text box has no redo and no rename of its own
     }
     return true;
@@ -613,10 +559,10 @@ void CMainFrame::MovePaneFocus(bool next) {
 }
 
 void CMainFrame::Go() {
-    int length = ::GetWindowTextLengthW(addressBox_);
+    int length = ::GetWindowTextLengthW(addressBox_.Hwnd());
     if (length <= 0) return;
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(addressBox_, text.data(), length + 1)));
+    text.resize(static_cast<size_t>(::GetWindowTextW(addressBox_.Hwnd(), text.data(), length + 1)));
     if (text.empty()) return;
     doc_.OpenAddress(text);
     PushAddress(text, doc_.CurrentSettings().maxStrings);
@@ -674,18 +620,17 @@ void CMainFrame::SetTitle(const std::wstring& title) {
 }
 
 void CMainFrame::SetStatusText(const std::wstring& text) {
-    if (status_) ::SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (status_) status_.SetText(0, text);
 }
 
 void CMainFrame::PushAddress(const std::wstring& address, int maxStrings) {
     if (!addressBox_ || address.empty()) return;
-    LRESULT found = ::SendMessageW(addressBox_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                   reinterpret_cast<LPARAM>(address.c_str()));
-    if (found != CB_ERR) ::SendMessageW(addressBox_, CB_DELETESTRING, found, 0);
-    LRESULT count = ::SendMessageW(addressBox_, CB_GETCOUNT, 0, 0);
-    if (maxStrings > 0 && count >= maxStrings) ::SendMessageW(addressBox_, CB_DELETESTRING, count - 1, 0);
-    ::SendMessageW(addressBox_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(address.c_str()));
-    ::SendMessageW(addressBox_, CB_SETCURSEL, 0, 0);
+    int found = addressBox_.FindExact(address);
+    if (found != CB_ERR) addressBox_.DeleteString(found);
+    int count = addressBox_.Count();
+    if (maxStrings > 0 && count >= maxStrings) addressBox_.DeleteString(count - 1);
+    addressBox_.InsertString(0, address);
+    addressBox_.Select(0);
 }
 
 bool CMainFrame::AskImport(const std::wstring& file) {
@@ -732,7 +677,7 @@ void CMainFrame::OnDestroy() {
     if (doc_.NormalRun()) SaveLayout();
     dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
-    history.Attach(addressBox_);
+    history.Attach(addressBox_.Hwnd());
     history.Save();
     if (toolbarImages_) ::ImageList_Destroy(toolbarImages_);
     if (addressImages_) ::ImageList_Destroy(addressImages_);
