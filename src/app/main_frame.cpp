@@ -15,6 +15,7 @@
 #include "dialogs/connect_dialog.h"
 #include "dialogs/load_name_dialog.h"
 #include "dialogs/persist_combo.h"
+#include "dialogs/replace_dialog.h"
 
 namespace app {
 namespace {
@@ -601,7 +602,7 @@ void CMainFrame::Connect() {
         ::DispatchMessageW(&msg);
     }
     HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    dialogs::ConnectToMachine(
+    reg::ConnectToMachine(
         dialog.Choice(), doc_.Machines(),
         [](LONG code) { dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(code)); },
         [this](const std::wstring& machine) {
@@ -643,7 +644,19 @@ void CMainFrame::ShowImportResult(const std::wstring& text) {
     ::MessageBoxW(Hwnd(), text.c_str(), appTitle_.c_str(), MB_OK);
 }
 
-void CMainFrame::ShowError(DWORD code) { dialogs::ShowErrorMessage(dialogs::kMessageError, L"", code); }
+int CMainFrame::ShowMessage(document::MessageKind kind, const std::wstring& text, DWORD code) {
+    return dialogs::ShowErrorMessage(kind, text, code);
+}
+
+int CMainFrame::AskReplace(const reg::ReplaceQuestion& question) {
+    dialogs::CReplaceMsgDlg dialog(question, doc_.Windows9x());
+    return static_cast<int>(dialog.DoModal(Hwnd()));
+}
+
+void CMainFrame::SetBusy(bool busy) {
+    if (busy) busyCursor_ = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    else ::SetCursor(busyCursor_);
+}
 
 void CMainFrame::SaveLayout() {
     const fw::Profile& profile = doc_.Profile();

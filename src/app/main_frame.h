@@ -63,7 +63,9 @@ public:
     void PushAddress(const std::wstring& address, int maxStrings) override;
     bool AskImport(const std::wstring& file) override;
     void ShowImportResult(const std::wstring& text) override;
-    void ShowError(DWORD code) override;
+    int ShowMessage(document::MessageKind kind, const std::wstring& text, DWORD code) override;
+    int AskReplace(const reg::ReplaceQuestion& question) override;
+    void SetBusy(bool busy) override;
 
     // For tests and the other panes.
     panes::CRightView& Right() { return *right_; }
@@ -132,6 +134,7 @@ private:
     document::CTarvexDoc& doc_;
     std::wstring appTitle_;
     FrameSettings layout_;
+    HCURSOR busyCursor_ = nullptr;  // the cursor a busy job replaced
     std::vector<FrameCommand> commands_;
     fw::Rebar rebar_;
     fw::Toolbar toolbar_, addressBar_;

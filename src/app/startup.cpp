@@ -6,9 +6,6 @@
 
 namespace app {
 
-const wchar_t* const kDocumentPrivileges[4] = {L"SeSecurityPrivilege", L"SeAuditPrivilege",
-                                               L"SeMachineAccountPrivilege",
-                                               L"SeTakeOwnershipPrivilege"};
 const wchar_t* const kExitPrivileges[6] = {
     L"SeTakeOwnershipPrivilege", L"SeAuditPrivilege", L"SeMachineAccountPrivilege",
     L"SeSecurityPrivilege",      L"SeRestorePrivilege", L"SeBackupPrivilege"};
@@ -48,27 +45,6 @@ LONG WriteVersionValues(const fw::Profile& profile, const std::wstring& machineK
     if (reg::CreateKeyByPath(machineKeyPath, 0, KEY_WRITE, machine) == ERROR_SUCCESS)
         WriteVersionPair(machine.get(), version);
     return rc;
-}
-
-bool SwapUpdateProgram(const std::wstring& programFolder) {
-    const std::wstring fresh = programFolder + L"\\update.dll";
-    const std::wstring program = programFolder + L"\\update.exe";
-    HANDLE probe = ::CreateFileW(fresh.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(probe);
-    // Replace in one step, so a failure never leaves the folder without an update program.
-    return ::MoveFileExW(fresh.c_str(), program.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-std::wstring EnsureBackupsFolder(const std::wstring& programFolder) {
-    std::wstring folder = programFolder + L"\\backups";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-void SwitchPrivileges(const wchar_t* const* names, size_t count, bool enable) {
-    for (size_t i = 0; i < count; ++i) reg::SetProcessPrivilege(names[i], enable);
 }
 
 CommandLine ParseCommandLine(const wchar_t* commandLine) {

@@ -23,18 +23,8 @@ bool ReadFileVersion(const std::wstring& file, FileVersion& version);
 LONG WriteVersionValues(const fw::Profile& profile, const std::wstring& machineKeyPath,
                         const FileVersion& version);
 
-// In the program's folder: "update.dll" left by the update program replaces "update.exe".
-// True when a swap was made.
-bool SwapUpdateProgram(const std::wstring& programFolder);
-
-// Creates "backups" beside the program (an existing folder is no error); the folder's path.
-std::wstring EnsureBackupsFolder(const std::wstring& programFolder);
-
-// The privileges the program holds on while the document lives, and those it drops at exit
-// (in this order).
-extern const wchar_t* const kDocumentPrivileges[4];
+// The privileges the program drops at exit (in this order).
 extern const wchar_t* const kExitPrivileges[6];
-void SwitchPrivileges(const wchar_t* const* names, size_t count, bool enable);
 
 // The command line the framework's way: "-x" and "/x" are flags, the first other argument is
 // the address or file to open.

@@ -159,7 +159,7 @@ void CTarvexApp::ExitRoutine() {
     fw::StopAllWorkers();
     frame_.reset();
     doc_.reset();
-    SwitchPrivileges(kExitPrivileges, 6, false);
+    reg::SwitchPrivileges(kExitPrivileges, 6, false);
     editors::UnregisterHexWindowClass();
     if (language_) {
         fw::SetResourceModule(nullptr);

@@ -14,6 +14,8 @@
 namespace app {
 
 // HKEY_LOCAL_MACHINE copy of the version values.
+// The program's settings key under HKEY_CURRENT_USER.
+constexpr const wchar_t* kProgramKey = L"Software\\Ulvar\\UVTarvex";
 constexpr const wchar_t* kMachineVersionKey = L"HKEY_LOCAL_MACHINE\\Software\\Ulvar\\UVTarvex";
 
 class CTarvexApp : public fw::App {
@@ -36,7 +38,7 @@ public:
 private:
     void CloseDocument();
 
-    fw::Profile profile_;
+    fw::Profile profile_{kProgramKey};
     HMODULE language_ = nullptr;
     std::wstring programFolder_;
     std::unique_ptr<document::CTarvexDoc> doc_;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/dialog.h"
-#include "registry/locations.h"
+#include "registry/connect.h"
 #include "dialogs/persist_combo.h"
 
 namespace dialogs {
@@ -20,19 +20,12 @@ enum : UINT {
     kTextMachineNameTooLong = 61901,
 };
 
-// What the user chose in the dialog.
-struct ConnectChoice {
-    DWORD address = 0;  // IPv4 from the address control, first field in the high byte
-    std::wstring name;
-    bool remember = true;
-};
-
 class CConnectRegistryDialog : public fw::Dialog {
 public:
     // `historyPath`: the key of the typed-name history ("...\UVTarvex\names").
     explicit CConnectRegistryDialog(std::wstring historyPath);
 
-    const ConnectChoice& Choice() const { return choice_; }
+    const reg::ConnectChoice& Choice() const { return choice_; }
 
 protected:
     bool OnInitDialog() override;
@@ -41,20 +34,7 @@ protected:
 
 private:
     CPersistComboBox history_;
-    ConnectChoice choice_;
+    reg::ConnectChoice choice_;
 };
-
-// The machine text the connect command works on: "\\a.b.c.d" for a nonzero address, else the
-// name with "\\" in front; "\\localhost" becomes "\\127.0.0.1". Empty when it does not fit.
-std::wstring ConnectMachineName(const ConnectChoice& choice);
-
-// Steps after the dialog: drop a stale connection, connect, remember, open the machine.
-// `report` shows an error code; `open` opens the machine's address. The connect's result.
-LONG ConnectToMachine(const ConnectChoice& choice, reg::RemoteMachineList& machines,
-                      const std::function<void(LONG)>& report,
-                      const std::function<void(const std::wstring&)>& open);
-
-// Forgetting a machine: off the list, its connection and remembered profile entry dropped.
-LONG ForgetRemoteMachine(reg::RemoteMachineList& machines, const std::wstring& name);
 
 }  // namespace dialogs

@@ -5,17 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "document/message_kind.h"
 #include "framework/dialog.h"
 #include "framework/handles.h"
 
 namespace dialogs {
 
-enum MessageKind : UINT {
-    kMessageError = 2,
-    kMessageWarning = 4,
-    kMessageInformation = 8,
-    kMessageQuestion = 16,
-};
+using document::MessageKind;
+using document::kMessageError;
+using document::kMessageWarning;
+using document::kMessageInformation;
+using document::kMessageQuestion;
 
 // Dialog and control numbers of the message window in the language library.
 enum : UINT {

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "dialogs/message.h"
-#include "app/startup.h"
+#include "document/program_folder.h"
 #include "framework/app.h"
 #include "registry/key_ops.h"
-#include "dialogs/replace_dialog.h"
 #include "registry/export_import.h"
 #include "registry/script_import.h"
 
@@ -34,7 +32,7 @@ CTarvexDoc::CTarvexDoc(fw::Profile profile, std::wstring programFolder)
 
 CTarvexDoc::~CTarvexDoc() {
     if (!created_) return;
-    app::SwitchPrivileges(app::kDocumentPrivileges, 4, false);
+    reg::SwitchPrivileges(kDocumentPrivileges, 4, false);
     for (const std::wstring& name : machines_.Names()) reg::DisconnectRemoteMachine(name, 0);
 }
 
@@ -51,13 +49,13 @@ void CTarvexDoc::Create() {
     if (::GetUserNameW(user, &length)) user_ = user;
     account_ = computer_ + L"\\" + user_;
 
-    app::SwitchPrivileges(app::kDocumentPrivileges, 4, true);
+    reg::SwitchPrivileges(kDocumentPrivileges, 4, true);
     for (int i = 0; i < 7; ++i) fixedTexts_[i] = fw::LoadText(kFixedTextIds[i]).substr(0, kFixedTextChars);
     language_ = ::GetUserDefaultLangID();
 
     std::wstring folder = programFolder_.substr(0, programFolder_.size() - 1);
-    app::SwapUpdateProgram(folder);
-    const std::wstring backups = app::EnsureBackupsFolder(folder);
+    SwapUpdateProgram(folder);
+    const std::wstring backups = EnsureBackupsFolder(folder);
     journalFile_ = backups + L"\\uv_index";
     journal_.SetFolder(backups);
     journal_.SetUser(user_);
@@ -68,7 +66,7 @@ void CTarvexDoc::Create() {
             std::wstring text = fw::LoadText(kTextJournalDamaged);
             size_t at = text.find(L"%s");
             if (at != std::wstring::npos) text.replace(at, 2, damagedCopy);
-            dialogs::ShowErrorMessage(dialogs::kMessageWarning, text, 0);
+            Tell(kMessageWarning, text, 0);
         }
         return rc;
     };
@@ -110,7 +108,7 @@ void CTarvexDoc::EnsureJournalRead() {
     // it would be replaced by this run's records. It is left alone until the program ends.
     journalWritable_ = false;
     journalReadError_ = rc;
-    if (!windowless_) dialogs::ShowErrorMessage(dialogs::kMessageError, JournalText(kTextJournalUnread, journalFile_, rc), 0);
+    if (!windowless_) Tell(kMessageError, JournalText(kTextJournalUnread, journalFile_, rc), 0);
 }
 
 void CTarvexDoc::SaveJournalFile() {
@@ -119,7 +117,7 @@ void CTarvexDoc::SaveJournalFile() {
     // Said once for each spell of failures: the records stay in memory, and the next save
     // that works writes them all.
     if (rc != ERROR_SUCCESS && rc != journalSaveError_ && !windowless_)
-        dialogs::ShowErrorMessage(dialogs::kMessageError, JournalText(kTextJournalNotSaved, journalFile_, rc), 0);
+        Tell(kMessageError, JournalText(kTextJournalNotSaved, journalFile_, rc), 0);
     journalSaveError_ = rc;
 }
 
@@ -190,7 +188,7 @@ void CTarvexDoc::AddressStep(const std::wstring& address) {
     PageAddress page;
     if (!ParsePageAddress(address, programFolder_, page)) {
         // Unknown, or a name beyond what a page takes: nothing changes, and the user hears why.
-        if (frame_) frame_->ShowError(ERROR_BAD_PATHNAME);
+        Tell(kMessageError, L"", ERROR_BAD_PATHNAME);
         return;
     }
     page_ = page;
@@ -220,12 +218,12 @@ bool CTarvexDoc::UndoNewest() {
         size_t at = text.find(L"%s");
         if (at != std::wstring::npos) text.replace(at, 2, part);
     }
-    if (dialogs::ShowErrorMessage(dialogs::kMessageQuestion, text, 0) != IDOK) return false;
+    if (Tell(kMessageQuestion, text, 0) != IDOK) return false;
     journal::UndoNotice notice;
     if (!journal_.UndoAction(actions.size() - 1, &notice)) {
         // A group undone in part changed some keys: the views read them again.
         if (notice.hint == kHintAddress) UpdateAllViews(nullptr, kHintAddress);
-        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", ERROR_CAN_NOT_COMPLETE);
+        Tell(kMessageError, L"", ERROR_CAN_NOT_COMPLETE);
         return false;
     }
     fw::ChangeNotice change{notice.path, notice.name, notice.extra};
@@ -239,12 +237,22 @@ bool CTarvexDoc::PutItems(HWND owner, const std::wstring& source,
     return reg::PutOnClipboard(owner, {source, items}, cut, clipboard_);
 }
 
-namespace {
-void ShowPasteResult(LONG rc) {
-    if (rc == reg::kPasteOntoItself) dialogs::ShowTextMessage(dialogs::kMessageWarning, 61302);
-    else if (rc != ERROR_SUCCESS && rc != ERROR_CANCELLED) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
+int CTarvexDoc::Tell(MessageKind kind, const std::wstring& text, DWORD code) {
+    return frame_ ? frame_->ShowMessage(kind, text, code) : IDCANCEL;
 }
-}  // namespace
+
+int CTarvexDoc::TellText(MessageKind kind, unsigned textNumber) {
+    return Tell(kind, fw::LoadText(textNumber), 0);
+}
+
+void CTarvexDoc::ShowPasteResult(LONG rc) {
+    if (rc == reg::kPasteOntoItself) TellText(kMessageWarning, 61302);
+    else if (rc != ERROR_SUCCESS && rc != ERROR_CANCELLED) Tell(kMessageError, L"", static_cast<DWORD>(rc));
+}
+
+int CTarvexDoc::AskReplace(const reg::ReplaceQuestion& question) {
+    return frame_ ? frame_->AskReplace(question) : reg::kAnswerNo;
+}
 
 // Tells the views what each pasted item really did: nothing for an item that failed or was
 // declined.
@@ -267,10 +275,7 @@ bool CTarvexDoc::PasteFromClipboard(HWND owner, const std::wstring& destination)
     if (!reg::ReadClipboard(owner, clipboard_, items, ours)) return false;
     // A cut counts only for the text tarvex itself put there.
     bool move = clipboard_.cut && ours;
-    reg::Paste paste(&journal_, [&](const reg::ReplaceQuestion& q) {
-        dialogs::CReplaceMsgDlg question(q, Windows9x());
-        return static_cast<int>(question.DoModal(owner));
-    });
+    reg::Paste paste(&journal_, [this](const reg::ReplaceQuestion& q) { return AskReplace(q); });
     LONG rc = paste.PasteItems(items, destination, move);
     clipboard_.cut = false;
     reg::EmptyClipboardText(owner);
@@ -280,11 +285,7 @@ bool CTarvexDoc::PasteFromClipboard(HWND owner, const std::wstring& destination)
 }
 
 bool CTarvexDoc::MoveKeyByDrag(const std::wstring& source, const std::wstring& destinationParent) {
-    HWND owner = fw::App::Current() ? fw::App::Current()->MainWindow() : nullptr;
-    reg::Paste paste(&journal_, [&](const reg::ReplaceQuestion& q) {
-        dialogs::CReplaceMsgDlg question(q, Windows9x());
-        return static_cast<int>(question.DoModal(owner));
-    });
+    reg::Paste paste(&journal_, [this](const reg::ReplaceQuestion& q) { return AskReplace(q); });
     LONG rc = paste.PasteKey(source, destinationParent, false, true);
     ShowPasteResult(rc);
     SendPasteHints(paste.Outcomes());
@@ -298,7 +299,7 @@ std::wstring CTarvexDoc::ExportCurrentKey(const std::wstring& chosen, int kind) 
         return file.size() >= n && file.compare(file.size() - n, n, ext) == 0;
     };
     DWORD rc;
-    HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    if (frame_) frame_->SetBusy(true);
     if (kind == 1) {
         if (!endsWith(L".rxp")) file += L".rxp";
         rc = reg::ExportScriptFile(current_, file);
@@ -309,8 +310,8 @@ std::wstring CTarvexDoc::ExportCurrentKey(const std::wstring& chosen, int kind) 
         if (!endsWith(L".reg")) file += L".reg";
         rc = reg::ExportRegFile(current_, file);
     }
-    ::SetCursor(previous);
-    dialogs::ShowErrorMessage(rc ? dialogs::kMessageError : dialogs::kMessageInformation, L"", rc);
+    if (frame_) frame_->SetBusy(false);
+    Tell(rc ? kMessageError : kMessageInformation, L"", rc);
     return fw::SystemMessage(rc);
 }
 
@@ -326,13 +327,13 @@ std::wstring CTarvexDoc::ImportIntoCurrentKey(const std::wstring& file, int kind
         }
         result = reg::ImportScript(&journal_, file, machine);
     } else if (kind == 2) {
-        if (!current_.empty() && dialogs::ShowTextMessage(dialogs::kMessageQuestion, 61285) != IDOK) return {};
+        if (!current_.empty() && TellText(kMessageQuestion, 61285) != IDOK) return {};
         result = reg::ImportHiveFile(&journal_, file, current_);
     } else {
         result = reg::ImportRegFile(&journal_, file);
     }
     std::wstring text = reg::ImportResultText(result);
-    dialogs::ShowErrorMessage(result.code ? dialogs::kMessageError : dialogs::kMessageInformation, text, 0);
+    Tell(result.code ? kMessageError : kMessageInformation, text, 0);
     UpdateAllViews(nullptr, kHintAddress);
     return text;
 }
@@ -348,11 +349,11 @@ bool CTarvexDoc::CanUnloadHive() const {
 
 DWORD CTarvexDoc::LoadHive(const std::wstring& file, const std::wstring& name) {
     if (!CanLoadHive() || name.empty() || name.size() > 32) return ERROR_INVALID_PARAMETER;
-    app::SwitchPrivileges(kHivePrivileges, 2, true);
+    reg::SwitchPrivileges(kHivePrivileges, 2, true);
     reg::Key key;
     LONG rc = reg::OpenKeyByPath(current_, KEY_CREATE_SUB_KEY, key);
     if (rc == ERROR_SUCCESS) rc = ::RegLoadKeyW(key.get(), name.c_str(), file.c_str());
-    app::SwitchPrivileges(kHivePrivileges, 2, false);
+    reg::SwitchPrivileges(kHivePrivileges, 2, false);
     if (rc == ERROR_SUCCESS) {
         fw::ChangeNotice notice{current_, name, L""};
         UpdateAllViews(nullptr, kHintKeyAdded, &notice);
@@ -380,7 +381,7 @@ DWORD CTarvexDoc::UnloadHive() {
 void CTarvexDoc::FlushCurrentKey() {
     if (current_.empty()) return;
     LONG rc = reg::FlushKey(current_);
-    if (rc != ERROR_SUCCESS) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
+    if (rc != ERROR_SUCCESS) Tell(kMessageError, L"", static_cast<DWORD>(rc));
 }
 
 }  // namespace document

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/address.h"
+#include "document/message_kind.h"
 #include "document/settings.h"
 #include "framework/document.h"
 #include "framework/profile.h"
@@ -43,7 +44,9 @@ enum : int {
     kHintSettings = 96,
 };
 
-// What the frame shows for the document (title, status bar, address bar).
+// What the frame shows for the document (title, status bar, address bar) and how the document
+// talks to the user: the document builds no window and sets no cursor itself. A document
+// without a frame runs windowless: questions are answered "no" and messages go unshown.
 class DocumentFrame {
 public:
     virtual ~DocumentFrame() = default;
@@ -53,8 +56,14 @@ public:
     // Asks whether to import a registry script given as an address.
     virtual bool AskImport(const std::wstring& file) = 0;
     virtual void ShowImportResult(const std::wstring& text) = 0;
-    // An error the user must hear of, by its Windows code.
-    virtual void ShowError(DWORD code) = 0;
+    // A message through the one message window: the text, else the system's text for the
+    // Windows error code. IDOK or IDCANCEL.
+    virtual int ShowMessage(MessageKind kind, const std::wstring& text, DWORD code) = 0;
+    // The question of a paste that meets an item of the same name: kAnswerYes and the others
+    // of registry/clipboard.h.
+    virtual int AskReplace(const reg::ReplaceQuestion& question) = 0;
+    // The wait cursor, on while a long job runs.
+    virtual void SetBusy(bool busy) = 0;
 };
 
 class CTarvexDoc : public fw::Document {
@@ -127,6 +136,10 @@ public:
     std::function<std::wstring(const std::wstring& file)> importScript;
 
 private:
+    int Tell(MessageKind kind, const std::wstring& text, DWORD code);
+    int TellText(MessageKind kind, unsigned textNumber);
+    void ShowPasteResult(LONG rc);
+    int AskReplace(const reg::ReplaceQuestion& question);
     void EnsureJournalRead();
     void SendPasteHints(const std::vector<reg::PasteOutcome>& outcomes);
     void SaveJournalFile();

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "dialogs/message.h"
-#include "panes/panes.h"
 #include "editors/hex_wnd.h"
 #include "editors/value_editor.h"
 #include "framework/app.h"

@@ -1,7 +1,6 @@
 #include "editors/value_editor.h"
 
 #include "dialogs/message.h"
-#include "panes/panes.h"
 #include "editors/dword_view.h"
 #include "editors/hex_view.h"
 #include "editors/string_view.h"
@@ -106,10 +105,10 @@ bool CValuePage::OnCreate() {
 void CValuePage::OnCommand(UINT id, UINT code, HWND control) {
     switch (id) {
     case IDOK:
-        if (Save()) ::PostMessageW(::GetParent(Hwnd()), panes::kMessageClosePage, 0, 0);
+        if (Save()) ::PostMessageW(::GetParent(Hwnd()), kMessageClosePage, 0, 0);
         break;
     case IDCANCEL:
-        ::PostMessageW(::GetParent(Hwnd()), panes::kMessageClosePage, 0, 0);
+        ::PostMessageW(::GetParent(Hwnd()), kMessageClosePage, 0, 0);
         break;
     default:
         OnControlCommand(id, code, control);

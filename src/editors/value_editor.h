@@ -20,6 +20,9 @@ enum : int {
     kTextNotANumber = 61907,
 };
 
+// Posted by a page to its parent, the right pane, which then closes it.
+constexpr UINT kMessageClosePage = WM_USER + 500;  // 1524
+
 // Room of the name box: at most 259 characters and the end mark.
 constexpr size_t kNameChars = 260;
 

@@ -7,11 +7,10 @@
 namespace fw {
 
 // The program's profile key below HKEY_CURRENT_USER.
-constexpr const wchar_t* kProfileSubkey = L"Software\\Ulvar\\UVTarvex";
 
 class Profile {
 public:
-    explicit Profile(std::wstring subkey = kProfileSubkey) : subkey_(std::move(subkey)) {}
+    explicit Profile(std::wstring subkey) : subkey_(std::move(subkey)) {}
 
     const std::wstring& Subkey() const { return subkey_; }
     // The key as a registry path ("HKEY_CURRENT_USER\...").

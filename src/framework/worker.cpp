@@ -19,7 +19,7 @@ std::vector<Worker*>& Workers() {
 
 }  // namespace
 
-Worker::Worker(StopOrder order)
+Worker::Worker(int order)
     : order_(order), finished_(::CreateEventW(nullptr, TRUE, TRUE, nullptr)) {
     std::lock_guard<std::mutex> lock(RegistryLock());
     Workers().push_back(this);
@@ -75,7 +75,7 @@ void StopAllWorkers() {
         list = Workers();
     }
     std::stable_sort(list.begin(), list.end(), [](const Worker* a, const Worker* b) {
-        return static_cast<int>(a->Order()) < static_cast<int>(b->Order());
+        return a->Order() < b->Order();
     });
     for (Worker* w : list) w->Stop();
 }

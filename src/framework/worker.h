@@ -8,12 +8,10 @@
 
 namespace fw {
 
-// The order in which the exit routine stops the kinds of work.
-enum class StopOrder { Search = 1, Inspector = 2, Replacement = 3, Registration = 4, Upload = 5 };
-
 class Worker {
 public:
-    explicit Worker(StopOrder order);
+    // `stopOrder`: where the exit routine stops this worker; lower numbers stop first.
+    explicit Worker(int stopOrder);
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -24,10 +22,10 @@ public:
     // Clears the flag and joins the thread; harmless when nothing runs.
     void Stop();
     bool Running() const { return running_.load(); }
-    StopOrder Order() const { return order_; }
+    int Order() const { return order_; }
 
 private:
-    StopOrder order_;
+    int order_;
     std::atomic<bool> running_{false};
     std::thread thread_;
     std::mutex startStop_;
@@ -38,7 +36,7 @@ private:
 // thread's windows through, so a worker blocked in SendMessageW can finish.
 void WaitPumpingSentMessages(void* event);
 
-// Stops every live worker in StopOrder order and waits for each (the exit routine).
+// Stops every live worker by its stop order and waits for each (the exit routine).
 void StopAllWorkers();
 
 }  // namespace fw

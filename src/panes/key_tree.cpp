@@ -11,6 +11,7 @@
 #include "framework/app.h"
 #include "journal/journal.h"
 #include "dialogs/connect_dialog.h"
+#include "registry/ownership.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
@@ -43,33 +44,7 @@ DWORD PutText(HWND owner, const std::wstring& text) {
     return rc;
 }
 
-void SwitchOwnerPrivileges(bool on) {
-    for (const wchar_t* p : {L"SeSecurityPrivilege", L"SeAuditPrivilege", L"SeTakeOwnershipPrivilege"})
-        reg::SetProcessPrivilege(p, on);
-}
-
 }  // namespace
-
-DWORD TakeKeyOwnership(const std::wstring& path) {
-    // The owner is the account the process runs as, taken from its token, not looked up by name.
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return ::GetLastError();
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> user(size);
-    BOOL ok = ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
-    DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
-    ::CloseHandle(token);
-    if (!ok) return error;
-    PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
-    reg::Key key;
-    LONG rc = reg::OpenKeyByPath(path, WRITE_OWNER, key);
-    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    SECURITY_DESCRIPTOR sd;
-    ::InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-    ::SetSecurityDescriptorOwner(&sd, sid, FALSE);
-    return static_cast<DWORD>(::RegSetKeySecurity(key.get(), OWNER_SECURITY_INFORMATION, &sd));
-}
 
 CRegTree::~CRegTree() {
     doc_.RemoveView(this);
@@ -611,9 +586,7 @@ void CRegTree::AddBookmark() {
 }
 
 void CRegTree::TakeOwnership() {
-    SwitchOwnerPrivileges(true);
-    DWORD rc = TakeKeyOwnership(ItemPath(command_));
-    SwitchOwnerPrivileges(false);
+    DWORD rc = reg::TakeKeyOwnership(ItemPath(command_));
     if (rc != ERROR_SUCCESS) {
         dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
         return;
@@ -671,7 +644,7 @@ bool CRegTree::OnCommand(UINT id) {
     case 32802: TakeOwnership(); break;
     case 32862: {
         std::wstring name = ItemText(command_);
-        dialogs::ForgetRemoteMachine(doc_.Machines(), name);
+        reg::ForgetRemoteMachine(doc_.Machines(), name);
         HTREEITEM gone = command_;
         following_ = true;
         tree_.Select(local_);

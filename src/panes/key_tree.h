@@ -84,7 +84,5 @@ private:
     bool following_ = false;
 };
 
-// Makes the user this process runs as the owner of a key; 0 or the error.
-DWORD TakeKeyOwnership(const std::wstring& path);
 
 }  // namespace panes

@@ -289,7 +289,7 @@ void CRightView::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
 
 LRESULT CRightView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case kMessageClosePage:
+    case editors::kMessageClosePage:
         ClosePage();
         list_.Refresh();
         return 0;

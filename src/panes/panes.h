@@ -18,7 +18,6 @@
 namespace panes {
 
 enum : UINT {
-    kMessageClosePage = WM_USER + 500,  // 1524: a page asks the right pane to close it
     kFocusLeft = 193,
     kFocusRight = 194,
     kFocusOutput = 195,

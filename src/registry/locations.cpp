@@ -266,4 +266,8 @@ bool RemoteMachineList::Remove(std::wstring_view name) {
     return false;
 }
 
+void SwitchPrivileges(const wchar_t* const* names, size_t count, bool enable) {
+    for (size_t i = 0; i < count; ++i) SetProcessPrivilege(names[i], enable);
+}
+
 }  // namespace reg

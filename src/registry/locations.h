@@ -50,6 +50,8 @@ LONG DisconnectRemoteMachine(std::wstring_view name, DWORD connectFlags);
 // Switches one named privilege of the process on or off; the last system error after the
 // adjustment (0 adjusted, 1300 not held).
 DWORD SetProcessPrivilege(const wchar_t* privilege, bool enable);
+// Each named privilege on or off, in order; a privilege the account lacks is passed over.
+void SwitchPrivileges(const wchar_t* const* names, size_t count, bool enable);
 
 // The roots shown at a machine's top level.
 enum class MachineKind { Local, Remote, None };

@@ -6,7 +6,7 @@ namespace search {
 namespace {
 
 fw::Worker& TheWorker() {
-    static fw::Worker worker(fw::StopOrder::Search);
+    static fw::Worker worker(kSearchStopOrder);
     return worker;
 }
 

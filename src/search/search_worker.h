@@ -24,4 +24,8 @@ void StopSearch();
 
 bool SearchRunning();
 
+// At exit the workers stop in this order: search, inspector, replacement, registration,
+// upload (1 to 5); the search's results go to panes, so it ends first.
+constexpr int kSearchStopOrder = 1;
+
 }  // namespace search

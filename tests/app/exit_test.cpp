@@ -24,7 +24,7 @@ bool Enabled(const wchar_t* name) {
 
 TEST(ExitRoutine, WaitsForWorkersAndDropsPrivileges) {
     app::CTarvexApp application;
-    fw::Worker search(fw::StopOrder::Search);
+    fw::Worker search(1);
     std::atomic<bool> cleanedUp{false};
     search.Start([&](const std::atomic<bool>& running) {
         while (running) std::this_thread::sleep_for(std::chrono::milliseconds(2));

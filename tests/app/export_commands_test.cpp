@@ -1,6 +1,7 @@
 // The document's export, import and hive commands over real files and keys.
 #include <gtest/gtest.h>
 
+#include "dialog_frame.h"
 #include "document/document.h"
 #include "framework/app.h"
 #include "dialogs/load_name_dialog.h"
@@ -15,6 +16,7 @@ protected:
         test::UseLanguageLibrary();
         doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
         doc->Create();
+        doc->SetFrame(&dialogFrame);
         doc->NewDocumentDuties();
         DWORD n = 11;
         ::RegSetKeyValueW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str(), L"eleven", REG_DWORD, &n, 4);
@@ -33,6 +35,7 @@ protected:
     test::ScratchKey profile{L"profile"};
     test::ScratchKey data{L"commands"};
     test::TempFolder folder;
+    test::DialogFrame dialogFrame;
     std::unique_ptr<document::CTarvexDoc> doc;
 };
 
@@ -46,6 +49,8 @@ TEST_F(ExportCommandsTest, ExportByKindAddsTheExtensionAndImportBringsItBack) {
     EXPECT_TRUE(test::FileExists(folder / L"script.rxp"));
     EXPECT_TRUE(test::FileExists(folder / L"regedit.reg"));
     EXPECT_TRUE(test::FileExists(folder / L"hive.hiv"));
+    // The frame showed the wait cursor for each export and took it away again.
+    EXPECT_EQ(dialogFrame.busyCalls, (std::vector<bool>{true, false, true, false, true, false}));
 
     ::RegDeleteTreeW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str());
     std::wstring shown = Quietly([&] { doc->ImportIntoCurrentKey(folder / L"regedit.reg", 3); });
@@ -81,15 +86,13 @@ TEST_F(ExportCommandsTest, HiveLoadAndUnload) {
 }
 
 // Answers the import question with yes and keeps the results shown.
-struct YesFrame : document::DocumentFrame {
+struct YesFrame : test::DialogFrame {
     void SetTitle(const std::wstring&) override {}
     void SetStatusText(const std::wstring&) override {}
     void PushAddress(const std::wstring&, int) override {}
     bool AskImport(const std::wstring&) override { return true; }
     void ShowImportResult(const std::wstring& text) override { results.push_back(text); }
-    void ShowError(DWORD code) override { errors.push_back(code); }
     std::vector<std::wstring> results;
-    std::vector<DWORD> errors;
 };
 
 TEST_F(ExportCommandsTest, DroppedFilesAreReadByTheirKind) {

@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, GoOpensTheTypedKey) {
     EXPECT_TRUE(::IsWindowVisible(list));
     Command(32831);
     EXPECT_EQ(frame->Right().PageKind(), document::kPageBugReport);
-    ::SendMessageW(frame->Right().Hwnd(), panes::kMessageClosePage, 0, 0);
+    ::SendMessageW(frame->Right().Hwnd(), editors::kMessageClosePage, 0, 0);
     EXPECT_EQ(frame->Right().PageKind(), document::kNoPage);
     Close();
     // The address list is kept for the next start.
@@ -294,7 +294,7 @@ TEST_F(MainWindowTest, WorkersEndBeforeThePanesGo) {
     Open();
     HWND pane = frame->Output().Hwnd();
     std::atomic<bool> sawDeadPane{false};
-    fw::Worker worker(fw::StopOrder::Search);
+    fw::Worker worker(1);
     worker.Start([&](const std::atomic<bool>& running) {
         while (running) {
             if (!::IsWindow(pane)) sawDeadPane = true;

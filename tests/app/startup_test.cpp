@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "document/program_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,28 +96,28 @@ TEST(ReadFileVersion, ReadsTheProgramsVersionRecord) {
 TEST(SwapUpdateProgram, ReplacesUpdateExeOnlyWhenANewCopyWaits) {
     test::TempFolder folder;
     test::WriteTextFile(folder / L"update.exe", "old");
-    EXPECT_FALSE(app::SwapUpdateProgram(folder.Path()));
+    EXPECT_FALSE(document::SwapUpdateProgram(folder.Path()));
     EXPECT_EQ(test::ReadTextFile(folder / L"update.exe"), "old");
 
     test::WriteTextFile(folder / L"update.dll", "new");
-    EXPECT_TRUE(app::SwapUpdateProgram(folder.Path()));
+    EXPECT_TRUE(document::SwapUpdateProgram(folder.Path()));
     EXPECT_EQ(test::ReadTextFile(folder / L"update.exe"), "new");
     EXPECT_FALSE(test::FileExists(folder / L"update.dll"));
 
     // No update.exe yet: the new copy simply takes its name.
     ::DeleteFileW((folder / L"update.exe").c_str());
     test::WriteTextFile(folder / L"update.dll", "first");
-    EXPECT_TRUE(app::SwapUpdateProgram(folder.Path()));
+    EXPECT_TRUE(document::SwapUpdateProgram(folder.Path()));
     EXPECT_EQ(test::ReadTextFile(folder / L"update.exe"), "first");
 }
 
 TEST(EnsureBackupsFolder, CreatesOnceAndKeepsContents) {
     test::TempFolder folder;
-    std::wstring backups = app::EnsureBackupsFolder(folder.Path());
+    std::wstring backups = document::EnsureBackupsFolder(folder.Path());
     EXPECT_EQ(backups, folder / L"backups");
     ASSERT_TRUE(test::FolderExists(backups));
     test::WriteTextFile(backups + L"\\uv_index", "kept");
-    EXPECT_EQ(app::EnsureBackupsFolder(folder.Path()), backups);
+    EXPECT_EQ(document::EnsureBackupsFolder(folder.Path()), backups);
     EXPECT_EQ(test::ReadTextFile(backups + L"\\uv_index"), "kept");
 }
 

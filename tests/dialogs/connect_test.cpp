@@ -96,11 +96,11 @@ TEST(ConnectMachineName, BuildsTheMachineText) {
         {0, L"", L"\\\\"},
     };
     for (const Case& c : cases) {
-        dialogs::ConnectChoice choice{c.address, c.name, true};
-        EXPECT_EQ(dialogs::ConnectMachineName(choice), c.expected) << c.name;
+        reg::ConnectChoice choice{c.address, c.name, true};
+        EXPECT_EQ(reg::ConnectMachineName(choice), c.expected) << c.name;
     }
-    dialogs::ConnectChoice tooLong{0, std::wstring(258, L'n'), true};
-    EXPECT_EQ(dialogs::ConnectMachineName(tooLong), L"");
+    reg::ConnectChoice tooLong{0, std::wstring(258, L'n'), true};
+    EXPECT_EQ(reg::ConnectMachineName(tooLong), L"");
 }
 
 struct Network {
@@ -139,9 +139,9 @@ TEST(ConnectToMachine, ConnectsRemembersOnceAndOpens) {
     auto report = [&](LONG code) { reported.push_back(code); };
     auto open = [&](const std::wstring& a) { opened.push_back(a); };
 
-    dialogs::ConnectChoice choice{0, L"SERVER", true};
-    EXPECT_EQ(dialogs::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
-    EXPECT_EQ(dialogs::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
+    reg::ConnectChoice choice{0, L"SERVER", true};
+    EXPECT_EQ(reg::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
+    EXPECT_EQ(reg::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
     // A stale connection is dropped before each connect.
     EXPECT_EQ(Network::log, (Entries{L"-\\\\SERVER/0", L"+\\\\SERVER", L"-\\\\SERVER/0",
                                      L"+\\\\SERVER"}));
@@ -149,13 +149,13 @@ TEST(ConnectToMachine, ConnectsRemembersOnceAndOpens) {
     EXPECT_EQ(opened, (Entries{L"\\\\SERVER", L"\\\\SERVER"}));
     EXPECT_TRUE(reported.empty());
 
-    dialogs::ConnectChoice notRemembered{MAKEIPADDRESS(10, 0, 0, 5), L"SERVER", false};
-    EXPECT_EQ(dialogs::ConnectToMachine(notRemembered, machines, report, open), ERROR_SUCCESS);
+    reg::ConnectChoice notRemembered{MAKEIPADDRESS(10, 0, 0, 5), L"SERVER", false};
+    EXPECT_EQ(reg::ConnectToMachine(notRemembered, machines, report, open), ERROR_SUCCESS);
     EXPECT_EQ(opened.back(), L"\\\\10.0.0.5");
     EXPECT_EQ(machines.Names().size(), 1u);
 
     // Forget: off the list, connection and profile entry dropped.
-    EXPECT_EQ(dialogs::ForgetRemoteMachine(machines, L"SERVER"), ERROR_NOT_CONNECTED);
+    EXPECT_EQ(reg::ForgetRemoteMachine(machines, L"SERVER"), ERROR_NOT_CONNECTED);
     EXPECT_TRUE(machines.Names().empty());
     EXPECT_EQ(Network::log.back(),
               L"-\\\\SERVER/" + std::to_wstring(CONNECT_UPDATE_PROFILE));
@@ -167,17 +167,17 @@ TEST(ConnectToMachine, FailureIsReportedAndChangesNothing) {
     reg::ScopedApi seam(Network::Api(ERROR_BAD_NETPATH));
     std::vector<LONG> reported;
     std::vector<std::wstring> opened;
-    dialogs::ConnectChoice choice{0, L"SERVER", true};
-    EXPECT_EQ(dialogs::ConnectToMachine(choice, machines, [&](LONG c) { reported.push_back(c); },
+    reg::ConnectChoice choice{0, L"SERVER", true};
+    EXPECT_EQ(reg::ConnectToMachine(choice, machines, [&](LONG c) { reported.push_back(c); },
                                     [&](const std::wstring& a) { opened.push_back(a); }),
               ERROR_SERVICE_DISABLED);
     EXPECT_EQ(reported, (std::vector<LONG>{ERROR_SERVICE_DISABLED}));
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(machines.Names().empty());
 
-    dialogs::ConnectChoice tooLong{0, std::wstring(300, L'n'), true};
+    reg::ConnectChoice tooLong{0, std::wstring(300, L'n'), true};
     size_t calls = Network::log.size();
-    EXPECT_EQ(dialogs::ConnectToMachine(tooLong, machines, [&](LONG c) { reported.push_back(c); },
+    EXPECT_EQ(reg::ConnectToMachine(tooLong, machines, [&](LONG c) { reported.push_back(c); },
                                     [&](const std::wstring& a) { opened.push_back(a); }),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Network::log.size(), calls);  // nothing reached the network
@@ -214,7 +214,7 @@ TEST(CConnectRegistryDialog, ReadsTheControlsAndKeepsTheHistory) {
     ::SendMessageW(::GetDlgItem(second.Hwnd(), dialogs::kConnectAddress), IPM_SETADDRESS, 0,
                    MAKEIPADDRESS(192, 168, 0, 7));
     ::SendMessageW(second.Hwnd(), WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(dialogs::ConnectMachineName(second.Choice()), L"\\\\192.168.0.7");
+    EXPECT_EQ(reg::ConnectMachineName(second.Choice()), L"\\\\192.168.0.7");
 }
 
 TEST(CConnectRegistryDialog, RefusesAPastedNameTooLongForAMachine) {

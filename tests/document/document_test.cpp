@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_frame.h"
 #include "dialogs/message.h"
 #include "framework/app.h"
 #include "journal/journal.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-struct FakeFrame : document::DocumentFrame {
+struct FakeFrame : test::DialogFrame {
     std::wstring title, status;
     std::vector<std::wstring> pushed, asked;
     bool answer = false;
@@ -24,8 +25,11 @@ struct FakeFrame : document::DocumentFrame {
         return answer;
     }
     void ShowImportResult(const std::wstring& text) override { results.push_back(text); }
-    void ShowError(DWORD code) override { errors.push_back(code); }
-    std::vector<DWORD> errors;
+    // Messages are kept, not shown: the tests read them.
+    int ShowMessage(document::MessageKind kind, const std::wstring&, DWORD code) override {
+        if (kind == document::kMessageError) errors.push_back(code);
+        return IDCANCEL;
+    }
 };
 
 struct HintLog : fw::View {
@@ -172,6 +176,8 @@ TEST(DocumentJournal, StoredJournalSurvivesAStartWithAnAddress) {
     ASSERT_EQ(journal::SaveJournal(folder / L"backups\\uv_index", stored), 0u);
 
     document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame docFrame;
+    doc.SetFrame(&docFrame);
     doc.Create();
     doc.OpenAddress(L"HKEY_CURRENT_USER");  // saves before anything else
     journal::JournalLists after;
@@ -207,6 +213,8 @@ TEST(DocumentJournal, JournalThatCouldNotBeReadIsNeverOverwritten) {
 
     MessageLog messages;
     document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame docFrame;
+    doc.SetFrame(&docFrame);
     doc.Create();
     {
         // Another program holds the file, sharing nothing, while the program starts.
@@ -238,6 +246,8 @@ TEST(DocumentJournal, FailedSaveIsReported) {
     test::TempFolder folder;
     MessageLog messages;
     document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame docFrame;
+    doc.SetFrame(&docFrame);
     doc.Create();
     doc.NewDocumentDuties();
     doc.Journal().RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, L"HKEY_CURRENT_USER\\a",
@@ -270,6 +280,8 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     test::ScratchKey keys(L"undo");
     test::TempFolder folder;
     document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame docFrame;
+    doc.SetFrame(&docFrame);
     doc.Create();
     doc.NewDocumentDuties();
     HintLog log;
@@ -303,6 +315,8 @@ TEST(DocumentJournal, ChangesUndoAcrossARestart) {
     ::RegSetValueExW(keys.Handle(), L"answer", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
     {
         document::CTarvexDoc first(fw::Profile(profile.Subkey()), folder.Path());
+        test::DialogFrame firstFrame;
+        first.SetFrame(&firstFrame);
         first.Create();
         first.NewDocumentDuties();
         ASSERT_EQ(reg::DeleteValue(&first.Journal(), keys.Path(), L"answer", REG_DWORD, true), ERROR_SUCCESS);
@@ -310,6 +324,8 @@ TEST(DocumentJournal, ChangesUndoAcrossARestart) {
         first.Save();
     }
     document::CTarvexDoc second(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame secondFrame;
+    second.SetFrame(&secondFrame);
     second.Create();
     second.NewDocumentDuties();
     ASSERT_EQ(second.Journal().Actions().size(), 2u);
@@ -367,12 +383,16 @@ TEST_F(DocumentTest, RememberedKeyOpensAtStart) {
     p.WriteInt(L"settings", L"remember last key", 1);
     p.WriteString(L"settings", L"last open key", L"HKEY_CURRENT_USER\\Software");
     document::CTarvexDoc again(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame againFrame;
+    again.SetFrame(&againFrame);
     again.Create();
     again.NewDocumentDuties();
     EXPECT_EQ(again.CurrentAddress(), L"HKEY_CURRENT_USER\\Software");
 
     p.WriteString(L"settings", L"last open key", L"\\\\.\\Rins:");
     document::CTarvexDoc third(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame thirdFrame;
+    third.SetFrame(&thirdFrame);
     third.Create();
     third.NewDocumentDuties();
     EXPECT_EQ(third.CurrentAddress(), L"");

@@ -10,8 +10,8 @@
 namespace {
 
 TEST(Worker, StopAllWaitsForEachWorkerInOrder) {
-    fw::Worker registration(fw::StopOrder::Registration);
-    fw::Worker search(fw::StopOrder::Search);
+    fw::Worker registration(4);
+    fw::Worker search(1);
     std::vector<int> ended;
     std::mutex lock;
     auto body = [&](int id) {
@@ -37,7 +37,7 @@ TEST(Worker, StopWhileTheWorkerSendsToThisThread) {
     HWND sink = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   nullptr, nullptr);
     ASSERT_NE(sink, nullptr);
-    fw::Worker worker(fw::StopOrder::Inspector);
+    fw::Worker worker(2);
     std::atomic<int> sent{0};
     worker.Start([&](const std::atomic<bool>& running) {
         while (running) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,5 +1,6 @@
 // The key tree in a left pane of its own, over real scratch keys.
 #include "panes/key_tree.h"
+#include "registry/ownership.h"
 
 #include <gtest/gtest.h>
 
@@ -589,7 +590,7 @@ TEST_F(KeyTreeTest, ComputersAreMatchedByTheirWholeName) {
 
 TEST(TakeKeyOwnership, TheProcessUserBecomesTheOwner) {
     test::ScratchKey key(L"owned");
-    ASSERT_EQ(panes::TakeKeyOwnership(key.Path()), 0u);
+    ASSERT_EQ(reg::TakeKeyOwnership(key.Path()), 0u);
     BYTE buffer[1300];
     DWORD size = sizeof(buffer);
     ASSERT_EQ(::RegGetKeySecurity(key.Handle(), OWNER_SECURITY_INFORMATION, buffer, &size), ERROR_SUCCESS);
@@ -603,7 +604,7 @@ TEST(TakeKeyOwnership, TheProcessUserBecomesTheOwner) {
     ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, length, &length));
     ::CloseHandle(token);
     EXPECT_TRUE(::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
-    EXPECT_EQ(panes::TakeKeyOwnership(key.Path() + L"\\missing"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(reg::TakeKeyOwnership(key.Path() + L"\\missing"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "dialog_frame.h"
 #include "document/document.h"
 #include "test_support.h"
 
@@ -16,6 +17,7 @@ public:
         UseLanguageLibrary();
         doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
         doc->Create();
+        doc->SetFrame(&frame);
         doc->NewDocumentDuties();
         host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
         pane = std::make_unique<Pane>(*doc);
@@ -31,6 +33,7 @@ public:
 
     ScratchKey profile{L"profile"};
     TempFolder folder;
+    DialogFrame frame;
     std::unique_ptr<document::CTarvexDoc> doc;
     HWND host = nullptr;
     std::unique_ptr<Pane> pane;
