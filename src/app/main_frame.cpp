@@ -31,19 +31,6 @@ const UINT kMainButtons[] = {ID_EDIT_FIND, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT
                              ID_NEW_EXPAND_STRING_VALUE, ID_NEW_RESOURCE_LIST_VALUE,
                              ID_NEW_CUSTOM_VALUE, 0, ID_EDIT_PERMISSIONS, ID_EDIT_TAKE_OWNERSHIP};
 
-// Commands that work in this build; the others stay disabled until their parts exist.
-const UINT kAvailable[] = {ID_FILE_CONNECT, ID_APP_EXIT, ID_FILE_NEW, ID_ADDRESS_GO,
-                           ID_FILE_CHECK_UPDATES, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
-                           ID_VIEW_ADDRESS_BAR, ID_VIEW_BOOKMARKS, ID_VIEW_SEARCH_RESULTS,
-                           ID_VIEW_UNDO_JOURNAL, ID_VIEW_REGISTRATION_OUTPUT,
-                           ID_VIEW_INSPECTOR_OUTPUT, ID_VIEW_BACKUP_OUTPUT, ID_NEXT_PANE,
-                           ID_PREV_PANE, ID_NEXT_TAB, ID_TOOLS_SEARCH, ID_TOOLS_INSPECTOR,
-                           ID_TOOLS_REGISTRATION, ID_TOOLS_STARTUP, ID_TOOLS_BACKUP,
-                           ID_TOOLS_OPTIMIZER, ID_TOOLS_INI_EDITOR, ID_TOOLS_SETTINGS,
-                           ID_HELP_BUG_REPORT, ID_HELP_TOPICS, ID_HELP_GETTING_STARTED,
-                           ID_VIEW_REFRESH, ID_EDIT_UNDO, ID_FILE_FLUSH_KEY, ID_FILE_EXPORT,
-                           ID_FILE_IMPORT, ID_FILE_LOAD_HIVE, ID_FILE_UNLOAD_HIVE};
-
 // Tool page commands and the addresses they open.
 struct PageCommand {
     UINT command;
@@ -70,6 +57,9 @@ LRESULT CALLBACK AddressEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
     return ::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// The output tab buttons stay pressed while their tab is shown.
+bool IsOutputTabCommand(UINT id) { return id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6; }
+
 int Height(HWND hwnd) {
     RECT r{};
     if (hwnd && ::IsWindowVisible(hwnd)) ::GetWindowRect(hwnd, &r);
@@ -77,6 +67,8 @@ int Height(HWND hwnd) {
 }
 
 }  // namespace
+
+CMainFrame::CMainFrame(document::CTarvexDoc& doc) : doc_(doc) { BuildCommands(); }
 
 FrameSettings ReadFrameSettings(const fw::Profile& profile) {
     auto get = [&](const wchar_t* name, int def) {
@@ -138,23 +130,23 @@ bool CMainFrame::OnCreate() {
 
 bool CMainFrame::CreateBars() {
     HINSTANCE program = fw::ProgramInstance();
-    rebar_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, L"",
-                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
-                                   RBS_BANDBORDERS | RBS_VARHEIGHT | CCS_TOP | CCS_NODIVIDER,
-                               0, 0, 0, 0, Hwnd(), nullptr, program, nullptr);
+    rebar_ = fw::Rebar(::CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, L"",
+                                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
+                                             RBS_BANDBORDERS | RBS_VARHEIGHT | CCS_TOP | CCS_NODIVIDER,
+                                         0, 0, 0, 0, Hwnd(), nullptr, program, nullptr));
     if (!rebar_) return false;
     const DWORD barStyle = WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST |
                            TBSTYLE_TRANSPARENT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
                            CCS_NORESIZE | CCS_NOPARENTALIGN;
 
     // Main toolbar.
-    toolbar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_MAIN_TOOLBAR)), program, nullptr);
+    toolbar_ = fw::Toolbar(::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_.Hwnd(),
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_MAIN_TOOLBAR)), program, nullptr));
     if (!toolbar_) return false;
-    ::SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    toolbarImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDB_MAIN_TOOLBAR), 16, 0,
+    toolbar_.SetButtonStructSize();
+    toolbarImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDC_MAIN_TOOLBAR), 16, 0,
                                             RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    ::SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
+    toolbar_.SetImageList(toolbarImages_);
     std::vector<TBBUTTON> buttons;
     int image = 0;
     for (UINT id : kMainButtons) {
@@ -165,24 +157,23 @@ bool CMainFrame::CreateBars() {
             b.iBitmap = image++;
             b.idCommand = static_cast<int>(id);
             b.fsState = CommandAvailable(id) ? TBSTATE_ENABLED : 0;
-            // The output tab buttons stay pressed while their tab is shown.
-            b.fsStyle = (id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6) ? BTNS_CHECK : BTNS_BUTTON;
+            b.fsStyle = IsOutputTabCommand(id) ? BTNS_CHECK : BTNS_BUTTON;
             b.iString = -1;
         }
         buttons.push_back(b);
     }
-    ::SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
-    ::SendMessageW(toolbar_, TB_SETBUTTONSIZE, 0, MAKELPARAM(16 + 8, 15 + 7));
-    ::SendMessageW(toolbar_, TB_AUTOSIZE, 0, 0);
+    toolbar_.AddButtons(buttons.data(), buttons.size());
+    toolbar_.SetButtonSize(16 + 8, 15 + 7);
+    toolbar_.AutoSize();
 
     // Address toolbar: connect, the address box in place of a separator, go.
-    addressBar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_TOOLBAR)), program, nullptr);
+    addressBar_ = fw::Toolbar(::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_.Hwnd(),
+                                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_TOOLBAR)), program, nullptr));
     if (!addressBar_) return false;
-    ::SendMessageW(addressBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    addressImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDB_ADDRESS_BAR), 18, 0,
+    addressBar_.SetButtonStructSize();
+    addressImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDC_ADDRESS_TOOLBAR), 18, 0,
                                             RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    ::SendMessageW(addressBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(addressImages_));
+    addressBar_.SetImageList(addressImages_);
     std::wstring connectText = fw::LoadText(IDS_ADDRESS_CONNECT), goText = fw::LoadText(IDS_ADDRESS_GO);
     TBBUTTON ab[3] = {};
     ab[0].iBitmap = 0;
@@ -198,14 +189,14 @@ bool CMainFrame::CreateBars() {
     ab[2].fsState = TBSTATE_ENABLED;
     ab[2].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
     ab[2].iString = reinterpret_cast<INT_PTR>(goText.c_str());
-    ::SendMessageW(addressBar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
-    ::SendMessageW(addressBar_, TB_ADDBUTTONSW, 3, reinterpret_cast<LPARAM>(ab));
-    ::SendMessageW(addressBar_, TB_AUTOSIZE, 0, 0);
-    addressBox_ = ::CreateWindowExW(0, WC_COMBOBOXW, L"",
-                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN |
-                                        CBS_AUTOHSCROLL,
-                                    0, 1, 300, 100, addressBar_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_BOX)), program, nullptr);
+    addressBar_.SetExtendedStyle(TBSTYLE_EX_MIXEDBUTTONS);
+    addressBar_.AddButtons(ab, 3);
+    addressBar_.AutoSize();
+    addressBox_ = fw::ComboBox(::CreateWindowExW(0, WC_COMBOBOXW, L"",
+                                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN |
+                                                     CBS_AUTOHSCROLL,
+                                                 0, 1, 300, 100, addressBar_.Hwnd(),
+                                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_BOX)), program, nullptr));
     if (!addressBox_) return false;
     LOGFONTW lf{};
     lf.lfHeight = 13;
@@ -213,58 +204,49 @@ bool CMainFrame::CreateBars() {
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
     addressFont_ = ::CreateFontIndirectW(&lf);
-    ::SendMessageW(addressBox_, WM_SETFONT, reinterpret_cast<WPARAM>(addressFont_), FALSE);
+    addressBox_.SetFont(addressFont_, false);
     dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
-    history.Attach(addressBox_);
+    history.Attach(addressBox_.Hwnd());
     history.Load();
-    if (HWND edit = ::FindWindowExW(addressBox_, nullptr, L"Edit", nullptr))
+    if (HWND edit = ::FindWindowExW(addressBox_.Hwnd(), nullptr, L"Edit", nullptr))
         ::SetWindowSubclass(edit, &AddressEditProc, 1, reinterpret_cast<DWORD_PTR>(Hwnd()));
 
     // Bands: the toolbar, then the address bar on a row of its own.
-    auto addBand = [&](HWND child, bool newRow) {
-        SIZE size{};
-        ::SendMessageW(child, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+    auto addBand = [&](const fw::Toolbar& child, bool newRow) {
+        SIZE size = child.MaxSize();
         REBARBANDINFOW band{};
         band.cbSize = sizeof(band);
         band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_STYLE | RBBIM_SIZE | RBBIM_ID;
         band.fStyle = RBBS_GRIPPERALWAYS | RBBS_CHILDEDGE | RBBS_FIXEDBMP | (newRow ? RBBS_BREAK : 0);
-        band.hwndChild = child;
-        band.cxMinChild = child == addressBar_ ? 200 : size.cx;
+        band.hwndChild = child.Hwnd();
+        band.cxMinChild = child.Hwnd() == addressBar_.Hwnd() ? 200 : size.cx;
         band.cyMinChild = size.cy > 22 ? size.cy : 22;
         band.cx = 10000;
-        band.wID = static_cast<UINT>(::GetDlgCtrlID(child));
-        ::SendMessageW(rebar_, RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+        band.wID = static_cast<UINT>(::GetDlgCtrlID(child.Hwnd()));
+        rebar_.InsertBand(band);
     };
     addBand(toolbar_, false);
     addBand(addressBar_, true);
 
-    status_ = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
-                                0, 0, 0, 0, Hwnd(), nullptr, program, nullptr);
+    status_ = fw::StatusBar(::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
+                                              0, 0, 0, 0, Hwnd(), nullptr, program, nullptr));
     if (!status_) return false;
     int parts[4] = {0, 85, 170, -1};
-    ::SendMessageW(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
-    for (int i = 1; i <= 3; ++i) {
-        std::wstring text = fw::LoadText(IDS_INDICATOR_FIRST + i);
-        ::SendMessageW(status_, SB_SETTEXTW, i, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    status_.SetParts(4, parts);
+    for (int i = 1; i <= 3; ++i) status_.SetText(i, fw::LoadText(IDS_INDICATOR_FIRST + i));
     return true;
 }
 
 void CMainFrame::LayoutAddressBar() {
     RECT bar;
-    ::GetClientRect(addressBar_, &bar);
-    RECT first{};
-    ::SendMessageW(addressBar_, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    ::GetClientRect(addressBar_.Hwnd(), &bar);
+    RECT first = addressBar_.ItemRect(0);
     int w = first.right - first.left;
     int width = bar.right - static_cast<int>(1.7 * w) - 4;
     if (width < 60) width = 60;
-    TBBUTTONINFOW info{};
-    info.cbSize = sizeof(info);
-    info.dwMask = TBIF_SIZE;
-    info.cx = static_cast<WORD>(width + 8);
-    ::SendMessageW(addressBar_, TB_SETBUTTONINFOW, IDC_ADDRESS_BOX, reinterpret_cast<LPARAM>(&info));
-    ::MoveWindow(addressBox_, first.right + 2, 1, width, 100, TRUE);
+    addressBar_.SetButtonWidth(IDC_ADDRESS_BOX, width + 8);
+    ::MoveWindow(addressBox_.Hwnd(), first.right + 2, 1, width, 100, TRUE);
 }
 
 void CMainFrame::ShowFirstTime() {
@@ -276,8 +258,8 @@ void CMainFrame::ShowFirstTime() {
     if (output) down_->Select(layout_.viewOutput);
     ::SetWindowPlacement(Hwnd(), &layout_.placement);
     ::ShowWindow(Hwnd(), layout_.placement.showCmd);
-    ::ShowWindow(rebar_, SW_SHOW);
-    ::SendMessageW(rebar_, RB_SHOWBAND, 1, layout_.addressBarState > 0);
+    ::ShowWindow(rebar_.Hwnd(), SW_SHOW);
+    rebar_.ShowBand(1, layout_.addressBarState > 0);
     shown_ = true;
     RECT r;
     ::GetClientRect(Hwnd(), &r);
@@ -288,14 +270,14 @@ void CMainFrame::ShowFirstTime() {
 void CMainFrame::OnSize(int width, int height) {
     // Bars and panes report sizes while they are being created.
     if (!rebar_ || !status_ || !rows_ || !columns_ || !down_ || ::IsIconic(Hwnd())) return;
-    ::SendMessageW(rebar_, WM_SIZE, 0, 0);
-    ::SendMessageW(status_, WM_SIZE, 0, 0);
+    rebar_.FitParent();
+    status_.FitParent();
     // Only the widths follow the window; the texts of panes 1-3 belong to whoever wrote them.
     int parts[4] = {width - 255, width - 170, width - 85, -1};
     if (parts[0] < 0) parts[0] = 0;
-    ::SendMessageW(status_, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
+    status_.SetParts(4, parts);
     LayoutAddressBar();
-    int top = Height(rebar_), bottom = Height(status_);
+    int top = Height(rebar_.Hwnd()), bottom = Height(status_.Hwnd());
     int areaHeight = height - top - bottom;
     if (areaHeight < 0) areaHeight = 0;
     int oldHeight = client_.bottom - client_.top;
@@ -331,7 +313,7 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             tip->lpszText = text;
             return 0;
         }
-        if (hdr->hwndFrom == rebar_ && (hdr->code == RBN_HEIGHTCHANGE || hdr->code == RBN_CHILDSIZE)) {
+        if (hdr->hwndFrom == rebar_.Hwnd() && (hdr->code == RBN_HEIGHTCHANGE || hdr->code == RBN_CHILDSIZE)) {
             RECT r;
             ::GetClientRect(Hwnd(), &r);
             if (hdr->code == RBN_HEIGHTCHANGE) OnSize(r.right, r.bottom);
@@ -364,36 +346,85 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return fw::Window::HandleMessage(msg, wp, lp);
 }
 
-bool CMainFrame::CommandAvailable(UINT id) const {
-    for (UINT a : kAvailable)
-        if (a == id) return true;
-    return false;
+void CMainFrame::BuildCommands() {
+    auto showAddressAgain = [this] {
+        // Shows the current address again; the document and its journal stay as they are.
+        // The tree reads the current key's subkeys anew (an import may have added some).
+        if (left_) left_->Tree().RereadAddress();
+        doc_.UpdateAllViews(nullptr, document::kHintAddress);
+    };
+    auto help = [this](UINT page) { doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(page)); };
+    commands_ = {
+        {ID_FILE_CONNECT, {}, [this] { Connect(); }},
+        {ID_APP_EXIT, {}, [this] { ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); }},
+        {ID_FILE_NEW, {}, showAddressAgain},
+        {ID_VIEW_REFRESH, {}, showAddressAgain},
+        {ID_ADDRESS_GO, {}, [this] { Go(); }},
+        {ID_FILE_CHECK_UPDATES, {}, [this] { StartUpdateProgram(); }},
+        {ID_EDIT_UNDO, [this] { return !doc_.Journal().Actions().empty(); }, [this] { doc_.UndoNewest(); }},
+        {ID_FILE_FLUSH_KEY, [this] { return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress()); },
+         [this] { doc_.FlushCurrentKey(); }},
+        {ID_FILE_EXPORT, [this] { return doc_.CanExport(); }, [this] { FileCommand(ID_FILE_EXPORT); }},
+        {ID_FILE_IMPORT, {}, [this] { FileCommand(ID_FILE_IMPORT); }},
+        {ID_FILE_LOAD_HIVE, [this] { return doc_.CanLoadHive(); }, [this] { FileCommand(ID_FILE_LOAD_HIVE); }},
+        {ID_FILE_UNLOAD_HIVE, [this] { return doc_.CanUnloadHive(); },
+         [this] {
+             if (!doc_.CanUnloadHive()) return;
+             if (DWORD rc = doc_.UnloadHive()) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
+         }},
+        {ID_VIEW_TOOLBAR, {}, [this] { ToggleBar(ID_VIEW_TOOLBAR); },
+         [this] { return rebar_.BandCount() > 0 && ::IsWindowVisible(toolbar_.Hwnd()); }},
+        {ID_VIEW_ADDRESS_BAR, {}, [this] { ToggleBar(ID_VIEW_ADDRESS_BAR); }, [this] { return layout_.addressBarState > 0; }},
+        {ID_VIEW_STATUS_BAR, {}, [this] { ToggleBar(ID_VIEW_STATUS_BAR); },
+         [this] { return ::IsWindowVisible(status_.Hwnd()) != FALSE; }},
+        {ID_NEXT_PANE, {}, [this] { MovePaneFocus(true); }},
+        {ID_PREV_PANE, {}, [this] { MovePaneFocus(false); }},
+        {ID_NEXT_TAB, {},
+         [this] {
+             int pane = FocusPane();
+             if (pane == panes::kFocusLeft) left_->SelectNext();
+             if (pane == panes::kFocusOutput) down_->SelectNext();
+         }},
+        {ID_HELP_TOPICS, {}, [help] { help(IDS_HELP_TOPICS_PAGE); }},
+        {ID_HELP_GETTING_STARTED, {}, [help] { help(IDS_HELP_GETTING_STARTED_PAGE); }},
+    };
+    for (int tab = 0; tab < 6; ++tab)
+        commands_.push_back({ID_VIEW_BOOKMARKS + tab, {}, [this, tab] { ToggleOutputTab(tab); },
+                             [this, tab] { return layout_.viewOutput == tab; }});
+    for (const PageCommand& p : kPageCommands)
+        commands_.push_back({p.command, {}, [this, address = p.address] { doc_.OpenAddress(address); }});
 }
 
-bool CMainFrame::CommandEnabled(UINT id) {
+const CMainFrame::FrameCommand* CMainFrame::FindCommand(UINT id) const {
+    for (const FrameCommand& c : commands_)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+bool CMainFrame::CommandAvailable(UINT id) const { return FindCommand(id) != nullptr; }
+
+bool CMainFrame::TreeTakesCommands() const {
+    return left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1;
+}
+
+bool CMainFrame::ListTakesCommands() const { return right_ && right_->PageKind() == document::kNoPage; }
+
+CMainFrame::CommandLook CMainFrame::Look(UINT id) {
     bool enabled = false, checked = false;
-    if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, enabled))
-        return enabled;
-    if (right_ && right_->PageKind() == document::kNoPage && right_->Values().CommandState(id, enabled, checked))
-        return enabled;
-    if (id == ID_FILE_FLUSH_KEY) return !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
-    if (id == ID_EDIT_UNDO) return !doc_.Journal().Actions().empty();
-    if (id == ID_FILE_EXPORT) return doc_.CanExport();
-    if (id == ID_FILE_LOAD_HIVE) return doc_.CanLoadHive();
-    if (id == ID_FILE_UNLOAD_HIVE) return doc_.CanUnloadHive();
-    return CommandAvailable(id);
+    if (TreeTakesCommands() && left_->Tree().CommandState(id, enabled)) return {enabled, std::nullopt};
+    if (ListTakesCommands() && right_->Values().CommandState(id, enabled, checked)) return {enabled, checked};
+    const FrameCommand* command = FindCommand(id);
+    if (!command) return {false, false};
+    return {!command->enabled || command->enabled(), command->checked && command->checked()};
 }
 
 void CMainFrame::UpdateToolbar() {
     if (!toolbar_) return;
     for (UINT id : kMainButtons) {
         if (id == 0) continue;
-        bool enabled = CommandEnabled(id);
-        bool now = ::SendMessageW(toolbar_, TB_ISBUTTONENABLED, id, 0) != 0;
-        if (enabled != now) ::SendMessageW(toolbar_, TB_ENABLEBUTTON, id, MAKELPARAM(enabled, 0));
-        if (id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6)
-            ::SendMessageW(toolbar_, TB_CHECKBUTTON, id,
-                           MAKELPARAM(layout_.viewOutput == static_cast<int>(id - ID_VIEW_BOOKMARKS), 0));
+        CommandLook look = Look(id);
+        if (look.enabled != toolbar_.IsButtonEnabled(id)) toolbar_.EnableButton(id, look.enabled);
+        if (IsOutputTabCommand(id)) toolbar_.CheckButton(id, look.checked.value_or(false));
     }
 }
 
@@ -402,126 +433,33 @@ void CMainFrame::UpdateMenu(HMENU menu) {
     for (int i = 0; i < count; ++i) {
         UINT id = ::GetMenuItemID(menu, i);
         if (id == 0 || id == static_cast<UINT>(-1)) continue;
-        bool listEnabled = false, checked = false;
-        if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().CommandState(id, listEnabled)) {
-            ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
-            continue;
-        }
-        if (right_ && right_->PageKind() == document::kNoPage && right_->Values().CommandState(id, listEnabled, checked)) {
-            ::EnableMenuItem(menu, id, MF_BYCOMMAND | (listEnabled ? MF_ENABLED : MF_GRAYED));
-            ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-            continue;
-        }
-        bool enabled = CommandAvailable(id);
-        if (id == ID_FILE_FLUSH_KEY) enabled = !doc_.CurrentAddress().empty() && reg::IsLocalPath(doc_.CurrentAddress());
-        if (id == ID_EDIT_UNDO) enabled = !doc_.Journal().Actions().empty();
-        if (id == ID_FILE_EXPORT) enabled = doc_.CanExport();
-        if (id == ID_FILE_LOAD_HIVE) enabled = doc_.CanLoadHive();
-        if (id == ID_FILE_UNLOAD_HIVE) enabled = doc_.CanUnloadHive();
-        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-        if (id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6)
-            checked = layout_.viewOutput == static_cast<int>(id - ID_VIEW_BOOKMARKS);
-        else if (id == ID_VIEW_TOOLBAR)
-            checked = ::SendMessageW(rebar_, RB_GETBANDCOUNT, 0, 0) > 0 && ::IsWindowVisible(toolbar_);
-        else if (id == ID_VIEW_STATUS_BAR)
-            checked = ::IsWindowVisible(status_) != FALSE;
-        else if (id == ID_VIEW_ADDRESS_BAR)
-            checked = layout_.addressBarState > 0;
-        ::CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        CommandLook look = Look(id);
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (look.enabled ? MF_ENABLED : MF_GRAYED));
+        if (look.checked) ::CheckMenuItem(menu, id, MF_BYCOMMAND | (*look.checked ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 
-void CMainFrame::OnCommand(UINT id, UINT code, HWND control) {
-    if (control == addressBox_) return;  // notifications of the box itself
+void CMainFrame::OnCommand(UINT id, UINT, HWND control) {
+    if (control == addressBox_.Hwnd()) return;  // notifications of the box itself
     if (RouteEditCommand(id)) return;
     // The key tree's commands while it has the focus, else the value list's while it is shown.
-    if (left_ && FocusPane() == panes::kFocusLeft && left_->Selected() == 1 && left_->Tree().OnCommand(id)) return;
-    if (right_ && right_->PageKind() == document::kNoPage && id != ID_VIEW_REFRESH && right_->Values().OnCommand(id)) return;
-    if (!CommandAvailable(id)) return;
-    for (const PageCommand& p : kPageCommands) {
-        if (p.command == id) {
-            doc_.OpenAddress(p.address);
-            return;
-        }
-    }
-    if (id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6) {
-        ToggleOutputTab(static_cast<int>(id - ID_VIEW_BOOKMARKS));
-        return;
+    if (TreeTakesCommands() && left_->Tree().OnCommand(id)) return;
+    if (ListTakesCommands() && id != ID_VIEW_REFRESH && right_->Values().OnCommand(id)) return;
+    if (const FrameCommand* command = FindCommand(id)) command->run();
+}
+
+void CMainFrame::ToggleBar(UINT id) {
+    if (id == ID_VIEW_STATUS_BAR) {
+        ::ShowWindow(status_.Hwnd(), ::IsWindowVisible(status_.Hwnd()) ? SW_HIDE : SW_SHOW);
+    } else {
+        int band = id == ID_VIEW_TOOLBAR ? 0 : 1;
+        bool show = !::IsWindowVisible((band == 0 ? toolbar_ : addressBar_).Hwnd());
+        rebar_.ShowBand(band, show);
+        if (id == ID_VIEW_ADDRESS_BAR) layout_.addressBarState = show ? 1 : 0;
     }
     RECT r;
-    switch (id) {
-    case ID_FILE_CONNECT:
-        Connect();
-        break;
-    case ID_APP_EXIT:
-        ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
-        break;
-    case ID_FILE_NEW:
-    case ID_VIEW_REFRESH:
-        // Shows the current address again; the document and its journal stay as they are.
-        // The tree reads the current key's subkeys anew (an import may have added some).
-        if (left_) left_->Tree().RereadAddress();
-        doc_.UpdateAllViews(nullptr, document::kHintAddress);
-        break;
-    case ID_ADDRESS_GO:
-        Go();
-        break;
-    case ID_EDIT_UNDO:
-        doc_.UndoNewest();
-        break;
-    case ID_FILE_FLUSH_KEY:
-        doc_.FlushCurrentKey();
-        break;
-    case ID_FILE_EXPORT:
-    case ID_FILE_IMPORT:
-    case ID_FILE_LOAD_HIVE:
-        FileCommand(id);
-        break;
-    case ID_FILE_UNLOAD_HIVE: {
-        if (!doc_.CanUnloadHive()) break;
-        DWORD rc = doc_.UnloadHive();
-        if (rc) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
-        break;
-    }
-    case ID_FILE_CHECK_UPDATES:
-        StartUpdateProgram();
-        break;
-    case ID_VIEW_TOOLBAR:
-    case ID_VIEW_ADDRESS_BAR: {
-        UINT band = id == ID_VIEW_TOOLBAR ? 0 : 1;
-        HWND child = band == 0 ? toolbar_ : addressBar_;
-        bool show = !::IsWindowVisible(child);
-        ::SendMessageW(rebar_, RB_SHOWBAND, band, show);
-        if (id == ID_VIEW_ADDRESS_BAR) layout_.addressBarState = show ? 1 : 0;
-        ::GetClientRect(Hwnd(), &r);
-        OnSize(r.right, r.bottom);
-        break;
-    }
-    case ID_VIEW_STATUS_BAR:
-        ::ShowWindow(status_, ::IsWindowVisible(status_) ? SW_HIDE : SW_SHOW);
-        ::GetClientRect(Hwnd(), &r);
-        OnSize(r.right, r.bottom);
-        break;
-    case ID_NEXT_PANE:
-    case ID_PREV_PANE:
-        MovePaneFocus(id == ID_NEXT_PANE);
-        break;
-    case ID_NEXT_TAB: {
-        int pane = FocusPane();
-        if (pane == panes::kFocusLeft) left_->SelectNext();
-        if (pane == panes::kFocusOutput) down_->SelectNext();
-        break;
-    }
-    case ID_HELP_TOPICS:
-        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(IDS_HELP_TOPICS_PAGE));
-        break;
-    case ID_HELP_GETTING_STARTED:
-        doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(IDS_HELP_GETTING_STARTED_PAGE));
-        break;
-    default:
-        (void)code;
-        break;
-    }
+    ::GetClientRect(Hwnd(), &r);
+    OnSize(r.right, r.bottom);
 }
 
 void CMainFrame::FileCommand(UINT id) {
@@ -593,12 +531,13 @@ bool CMainFrame::RouteEditCommand(UINT id) {
     wchar_t cls[32] = {};
     ::GetClassNameW(focus, cls, 32);
     if (::lstrcmpiW(cls, L"Edit") != 0 && ::_wcsnicmp(cls, L"RichEdit", 8) != 0) return false;
+    fw::EditBox box(focus);
     switch (id) {
-    case ID_EDIT_COPY: ::SendMessageW(focus, WM_COPY, 0, 0); break;
-    case ID_EDIT_CUT: ::SendMessageW(focus, WM_CUT, 0, 0); break;
-    case ID_EDIT_PASTE: ::SendMessageW(focus, WM_PASTE, 0, 0); break;
-    case ID_EDIT_UNDO: ::SendMessageW(focus, EM_UNDO, 0, 0); break;
-    case ID_EDIT_DELETE: ::SendMessageW(focus, WM_CLEAR, 0, 0); break;
+    case ID_EDIT_COPY: box.Copy(); break;
+    case ID_EDIT_CUT: box.Cut(); break;
+    case ID_EDIT_PASTE: box.Paste(); break;
+    case ID_EDIT_UNDO: box.Undo(); break;
+    case ID_EDIT_DELETE: box.Clear(); break;
     default: break;  // a text box has no redo and no rename of its own
     }
     return true;
@@ -630,10 +569,10 @@ void CMainFrame::MovePaneFocus(bool next) {
 }
 
 void CMainFrame::Go() {
-    int length = ::GetWindowTextLengthW(addressBox_);
+    int length = ::GetWindowTextLengthW(addressBox_.Hwnd());
     if (length <= 0) return;
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(addressBox_, text.data(), length + 1)));
+    text.resize(static_cast<size_t>(::GetWindowTextW(addressBox_.Hwnd(), text.data(), length + 1)));
     if (text.empty()) return;
     doc_.OpenAddress(text);
     PushAddress(text, doc_.CurrentSettings().maxStrings);
@@ -691,18 +630,17 @@ void CMainFrame::SetTitle(const std::wstring& title) {
 }
 
 void CMainFrame::SetStatusText(const std::wstring& text) {
-    if (status_) ::SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (status_) status_.SetText(0, text);
 }
 
 void CMainFrame::PushAddress(const std::wstring& address, int maxStrings) {
     if (!addressBox_ || address.empty()) return;
-    LRESULT found = ::SendMessageW(addressBox_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                   reinterpret_cast<LPARAM>(address.c_str()));
-    if (found != CB_ERR) ::SendMessageW(addressBox_, CB_DELETESTRING, found, 0);
-    LRESULT count = ::SendMessageW(addressBox_, CB_GETCOUNT, 0, 0);
-    if (maxStrings > 0 && count >= maxStrings) ::SendMessageW(addressBox_, CB_DELETESTRING, count - 1, 0);
-    ::SendMessageW(addressBox_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(address.c_str()));
-    ::SendMessageW(addressBox_, CB_SETCURSEL, 0, 0);
+    int found = addressBox_.FindExact(address);
+    if (found != CB_ERR) addressBox_.DeleteString(found);
+    int count = addressBox_.Count();
+    if (maxStrings > 0 && count >= maxStrings) addressBox_.DeleteString(count - 1);
+    addressBox_.InsertString(0, address);
+    addressBox_.Select(0);
 }
 
 bool CMainFrame::AskImport(const std::wstring& file) {
@@ -761,7 +699,7 @@ void CMainFrame::OnDestroy() {
     if (doc_.NormalRun()) SaveLayout();
     dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
-    history.Attach(addressBox_);
+    history.Attach(addressBox_.Hwnd());
     history.Save();
     if (toolbarImages_) ::ImageList_Destroy(toolbarImages_);
     if (addressImages_) ::ImageList_Destroy(addressImages_);

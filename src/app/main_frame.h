@@ -5,12 +5,16 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "document/document.h"
 #include "panes/panes.h"
+#include "framework/controls.h"
 #include "framework/splitter.h"
 #include "framework/window.h"
 #include "ids.h"
@@ -29,7 +33,7 @@ FrameSettings ReadFrameSettings(const fw::Profile& profile);
 
 class CMainFrame : public fw::Window, public document::DocumentFrame {
 public:
-    explicit CMainFrame(document::CTarvexDoc& doc) : doc_(doc) {}
+    explicit CMainFrame(document::CTarvexDoc& doc);
 
     bool CreateFrame(const std::wstring& appTitle);
     // The first showing: pane sizes, then the stored placement with its show command.
@@ -49,13 +53,14 @@ public:
     panes::CRightView& Right() { return *right_; }
     panes::CLeftView& Left() { return *left_; }
     panes::CDownView& Output() { return *down_; }
-    HWND AddressBox() const { return addressBox_; }
-    HWND StatusBar() const { return status_; }
+    HWND AddressBox() const { return addressBox_.Hwnd(); }
+    HWND StatusBar() const { return status_.Hwnd(); }
     const FrameSettings& Layout() const { return layout_; }
+    // A command of the frame's own table: the others stay disabled until their parts exist.
     bool CommandAvailable(UINT id) const;
     // Enables the toolbar buttons as the menus would be; run while the program is idle.
     void UpdateToolbar();
-    bool CommandEnabled(UINT id);
+    bool CommandEnabled(UINT id) { return Look(id).enabled; }
     // The pane that holds the keyboard focus: 193, 194, 195, or 0.
     int FocusPane() const;
     // Cut, Copy, Paste, Delete, Undo and Redo (menu, toolbar or keys) while a text box or a
@@ -71,6 +76,31 @@ protected:
     void OnDestroy() override;
 
 private:
+    // One command of the frame: when menus and buttons show it enabled and checked, and what it
+    // does. An empty `enabled` means always, an empty `checked` never. `run` is called whatever
+    // `enabled` says (keys reach commands a menu shows greyed); a run that needs a condition
+    // checks it itself.
+    struct FrameCommand {
+        UINT id;
+        std::function<bool()> enabled;
+        std::function<void()> run;
+        std::function<bool()> checked = {};
+    };
+    // What a menu item or button shows. No `checked` where the pane that decides leaves the
+    // check mark as it is.
+    struct CommandLook {
+        bool enabled = false;
+        std::optional<bool> checked;
+    };
+    void BuildCommands();
+    const FrameCommand* FindCommand(UINT id) const;
+    // The key tree's state of the command while it has the focus, else the value list's while
+    // it is shown, else the frame's own.
+    CommandLook Look(UINT id);
+    bool TreeTakesCommands() const;
+    bool ListTakesCommands() const;
+    void ToggleBar(UINT id);
+
     bool CreateBars();
     void LayoutAddressBar();
     void ToggleOutputTab(int tab);
@@ -87,8 +117,11 @@ private:
     std::wstring appTitle_;
     FrameSettings layout_;
     HCURSOR busyCursor_ = nullptr;  // the cursor a busy job replaced
-    HWND rebar_ = nullptr, toolbar_ = nullptr, addressBar_ = nullptr, addressBox_ = nullptr,
-         status_ = nullptr;
+    std::vector<FrameCommand> commands_;
+    fw::Rebar rebar_;
+    fw::Toolbar toolbar_, addressBar_;
+    fw::ComboBox addressBox_;
+    fw::StatusBar status_;
     HFONT addressFont_ = nullptr;
     HIMAGELIST toolbarImages_ = nullptr, addressImages_ = nullptr;
     std::unique_ptr<fw::Splitter> rows_, columns_;

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "framework/app.h"
+#include "framework/controls.h"
 
 namespace dialogs {
 
@@ -16,12 +17,12 @@ bool CConnectRegistryDialog::OnInitDialog() {
         fw::ProgramResources program;
         HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDI_PROGRAM),
                                                      IMAGE_ICON, 16, 16, LR_SHARED));
-        ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        SetSmallIcon(icon);
     }
     history_.Attach(Item(IDC_CONNECT_NAME));
     history_.Load();
     // "\\" and the terminator share the machine text's buffer with the name.
-    ::SendMessageW(Item(IDC_CONNECT_NAME), CB_LIMITTEXT, reg::kMachineTextChars - 3, 0);
+    fw::ComboBox(Item(IDC_CONNECT_NAME)).LimitText(reg::kMachineTextChars - 3);
     ::CheckDlgButton(Hwnd(), IDC_CONNECT_REMEMBER, BST_CHECKED);
     return true;
 }
@@ -29,9 +30,7 @@ bool CConnectRegistryDialog::OnInitDialog() {
 void CConnectRegistryDialog::OnOK() {
     reg::ConnectChoice choice;
     DWORD address = 0;
-    if (::SendMessageW(Item(IDC_CONNECT_ADDRESS), IPM_GETADDRESS, 0,
-                       reinterpret_cast<LPARAM>(&address)) > 0)
-        choice.address = address;
+    if (fw::IpAddressBox(Item(IDC_CONNECT_ADDRESS)).GetAddress(address) > 0) choice.address = address;
     choice.name = ItemText(IDC_CONNECT_NAME);
     choice.remember = ::IsDlgButtonChecked(Hwnd(), IDC_CONNECT_REMEMBER) == BST_CHECKED;
     if (choice.address == 0 && !choice.name.empty() && reg::ConnectMachineName(choice).empty()) {

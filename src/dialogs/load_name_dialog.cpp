@@ -1,13 +1,14 @@
 #include "dialogs/load_name_dialog.h"
 
 #include "framework/app.h"
+#include "framework/controls.h"
 
 namespace dialogs {
 
 bool CLoadNameDlg::OnInitDialog() {
-    ::SendMessageW(Item(IDC_LOAD_HIVE_NAME), EM_LIMITTEXT, kNameChars, 0);
+    fw::EditBox(Item(IDC_LOAD_HIVE_NAME)).LimitText(kNameChars);
     HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, 16, 16, LR_SHARED));
-    ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SetSmallIcon(icon);
     return true;
 }
 

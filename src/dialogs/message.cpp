@@ -1,6 +1,7 @@
 #include "dialogs/message.h"
 
 #include "framework/app.h"
+#include "framework/controls.h"
 
 namespace dialogs {
 namespace {
@@ -49,16 +50,12 @@ bool CTarvexMessage::OnInitDialog() {
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
     titleFont_.reset(::CreateFontIndirectW(&lf));
-    ::SendMessageW(Item(IDC_MESSAGE_TEXT), WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.get()),
-                   TRUE);
+    fw::Control(Item(IDC_MESSAGE_TEXT)).SetFont(static_cast<HFONT>(titleFont_.get()), true);
     SetItemText(IDC_MESSAGE_TEXT, text_);
-    ::SendMessageW(dlg, WM_SETICON, ICON_SMALL,
-                   reinterpret_cast<LPARAM>(ProgramIcon(IDI_PROGRAM, 16)));
+    SetSmallIcon(ProgramIcon(IDI_PROGRAM, 16));
 
-    auto setIcon = [&](UINT id) {
-        ::SendMessageW(Item(IDC_MESSAGE_ICON), STM_SETICON,
-                       reinterpret_cast<WPARAM>(ProgramIcon(id, 32)), 0);
-    };
+    fw::Static icon(Item(IDC_MESSAGE_ICON));
+    auto setIcon = [&](UINT id) { icon.SetIcon(ProgramIcon(id, 32)); };
     switch (kind_) {
     case kMessageWarning:
         setIcon(IDI_MESSAGE_WARNING);
@@ -97,8 +94,7 @@ bool CTarvexMessage::OnInitDialog() {
         ::MessageBeep(MB_ICONWARNING);
         break;
     default:  // error
-        ::SendMessageW(Item(IDC_MESSAGE_ICON), STM_SETICON,
-                       reinterpret_cast<WPARAM>(::LoadIconW(nullptr, IDI_ERROR)), 0);
+        icon.SetIcon(::LoadIconW(nullptr, IDI_ERROR));
         MoveOnto(IDC_MESSAGE_REPORT, IDOK);
         MoveOnto(IDOK, IDCANCEL);
         Show(dlg, IDCANCEL, false);

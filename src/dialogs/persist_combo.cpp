@@ -53,19 +53,14 @@ void CPersistComboBox::Load() {
                   [](const auto& a, const auto& b) { return RowBefore(a.first, b.first); });
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) Add(it->second);
     }
-    ::SendMessageW(combo_, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    combo_.Select(-1);
 }
 
 std::vector<std::wstring> CPersistComboBox::Entries() const {
     std::vector<std::wstring> entries;
-    LRESULT count = ::SendMessageW(combo_, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = ::SendMessageW(combo_, CB_GETLBTEXTLEN, i, 0);
-        if (length < 0) continue;
-        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-        LRESULT got = ::SendMessageW(combo_, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        entries.push_back(std::move(text));
+    for (int i = 0, count = combo_.Count(); i < count; ++i) {
+        std::wstring text;
+        if (combo_.ItemText(i, text)) entries.push_back(std::move(text));
     }
     return entries;
 }
@@ -73,13 +68,11 @@ std::vector<std::wstring> CPersistComboBox::Entries() const {
 void CPersistComboBox::Add(const std::wstring& text) {
     if (text.empty() || limit_ == 0) return;
     // The entry just used goes to the top, so a full history loses the oldest one, never it.
-    LRESULT found = ::SendMessageW(combo_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                   reinterpret_cast<LPARAM>(text.c_str()));
-    if (found != CB_ERR) ::SendMessageW(combo_, CB_DELETESTRING, found, 0);
-    LRESULT count = ::SendMessageW(combo_, CB_GETCOUNT, 0, 0);
-    if (count >= static_cast<LRESULT>(limit_))
-        ::SendMessageW(combo_, CB_DELETESTRING, count - 1, 0);
-    ::SendMessageW(combo_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    int found = combo_.FindExact(text);
+    if (found != CB_ERR) combo_.DeleteString(found);
+    int count = combo_.Count();
+    if (static_cast<LRESULT>(count) >= static_cast<LRESULT>(limit_)) combo_.DeleteString(count - 1);
+    combo_.InsertString(0, text);
 }
 
 void CPersistComboBox::Save() const {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/controls.h"
+
 namespace dialogs {
 
 class CPersistComboBox {
@@ -14,8 +16,8 @@ public:
     CPersistComboBox(std::wstring keyPath, size_t limit) : keyPath_(std::move(keyPath)), limit_(limit) {}
 
     // Takes over a combo box of a dialog; Load fills it from the key.
-    void Attach(HWND combo) { combo_ = combo; }
-    HWND Hwnd() const { return combo_; }
+    void Attach(HWND combo) { combo_ = fw::ComboBox(combo); }
+    HWND Hwnd() const { return combo_.Hwnd(); }
 
     void Load();
     // An empty text is not added; an entry equal without regard to case moves, the oldest
@@ -28,7 +30,7 @@ public:
 private:
     std::wstring keyPath_;
     size_t limit_;
-    HWND combo_ = nullptr;
+    fw::ComboBox combo_;
 };
 
 }  // namespace dialogs

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "framework/app.h"
+#include "framework/controls.h"
 #include "registry/value_text.h"
 
 namespace dialogs {
@@ -64,12 +65,9 @@ bool CReplaceMsgDlg::OnInitDialog() {
         for (int id : {IDC_REPLACE_OLD_SIZE, IDC_REPLACE_OLD_TYPE, IDC_REPLACE_NEW_SIZE, IDC_REPLACE_NEW_TYPE})
             ::ShowWindow(Item(id), SW_HIDE);
     }
-    ::SendMessageW(Item(IDC_REPLACE_OLD_ICON), STM_SETICON,
-                   reinterpret_cast<WPARAM>(ProgramIcon(key ? IDI_KEY : IDI_TYPE_FIRST + (q_.oldType < 12 ? q_.oldType : 11))), 0);
-    ::SendMessageW(Item(IDC_REPLACE_NEW_ICON), STM_SETICON,
-                   reinterpret_cast<WPARAM>(ProgramIcon(key ? IDI_KEY : IDI_TYPE_FIRST + (q_.newType < 12 ? q_.newType : 11))), 0);
-    ::SendMessageW(Item(IDC_REPLACE_ARROW), STM_SETICON,
-                   reinterpret_cast<WPARAM>(ProgramIcon(IDI_REPLACE_ARROW)), 0);
+    fw::Static(Item(IDC_REPLACE_OLD_ICON)).SetIcon(ProgramIcon(key ? IDI_KEY : IDI_TYPE_FIRST + (q_.oldType < 12 ? q_.oldType : 11)));
+    fw::Static(Item(IDC_REPLACE_NEW_ICON)).SetIcon(ProgramIcon(key ? IDI_KEY : IDI_TYPE_FIRST + (q_.newType < 12 ? q_.newType : 11)));
+    fw::Static(Item(IDC_REPLACE_ARROW)).SetIcon(ProgramIcon(IDI_REPLACE_ARROW));
     if (q_.mode == 1 || q_.mode == 3) {
         // One item: no answers for all; yes and no take their places.
         RECT yesAll, noAll;

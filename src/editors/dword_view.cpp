@@ -3,6 +3,7 @@
 #include "dialogs/message.h"
 #include "editors/value_editing.h"
 #include "framework/app.h"
+#include "framework/controls.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/value_text.h"
@@ -27,7 +28,7 @@ void CDwordView::Load() {
     if (reg::OpenKeyByPath(keyPath_, KEY_READ, key) != ERROR_SUCCESS) return;  // nothing to show
     reg::ValueData value;
     if (reg::ReadValue(key.get(), name_, 0, value) != ERROR_SUCCESS) {
-        ::SendDlgItemMessageW(Hwnd(), IDC_VALUE_DATA, EM_SETREADONLY, TRUE, 0);
+        fw::EditBox(::GetDlgItem(Hwnd(), IDC_VALUE_DATA)).SetReadOnly(true);
         return;
     }
     // The list shows a big-endian number with its bytes swapped; so does the page.
@@ -67,10 +68,9 @@ void CDwordView::SwitchRadix(bool hex) {
 void CDwordView::FilterHexTyping() {
     if (!hex_ || filtering_) return;
     filtering_ = true;
-    HWND data = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
+    fw::EditBox data(::GetDlgItem(Hwnd(), IDC_VALUE_DATA));
     std::wstring text = ControlText(IDC_VALUE_DATA);
-    DWORD caret = 0;
-    ::SendMessageW(data, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    DWORD caret = data.SelectionStart();
     std::wstring upper = text;
     for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
     bool beep = upper.empty();
@@ -87,8 +87,8 @@ void CDwordView::FilterHexTyping() {
         }
     }
     if (upper != text) {
-        ::SetWindowTextW(data, upper.c_str());
-        ::SendMessageW(data, EM_SETSEL, caret, caret);
+        ::SetWindowTextW(data.Hwnd(), upper.c_str());
+        data.Select(caret, caret);
     }
     if (beep) ::MessageBeep(MB_OK);
     filtering_ = false;

@@ -22,8 +22,7 @@ void CHexView::CreateControls(std::vector<HWND>& controls) {
 }
 
 void CHexView::SetBytes(const BYTE* bytes, size_t length) {
-    HexSetData data{length, 5, 0, bytes};
-    ::SendDlgItemMessageW(Hwnd(), IDC_VALUE_DATA, HXM_SETDATA, 0, reinterpret_cast<LPARAM>(&data));
+    HexControl(::GetDlgItem(Hwnd(), IDC_VALUE_DATA)).SetData(HexSetData{length, 5, 0, bytes});
 }
 
 void CHexView::Load() {
@@ -60,10 +59,10 @@ void CHexView::ShowType() {
 }
 
 bool CHexView::Save() {
-    HWND control = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
-    if (!::IsWindowEnabled(control)) return true;  // nothing was read, so nothing is written
+    HexControl control(::GetDlgItem(Hwnd(), IDC_VALUE_DATA));
+    if (!::IsWindowEnabled(control.Hwnd())) return true;  // nothing was read, so nothing is written
     HexGetData data{0, 0, nullptr};
-    LRESULT rc = ::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data));
+    LRESULT rc = control.GetData(data);
     std::vector<BYTE> bytes;  // an empty document writes an empty value
     if (rc == ERROR_MORE_DATA) {
         // A registry value holds less than 4 GiB; more than that, or more than there is memory
@@ -81,7 +80,7 @@ bool CHexView::Save() {
             return false;
         }
         data.buffer = bytes.data();
-        if (::SendMessageW(control, HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)) != ERROR_SUCCESS) return true;
+        if (control.GetData(data) != ERROR_SUCCESS) return true;
     } else if (rc != ERROR_NO_DATA) {
         return true;
     }
@@ -108,32 +107,31 @@ void CHexView::OnPaint(HDC dc, const PAINTSTRUCT& ps) {
 }
 
 void CHexView::PrepareEditMenu(HMENU menu) const {
-    HWND control = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
-    HexSelection sel{};
-    ::SendMessageW(control, HXM_GETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    HexControl control(::GetDlgItem(Hwnd(), IDC_VALUE_DATA));
+    HexSelection sel = control.Selection();
     bool range = sel.caretState == 3 && sel.afterData == 0;
     auto enable = [&](UINT id, bool on) { ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
-    enable(ID_EDIT_UNDO, ::SendMessageW(control, HXM_CANUNDO, 0, 0) != 0);
-    enable(ID_EDIT_REDO, ::SendMessageW(control, HXM_CANREDO, 0, 0) != 0);
-    for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE}) enable(id, range);
-    enable(ID_EDIT_PASTE, ::SendMessageW(control, HXM_CANPASTE, 0, 0) != 0);
+    enable(ID_EDIT_UNDO, control.CanUndo());
+    enable(ID_EDIT_REDO, control.CanRedo());
+    for (UINT id : {UINT{ID_EDIT_CUT}, UINT{ID_EDIT_COPY}, UINT{ID_EDIT_DELETE}}) enable(id, range);
+    enable(ID_EDIT_PASTE, control.CanPaste());
 }
 
 void CHexView::EditCommand(UINT id) {
-    HWND control = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
+    HexControl control(::GetDlgItem(Hwnd(), IDC_VALUE_DATA));
     switch (id) {
     case ID_EDIT_UNDO:
-        if (!::SendMessageW(control, HXM_UNDO, 0, 0)) ::MessageBeep(MB_OK);
+        if (!control.Undo()) ::MessageBeep(MB_OK);
         break;
     case ID_EDIT_REDO:
-        if (!::SendMessageW(control, HXM_REDO, 0, 0)) ::MessageBeep(MB_OK);
+        if (!control.Redo()) ::MessageBeep(MB_OK);
         break;
     case ID_EDIT_CUT:
-        if (::SendMessageW(control, HXM_COPY, 0, 0)) ::SendMessageW(control, HXM_CLEAR, 0, 0);  // never cut what was not copied
+        if (control.Copy()) control.Clear();  // never cut what was not copied
         break;
-    case ID_EDIT_COPY: ::SendMessageW(control, HXM_COPY, 0, 0); break;
-    case ID_EDIT_DELETE: ::SendMessageW(control, HXM_CLEAR, 0, 0); break;
-    case ID_EDIT_PASTE: ::SendMessageW(control, HXM_PASTE, 0, 0); break;
+    case ID_EDIT_COPY: control.Copy(); break;
+    case ID_EDIT_DELETE: control.Clear(); break;
+    case ID_EDIT_PASTE: control.Paste(); break;
     default: break;
     }
 }

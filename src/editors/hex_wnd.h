@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "framework/controls.h"
+
 namespace editors {
 
 inline constexpr wchar_t kHexWindowClass[] = L"ulvr_hex";
@@ -46,6 +48,29 @@ struct HexSelection {
     uint32_t afterData;
     uint64_t anchor;
     uint64_t caretEnd;
+};
+
+// The control as its page drives it: one method per HXM_ message.
+class HexControl : public fw::Control {
+public:
+    using Control::Control;
+    void SetData(const HexSetData& data) const { Send(HXM_SETDATA, 0, reinterpret_cast<LPARAM>(&data)); }
+    // ERROR_SUCCESS, ERROR_MORE_DATA (data.length says how much), or ERROR_NO_DATA.
+    LRESULT GetData(HexGetData& data) const { return Send(HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&data)); }
+    HexSelection Selection() const {
+        HexSelection selection{};
+        Send(HXM_GETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        return selection;
+    }
+    bool CanUndo() const { return Send(HXM_CANUNDO) != 0; }
+    bool Undo() const { return Send(HXM_UNDO) != 0; }
+    bool CanRedo() const { return Send(HXM_CANREDO) != 0; }
+    bool Redo() const { return Send(HXM_REDO) != 0; }
+    // False when nothing was copied.
+    bool Copy() const { return Send(HXM_COPY) != 0; }
+    void Paste() const { Send(HXM_PASTE); }
+    bool CanPaste() const { return Send(HXM_CANPASTE) != 0; }
+    void Clear() const { Send(HXM_CLEAR); }
 };
 
 // Registers the window class and creates the process-wide hex clipboard; the other call

@@ -3,6 +3,7 @@
 #include <richedit.h>
 
 #include "dialogs/message.h"
+#include "framework/controls.h"
 #include "editors/value_editing.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -31,9 +32,10 @@ void CStringView::CreateControls(std::vector<HWND>& controls) {
     if (!box) return;
     // Plain text with one undo step, no limit short of what a value can hold, and a change
     // notice for every edit.
-    ::SendMessageW(box, EM_SETTEXTMODE, TM_PLAINTEXT | TM_SINGLELEVELUNDO | TM_MULTICODEPAGE, 0);
-    ::SendMessageW(box, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
-    ::SendMessageW(box, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    fw::RichEditBox edit(box);
+    edit.SetTextMode(TM_PLAINTEXT | TM_SINGLELEVELUNDO | TM_MULTICODEPAGE);
+    edit.SetCharacterLimit(0x7FFFFFFE);
+    edit.SetEventMask(ENM_CHANGE);
 }
 
 void CStringView::Load() {
@@ -49,22 +51,14 @@ void CStringView::Load() {
     loaded_ = true;
     originalText_ = type_ == REG_MULTI_SZ ? MultiStringToText(value.data) : StringDataToText(value.data);
     ::SetDlgItemTextW(Hwnd(), IDC_VALUE_DATA, originalText_.c_str());
-    ::SendDlgItemMessageW(Hwnd(), IDC_VALUE_DATA, EM_EMPTYUNDOBUFFER, 0, 0);
+    fw::EditBox(::GetDlgItem(Hwnd(), IDC_VALUE_DATA)).EmptyUndoBuffer();
     // The box keeps line breaks its own way: what the user leaves alone is measured against
     // what it gives back now, not against what it was given.
     shownText_ = DataText();
 }
 
 std::wstring CStringView::DataText() const {
-    HWND box = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
-    GETTEXTLENGTHEX length{GTL_USECRLF | GTL_PRECISE | GTL_NUMCHARS, 1200};
-    LRESULT n = ::SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
-    if (n < 0) return L"";
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    GETTEXTEX get{static_cast<DWORD>(text.size() * sizeof(wchar_t)), GT_USECRLF, 1200, nullptr, nullptr};
-    text.resize(static_cast<size_t>(
-        ::SendMessageW(box, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
+    return fw::RichEditBox(::GetDlgItem(Hwnd(), IDC_VALUE_DATA)).Text();
 }
 
 bool CStringView::Save() {
@@ -94,15 +88,13 @@ void CStringView::OnSize(int w, int h) {
 }
 
 void CStringView::PrepareEditMenu(HMENU menu) const {
-    HWND box = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
-    CHARRANGE sel{};
-    ::SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
-    bool selection = sel.cpMax > sel.cpMin;
-    if (undone_ && ::SendMessageW(box, EM_CANREDO, 0, 0)) {
+    fw::RichEditBox box(::GetDlgItem(Hwnd(), IDC_VALUE_DATA));
+    bool selection = box.HasSelection();
+    if (undone_ && box.CanRedo()) {
         ::DeleteMenu(menu, ID_EDIT_UNDO, MF_BYCOMMAND);  // the next step is the redo
     } else {
         ::DeleteMenu(menu, ID_EDIT_REDO, MF_BYCOMMAND);
-        bool canUndo = ::SendMessageW(box, EM_CANUNDO, 0, 0) != 0;
+        bool canUndo = box.CanUndo();
         ::EnableMenuItem(menu, ID_EDIT_UNDO, MF_BYCOMMAND | (canUndo ? MF_ENABLED : MF_GRAYED));
     }
     for (UINT id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE})
@@ -112,19 +104,20 @@ void CStringView::PrepareEditMenu(HMENU menu) const {
 }
 
 void CStringView::EditCommand(UINT id) {
-    HWND box = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
+    fw::RichEditBox box(::GetDlgItem(Hwnd(), IDC_VALUE_DATA));
     switch (id) {
     case ID_EDIT_UNDO:
     case ID_EDIT_REDO:
         undoing_ = true;
-        ::SendMessageW(box, id == ID_EDIT_UNDO ? EM_UNDO : EM_REDO, 0, 0);
+        if (id == ID_EDIT_UNDO) box.Undo();
+        else box.Redo();
         undoing_ = false;
         undone_ = id == ID_EDIT_UNDO;
         break;
-    case ID_EDIT_CUT: ::SendMessageW(box, WM_CUT, 0, 0); break;
-    case ID_EDIT_COPY: ::SendMessageW(box, WM_COPY, 0, 0); break;
-    case ID_EDIT_PASTE: ::SendMessageW(box, WM_PASTE, 0, 0); break;
-    case ID_EDIT_DELETE: ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"")); break;
+    case ID_EDIT_CUT: box.Cut(); break;
+    case ID_EDIT_COPY: box.Copy(); break;
+    case ID_EDIT_PASTE: box.Paste(); break;
+    case ID_EDIT_DELETE: box.ReplaceSelection(L""); break;
     default: break;
     }
 }

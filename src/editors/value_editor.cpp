@@ -5,6 +5,7 @@
 #include "editors/hex_view.h"
 #include "editors/string_view.h"
 #include "framework/app.h"
+#include "framework/controls.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
@@ -87,11 +88,11 @@ bool CValuePage::OnCreate() {
     controls.push_back(CreateChild(L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
     for (HWND c : controls) {
         if (!c) return false;
-        ::SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        fw::Control(c).SetFont(font_, false);
     }
-    HWND nameBox = ::GetDlgItem(Hwnd(), IDC_VALUE_NAME);
-    ::SendMessageW(nameBox, EM_LIMITTEXT, kNameChars - 1, 0);
-    if (!isNew_) ::EnableWindow(nameBox, FALSE);  // an existing value keeps its name
+    fw::EditBox nameBox(::GetDlgItem(Hwnd(), IDC_VALUE_NAME));
+    nameBox.LimitText(kNameChars - 1);
+    if (!isNew_) ::EnableWindow(nameBox.Hwnd(), FALSE);  // an existing value keeps its name
     // The controls get their places before any data: laying out a long text in a control of
     // its first, tiny size costs far more than laying it out once at its real width.
     RECT r;

@@ -27,6 +27,8 @@ public:
     HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
     std::wstring ItemText(int id) const;
     void SetItemText(int id, const std::wstring& text) const;
+    // The icon of the title bar.
+    void SetSmallIcon(HICON icon) const { ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon)); }
 
 protected:
     // Return true to let the system set the focus.

@@ -52,8 +52,8 @@ bool CRegTree::Create(HWND parent) {
                   TVS_SHOWSELALWAYS | TVS_EDITLABELS;
     if (s.trackSelection) style |= TVS_TRACKSELECT;
     if (s.singleExpand) style |= TVS_SINGLEEXPAND;
-    tree_ = ::CreateWindowExW(0, WC_TREEVIEWW, L"", style, 0, 0, 10, 10, parent, nullptr,
-                              fw::ProgramInstance(), nullptr);
+    tree_ = fw::TreeView(::CreateWindowExW(0, WC_TREEVIEWW, L"", style, 0, 0, 10, 10, parent, nullptr,
+                                           fw::ProgramInstance(), nullptr));
     if (!tree_) return false;
     images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0);
     // Pictures 3 and 4 are no item's: the key picture holds their places.
@@ -62,15 +62,15 @@ bool CRegTree::Create(HWND parent) {
         ::ImageList_AddIcon(images_, icon);
         if (icon) ::DestroyIcon(icon);
     }
-    ::SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
+    tree_.SetImageList(images_);
     ApplyLook();
 
     local_ = AddItem(TVI_ROOT, doc_.ComputerName(), kItemComputer | kItemLocal, kPictureComputer);
     for (const std::wstring& root : reg::MachineRootList(L"", doc_.ComputerName(), doc_.Version()).names)
         AddItem(local_, root, kItemRoot, I_IMAGECALLBACK);
-    ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(local_));
+    tree_.Expand(local_, TVE_EXPAND);
     following_ = true;
-    ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(local_));
+    tree_.Select(local_);
     following_ = false;
     for (const std::wstring& name : doc_.Machines().Names()) AddComputerItem(L"\\\\" + name);
     doc_.AddView(this);
@@ -80,10 +80,10 @@ bool CRegTree::Create(HWND parent) {
 void CRegTree::ApplyLook() {
     const document::Settings& s = doc_.CurrentSettings();
     HFONT font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0);
-    ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    tree_.SetFont(font, true);
     if (font_) ::DeleteObject(font_);
     font_ = font;
-    ::SendMessageW(tree_, TVM_SETBKCOLOR, 0, s.useTheme ? static_cast<LPARAM>(s.themedListBackground) : -1);
+    tree_.SetBackColor(s.useTheme ? s.themedListBackground : CLR_NONE);
 }
 
 HTREEITEM CRegTree::AddItem(HTREEITEM parent, const std::wstring& text, LPARAM data, int picture) {
@@ -96,7 +96,7 @@ HTREEITEM CRegTree::AddItem(HTREEITEM parent, const std::wstring& text, LPARAM d
     ins.item.iImage = picture;
     ins.item.iSelectedImage = picture;
     ins.item.cChildren = (data & kItemComputer) ? 1 : I_CHILDRENCALLBACK;
-    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    return tree_.InsertItem(ins);
 }
 
 HTREEITEM CRegTree::AddComputerItem(const std::wstring& name) {
@@ -106,54 +106,29 @@ HTREEITEM CRegTree::AddComputerItem(const std::wstring& name) {
     return item;
 }
 
-std::wstring CRegTree::ItemText(HTREEITEM item) const {
-    wchar_t text[16384] = {};
-    TVITEMW tv{};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = item;
-    tv.pszText = text;
-    tv.cchTextMax = 16384;
-    ::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-    return text;
-}
+std::wstring CRegTree::ItemText(HTREEITEM item) const { return tree_.ItemText(item, 16384); }
 
-LPARAM CRegTree::ItemData(HTREEITEM item) const {
-    TVITEMW tv{};
-    tv.mask = TVIF_PARAM;
-    tv.hItem = item;
-    ::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-    return tv.lParam;
-}
+LPARAM CRegTree::ItemData(HTREEITEM item) const { return tree_.ItemData(item); }
 
 std::wstring CRegTree::ItemPath(HTREEITEM item) const {
     std::wstring path;
-    for (HTREEITEM i = item; i && i != local_;
-         i = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(i))))
+    for (HTREEITEM i = item; i && i != local_; i = tree_.Parent(i))
         path = path.empty() ? ItemText(i) : ItemText(i) + L"\\" + path;
     return path;
 }
 
 bool CRegTree::Expanded(HTREEITEM item) const {
-    return (::SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    return tree_.HasState(item, TVIS_EXPANDED);
 }
 
 bool CRegTree::ExpandedOnce(HTREEITEM item) const {
-    return (::SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE) != 0;
+    return tree_.HasState(item, TVIS_EXPANDEDONCE);
 }
 
 HTREEITEM CRegTree::ChildNamed(HTREEITEM parent, const std::wstring& name) const {
-    for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
-         child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
+    for (HTREEITEM child = tree_.Child(parent); child; child = tree_.Next(child))
         if (reg::EqualNoCase(ItemText(child), name)) return child;
     return nullptr;
-}
-
-void CRegTree::SetItemText(HTREEITEM item, const std::wstring& text) {
-    TVITEMW tv{};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = item;
-    tv.pszText = const_cast<wchar_t*>(text.c_str());
-    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
 }
 
 HTREEITEM CRegTree::FindChildPath(HTREEITEM start, const std::wstring& relative, bool expand) {
@@ -163,7 +138,7 @@ HTREEITEM CRegTree::FindChildPath(HTREEITEM start, const std::wstring& relative,
     while (from <= relative.size()) {
         size_t slash = relative.find(L'\\', from);
         std::wstring part = relative.substr(from, slash == std::wstring::npos ? std::wstring::npos : slash - from);
-        if (expand) ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        if (expand) tree_.Expand(item, TVE_EXPAND);
         item = ChildNamed(item, part);
         if (!item || slash == std::wstring::npos) return item;
         from = slash + 1;
@@ -175,8 +150,7 @@ HTREEITEM CRegTree::FindItemByPath(const std::wstring& path, bool expand) {
     if (path.empty()) return nullptr;
     if (reg::EqualNoCase(path, ItemText(local_))) return local_;
     if (reg::StartsWithNoCase(path, L"HKEY_")) return FindChildPath(local_, path, expand);
-    for (auto top = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0)); top;
-         top = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(top)))) {
+    for (HTREEITEM top = tree_.Root(); top; top = tree_.Next(top)) {
         if (top == local_) continue;
         // The whole computer name: with \\PC in the tree, \\PC2 is another computer.
         std::wstring name = ItemText(top);
@@ -205,19 +179,9 @@ void CRegTree::FillChildren(HTREEITEM item) {
     // Sorted here, then added in one pass with drawing held back.
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
-    ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
-    for (const std::wstring& child : names) {
-        TVINSERTSTRUCTW ins{};
-        ins.hParent = item;
-        ins.hInsertAfter = TVI_LAST;
-        ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-        ins.item.pszText = const_cast<wchar_t*>(child.c_str());
-        ins.item.lParam = 0;
-        ins.item.iImage = ins.item.iSelectedImage = I_IMAGECALLBACK;
-        ins.item.cChildren = I_CHILDRENCALLBACK;
-        ::SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins));
-    }
-    ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
+    tree_.SetRedraw(false);
+    for (const std::wstring& child : names) AddItem(item, child, 0, I_IMAGECALLBACK);
+    tree_.SetRedraw(true);
 }
 
 LONG CRegTree::ConnectComputerItem(HTREEITEM item) {
@@ -229,23 +193,23 @@ LONG CRegTree::ConnectComputerItem(HTREEITEM item) {
     tv.state = TVIS_EXPANDEDONCE;
     bool ok = rc == ERROR_SUCCESS || rc == ERROR_ALREADY_ASSIGNED || rc == ERROR_ALREADY_EXISTS ||
               rc == ERROR_DEVICE_ALREADY_REMEMBERED;
-    if (!ok) ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+    if (!ok) tree_.Expand(item, TVE_COLLAPSE);
     tv.iImage = tv.iSelectedImage = ok ? kPictureComputer : kPictureComputerFailed;
     tv.cChildren = ok ? 1 : 0;
     tv.lParam = ok ? kItemComputer : kItemComputer | kItemFailed;
-    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    tree_.SetItem(tv);
     return ok ? ERROR_SUCCESS : rc;
 }
 
 void CRegTree::Reread(HTREEITEM item) {
     bool wasOpen = Expanded(item) || ExpandedOnce(item);
-    ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(item));
+    tree_.Expand(item, TVE_COLLAPSE | TVE_COLLAPSERESET);
     TVITEMW tv{};
     tv.mask = TVIF_CHILDREN;
     tv.hItem = item;
     tv.cChildren = I_CHILDRENCALLBACK;
-    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-    if (wasOpen) ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+    tree_.SetItem(tv);
+    if (wasOpen) tree_.Expand(item, TVE_EXPAND);
 }
 
 void CRegTree::RereadAddress() {
@@ -254,7 +218,7 @@ void CRegTree::RereadAddress() {
 }
 
 std::wstring CRegTree::Marker(const std::wstring& parentPath) const {
-    auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    HTREEITEM selected = tree_.Selection();
     return selected && reg::EqualNoCase(ItemPath(selected), parentPath) ? L"1" : L"";
 }
 
@@ -262,17 +226,17 @@ void CRegTree::Follow() {
     const std::wstring& address = doc_.CurrentAddress();
     following_ = true;
     if (address.empty()) {
-        ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(local_));
+        tree_.Select(local_);
     } else if (HTREEITEM item = FindItemByPath(address, true)) {
-        ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-        ::SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+        tree_.Select(item);
+        tree_.EnsureVisible(item);
     }
     following_ = false;
 }
 
 void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) {
     if (sender == this) return;
-    auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    HTREEITEM selected = tree_.Selection();
     switch (hint) {
     case document::kHintAddress:
     case document::kHintFirstUpdate:
@@ -287,13 +251,13 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
         return;
     }
     case document::kHintKeyRemoved:
-        if (selected) ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(selected));
+        if (selected) tree_.DeleteItem(selected);
         command_ = nullptr;
         return;
     case document::kHintKeyRenamed: {
         if (!notice) return;
         HTREEITEM item = FindItemByPath(notice->path, false);
-        if (item) SetItemText(item, notice->name.substr(notice->name.find_last_of(L'\\') + 1));
+        if (item) tree_.SetItemText(item, notice->name.substr(notice->name.find_last_of(L'\\') + 1));
         return;
     }
     case document::kHintKeyDeleted: {
@@ -301,7 +265,7 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
         HTREEITEM item = FindItemByPath(notice->path + L"\\" + notice->name, false);
         if (!item) return;
         if (item == command_) command_ = nullptr;
-        ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+        tree_.DeleteItem(item);
         return;
     }
     case document::kHintKeyCreated: {
@@ -326,7 +290,7 @@ void CRegTree::OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* noti
 }
 
 bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
-    if (header->hwndFrom != tree_) return false;
+    if (header->hwndFrom != tree_.Hwnd()) return false;
     switch (header->code) {
     case TVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
@@ -367,7 +331,7 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
             LONG rc = ConnectComputerItem(item);
             if (rc != ERROR_SUCCESS) {
                 following_ = true;
-                ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(info->itemOld.hItem));
+                tree_.Select(info->itemOld.hItem);
                 following_ = false;
                 dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
                 return true;
@@ -399,12 +363,12 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         if (dragging_) return true;
         dragging_ = true;
         command_ = item;
-        dragImage_ = reinterpret_cast<HIMAGELIST>(::SendMessageW(tree_, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item)));
+        dragImage_ = tree_.CreateDragImage(item);
         if (dragImage_) {
             ::ImageList_BeginDrag(dragImage_, 0, 0, 0);
-            ::ImageList_DragEnter(tree_, info->ptDrag.x, info->ptDrag.y);
+            ::ImageList_DragEnter(tree_.Hwnd(), info->ptDrag.x, info->ptDrag.y);
         }
-        ::SetCapture(::GetParent(tree_));
+        ::SetCapture(::GetParent(tree_.Hwnd()));
         return true;
     }
     case TVN_KEYDOWN: {
@@ -417,7 +381,7 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         // Delete without Ctrl deletes as Ctrl+Delete does (the same question first).
         bool plain = ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0 && ::GetKeyState(VK_SHIFT) >= 0;
         if (key->wVKey == VK_DELETE && plain) {
-            command_ = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            command_ = tree_.Selection();
             OnCommand(ID_EDIT_DELETE);
             result = TRUE;
             return true;
@@ -439,23 +403,21 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
 bool CRegTree::OnMouse(UINT msg, POINT client) {
     if (!dragging_) return false;
     POINT inTree = client;
-    ::MapWindowPoints(::GetParent(tree_), tree_, &inTree, 1);
-    TVHITTESTINFO hit{};
-    hit.pt = inTree;
-    auto target = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    ::MapWindowPoints(::GetParent(tree_.Hwnd()), tree_.Hwnd(), &inTree, 1);
+    HTREEITEM target = tree_.HitTest(inTree);
     if (msg == WM_MOUSEMOVE) {
         if (dragImage_) ::ImageList_DragMove(inTree.x, inTree.y);
         if (target) {
             if (dragImage_) ::ImageList_DragShowNolock(FALSE);
-            ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(target));
-            ::SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(target));
+            tree_.SelectDropTarget(target);
+            tree_.EnsureVisible(target);
             if (dragImage_) ::ImageList_DragShowNolock(TRUE);
         }
         return true;
     }
     if (msg != WM_LBUTTONUP) return false;
     EndDrag();
-    auto parent = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(command_)));
+    HTREEITEM parent = tree_.Parent(command_);
     if (!target || target == command_ || target == parent || (ItemData(target) & kItemComputer)) {
         ::MessageBeep(0);
         return true;
@@ -474,20 +436,19 @@ void CRegTree::EndDrag() {
     // Cleared first: letting go of the mouse below reports a capture change that comes back here.
     dragging_ = false;
     if (dragImage_) {
-        ::ImageList_DragLeave(tree_);
+        ::ImageList_DragLeave(tree_.Hwnd());
         ::ImageList_EndDrag();
         ::ImageList_Destroy(dragImage_);
         dragImage_ = nullptr;
     }
-    ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
-    if (::GetCapture() == ::GetParent(tree_)) ::ReleaseCapture();
+    tree_.SelectDropTarget(nullptr);
+    if (::GetCapture() == ::GetParent(tree_.Hwnd())) ::ReleaseCapture();
 }
 
 void CRegTree::DropKey(const std::wstring& source, POINT screen) {
-    TVHITTESTINFO hit{};
-    hit.pt = screen;
-    ::ScreenToClient(tree_, &hit.pt);
-    auto target = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    POINT inTree = screen;
+    ::ScreenToClient(tree_.Hwnd(), &inTree);
+    HTREEITEM target = tree_.HitTest(inTree);
     if (!target || (ItemData(target) & kItemComputer)) {
         ::MessageBeep(0);
         return;
@@ -508,7 +469,7 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     if (data & (kItemComputer | kItemRoot)) return false;
     const std::wstring old = ItemText(item);
     std::wstring text = edited ? edited : old;
-    auto parent = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
+    HTREEITEM parent = tree_.Parent(item);
     const std::wstring parentPath = ItemPath(parent);
     // An empty name never makes "parent\".
     if (text.empty() && creating) text = old;
@@ -517,17 +478,16 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
     if (LONG bad = reg::CheckKeyName(text)) {
         dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(bad));
         if (creating) {
-            ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+            tree_.DeleteItem(item);
             command_ = nullptr;
         }
         return false;
     }
-    for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
-         child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
+    for (HTREEITEM child = tree_.Child(parent); child; child = tree_.Next(child)) {
         if (child != item && reg::EqualNoCase(ItemText(child), text)) {
             dialogs::ShowTextMessage(dialogs::kMessageWarning, IDS_NAME_TAKEN);
             if (creating) {
-                ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+                tree_.DeleteItem(item);
                 command_ = nullptr;
             }
             return false;
@@ -537,11 +497,11 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
         LONG rc = reg::CreateKey(&doc_.Journal(), parentPath + L"\\" + text);
         if (rc != ERROR_SUCCESS) {
             dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
-            ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+            tree_.DeleteItem(item);
             command_ = nullptr;
             return false;
         }
-        SetItemText(item, text);
+        tree_.SetItemText(item, text);
         fw::ChangeNotice notice{parentPath, text, Marker(parentPath)};
         doc_.UpdateAllViews(this, document::kHintKeyCreated, &notice);
         // The new key is selected, so it is also the current key: a new value goes into it.
@@ -554,7 +514,7 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
         dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
         return false;
     }
-    SetItemText(item, text);
+    tree_.SetItemText(item, text);
     fw::ChangeNotice notice{oldPath, newPath, Marker(parentPath)};
     doc_.UpdateAllViews(this, document::kHintKeyRenamed, &notice);
     return true;
@@ -562,13 +522,9 @@ bool CRegTree::EndLabelEdit(HTREEITEM item, const wchar_t* edited) {
 
 void CRegTree::NewKey() {
     std::vector<std::wstring> names;
-    for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(command_)));
-         child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
-        names.push_back(ItemText(child));
-    ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(command_));
-    for (auto child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(command_)));
-         child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
-        names.push_back(ItemText(child));
+    for (HTREEITEM child = tree_.Child(command_); child; child = tree_.Next(child)) names.push_back(ItemText(child));
+    tree_.Expand(command_, TVE_EXPAND);
+    for (HTREEITEM child = tree_.Child(command_); child; child = tree_.Next(child)) names.push_back(ItemText(child));
     std::wstring name = reg::NewKeyName(names);
     newKey_ = true;
     HTREEITEM item = AddItem(command_, name, 0, kPictureKey);
@@ -577,14 +533,14 @@ void CRegTree::NewKey() {
     tv.hItem = item;
     tv.iSelectedImage = kPictureOpenKey;
     tv.cChildren = 0;
-    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    tree_.SetItem(tv);
     following_ = true;
-    ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    tree_.Select(item);
     following_ = false;
     command_ = item;
-    ::SetFocus(tree_);
+    ::SetFocus(tree_.Hwnd());
     // No editor came up: the proposed name stands, as for a cancelled edit, and the mode ends.
-    if (!::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item)) && newKey_)
+    if (!tree_.EditLabel(item) && newKey_)
         EndLabelEdit(item, nullptr);
 }
 
@@ -601,27 +557,20 @@ void CRegTree::DeleteKey() {
     std::wstring marker = Marker(parentPath);
     HTREEITEM gone = command_;
     command_ = nullptr;
-    ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(gone));
+    tree_.DeleteItem(gone);
     fw::ChangeNotice notice{parentPath, name, marker};
     doc_.UpdateAllViews(this, document::kHintKeyDeleted, &notice);
 }
 
 void CRegTree::Copy(bool cut) {
     const std::wstring path = ItemPath(command_);
-    doc_.PutItems(::GetAncestor(tree_, GA_ROOT), reg::PathParent(path), {L"\\" + ItemText(command_)}, cut && !reg::PathParent(path).empty());
-    if (cut) {
-        TVITEMW tv{};
-        tv.mask = TVIF_STATE;
-        tv.hItem = command_;
-        tv.stateMask = TVIS_CUT;
-        tv.state = TVIS_CUT;
-        ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-    }
+    doc_.PutItems(::GetAncestor(tree_.Hwnd(), GA_ROOT), reg::PathParent(path), {L"\\" + ItemText(command_)}, cut && !reg::PathParent(path).empty());
+    if (cut) tree_.SetItemState(command_, TVIS_CUT, TVIS_CUT);
 }
 
 void CRegTree::Paste() {
     // The document pastes and tells every view, this tree included, what moved.
-    doc_.PasteFromClipboard(::GetAncestor(tree_, GA_ROOT), ItemPath(command_));
+    doc_.PasteFromClipboard(::GetAncestor(tree_.Hwnd(), GA_ROOT), ItemPath(command_));
 }
 
 void CRegTree::AddBookmark() {
@@ -670,21 +619,21 @@ bool CRegTree::OnCommand(UINT id) {
     switch (id) {
     case ID_EDIT_RENAME:
         // F2 pressed in the label editor itself leaves that edit alone.
-        if (::SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0)) break;
-        ::SetFocus(tree_);
-        ::SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(command_));
+        if (tree_.EditControl()) break;
+        ::SetFocus(tree_.Hwnd());
+        tree_.EditLabel(command_);
         break;
     case ID_EDIT_DELETE: DeleteKey(); break;
     case ID_EDIT_COPY: Copy(false); break;
     case ID_EDIT_COPY_KEY_NAME:
-        if (DWORD rc = PutText(::GetAncestor(tree_, GA_ROOT), ItemPath(command_)))
+        if (DWORD rc = PutText(::GetAncestor(tree_.Hwnd(), GA_ROOT), ItemPath(command_)))
             dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
         break;
     case ID_EDIT_CUT: Copy(true); break;
     case ID_EDIT_PASTE: Paste(); break;
     case ID_EDIT_NEW_KEY: NewKey(); break;
-    case ID_KEY_EXPAND: ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(command_)); break;
-    case ID_KEY_COLLAPSE: ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(command_)); break;
+    case ID_KEY_EXPAND: tree_.Expand(command_, TVE_EXPAND); break;
+    case ID_KEY_COLLAPSE: tree_.Expand(command_, TVE_COLLAPSE); break;
     case ID_VIEW_REFRESH: Reread(command_); break;
     case ID_EDIT_FIND: doc_.OpenAddress(L"\\\\.\\Find:" + ItemPath(command_)); break;
     case ID_EDIT_ADD_BOOKMARK: AddBookmark(); break;
@@ -694,9 +643,9 @@ bool CRegTree::OnCommand(UINT id) {
         reg::ForgetRemoteMachine(doc_.Machines(), name);
         HTREEITEM gone = command_;
         following_ = true;
-        ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(local_));
+        tree_.Select(local_);
         following_ = false;
-        ::SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(gone));
+        tree_.DeleteItem(gone);
         command_ = nullptr;
         break;
     }
@@ -716,10 +665,9 @@ bool CRegTree::OnCommand(UINT id) {
 void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
     HTREEITEM item = command_;
     if (!keyboard) {
-        TVHITTESTINFO hit{};
-        hit.pt = screen;
-        ::ScreenToClient(tree_, &hit.pt);
-        item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        POINT inTree = screen;
+        ::ScreenToClient(tree_.Hwnd(), &inTree);
+        item = tree_.HitTest(inTree);
     }
     if (!item) return;
     command_ = item;
@@ -764,12 +712,11 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
     }
     if (keyboard) {
         RECT r{};
-        std::memcpy(&r, &item, sizeof(item));  // the item goes in, its rectangle comes out
-        ::SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        tree_.ItemRect(item, true, r);
         screen = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        ::ClientToScreen(tree_, &screen);
+        ::ClientToScreen(tree_.Hwnd(), &screen);
     }
-    UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, ::GetParent(tree_), nullptr);
+    UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, ::GetParent(tree_.Hwnd()), nullptr);
     ::DestroyMenu(menu);
     if (chosen) OnCommand(chosen);
 }

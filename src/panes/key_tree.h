@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "framework/controls.h"
 #include "framework/document.h"
 #include "ids.h"
 
@@ -23,7 +24,7 @@ public:
     ~CRegTree() override;
 
     bool Create(HWND parent);
-    HWND Hwnd() const { return tree_; }
+    HWND Hwnd() const { return tree_.Hwnd(); }
 
     std::wstring ItemPath(HTREEITEM item) const;
     std::wstring ItemText(HTREEITEM item) const;
@@ -59,7 +60,6 @@ private:
     bool Expanded(HTREEITEM item) const;
     bool ExpandedOnce(HTREEITEM item) const;
     HTREEITEM ChildNamed(HTREEITEM parent, const std::wstring& name) const;
-    void SetItemText(HTREEITEM item, const std::wstring& text);
     void Reread(HTREEITEM item);
     void Follow();
     void NewKey();
@@ -72,7 +72,7 @@ private:
     std::wstring Marker(const std::wstring& parentPath) const;
 
     document::CTarvexDoc& doc_;
-    HWND tree_ = nullptr;
+    fw::TreeView tree_;
     HIMAGELIST images_ = nullptr;
     HFONT font_ = nullptr;
     HTREEITEM local_ = nullptr;

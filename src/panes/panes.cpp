@@ -12,21 +12,11 @@
 namespace panes {
 namespace {
 
-HWND MakeTree(HWND parent) {
-    return ::CreateWindowExW(0, WC_TREEVIEWW, L"",
-                             WS_CHILD | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
-                                 TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-                             0, 0, 10, 10, parent, nullptr, fw::ProgramInstance(), nullptr);
-}
-
-HTREEITEM AddItem(HWND tree, HTREEITEM parent, const std::wstring& text, LPARAM data) {
-    TVINSERTSTRUCTW ins{};
-    ins.hParent = parent;
-    ins.hInsertAfter = TVI_LAST;
-    ins.item.mask = TVIF_TEXT | TVIF_PARAM;
-    ins.item.pszText = const_cast<wchar_t*>(text.c_str());
-    ins.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+fw::TreeView MakeTree(HWND parent) {
+    return fw::TreeView(::CreateWindowExW(0, WC_TREEVIEWW, L"",
+                                          WS_CHILD | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
+                                              TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                                          0, 0, 10, 10, parent, nullptr, fw::ProgramInstance(), nullptr));
 }
 
 // Items of the tools tree: the command each one runs, with its text.
@@ -54,8 +44,8 @@ bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vecto
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_MULTILINE;
     // Tabs sit at the bottom only with the program's own look as well.
     if (bottom && settings.useTheme) style |= TCS_BOTTOM;
-    tabs_ = ::CreateWindowExW(0, WC_TABCONTROLW, L"", style, 0, 0, 10, 10, Hwnd(),
-                              reinterpret_cast<HMENU>(IDC_PANE_TABS), fw::ProgramInstance(), nullptr);
+    tabs_ = fw::TabControl(::CreateWindowExW(0, WC_TABCONTROLW, L"", style, 0, 0, 10, 10, Hwnd(),
+                                             reinterpret_cast<HMENU>(IDC_PANE_TABS), fw::ProgramInstance(), nullptr));
     if (!tabs_) return false;
     images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0);
     for (UINT id : images) {
@@ -64,26 +54,20 @@ bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vecto
         ::ImageList_AddIcon(images_, icon);
         if (icon) ::DestroyIcon(icon);
     }
-    ::SendMessageW(tabs_, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+    tabs_.SetImageList(images_);
     font_ = fw::CreatePointFont(settings.tabFont.name, settings.tabFont.size, settings.tabFont.bold, settings.tabFont.italic);
-    ::SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    for (size_t i = 0; i < captions.size(); ++i) {
-        std::wstring text = fw::LoadText(captions[i]);
-        TCITEMW item{};
-        item.mask = TCIF_TEXT | TCIF_IMAGE;
-        item.pszText = text.data();
-        item.iImage = tabImages[i];
-        ::SendMessageW(tabs_, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
-    }
+    tabs_.SetFont(font_, false);
+    for (size_t i = 0; i < captions.size(); ++i)
+        tabs_.InsertItem(static_cast<int>(i), fw::LoadText(captions[i]), tabImages[i]);
     return true;
 }
 
 void TabPane::LayoutPages() {
     RECT r;
     ::GetClientRect(Hwnd(), &r);
-    ::MoveWindow(tabs_, 0, 0, r.right, r.bottom, TRUE);
+    ::MoveWindow(tabs_.Hwnd(), 0, 0, r.right, r.bottom, TRUE);
     RECT area = r;
-    ::SendMessageW(tabs_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    tabs_.AdjustRect(false, area);
     int selected = Selected();
     for (size_t i = 0; i < pages_.size(); ++i) {
         ::MoveWindow(pages_[i], area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
@@ -94,15 +78,15 @@ void TabPane::LayoutPages() {
 
 void TabPane::OnSize(int, int) { LayoutPages(); }
 
-int TabPane::Selected() const { return static_cast<int>(::SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)); }
+int TabPane::Selected() const { return tabs_.Selected(); }
 
 void TabPane::Select(int index) {
-    ::SendMessageW(tabs_, TCM_SETCURSEL, index, 0);
+    tabs_.Select(index);
     LayoutPages();
 }
 
 void TabPane::SelectNext() {
-    int count = static_cast<int>(::SendMessageW(tabs_, TCM_GETITEMCOUNT, 0, 0));
+    int count = tabs_.Count();
     if (count == 0) return;
     int next = (Selected() + 1) % count;
     Select(next);
@@ -113,7 +97,7 @@ void TabPane::SelectNext() {
 LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NOTIFY) {
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
-        if (hdr->hwndFrom == tabs_ && hdr->code == TCN_SELCHANGE) {
+        if (hdr->hwndFrom == tabs_.Hwnd() && hdr->code == TCN_SELCHANGE) {
             LayoutPages();
             OnTabChanged(Selected());
             return 0;
@@ -121,7 +105,7 @@ LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (msg == WM_SETFOCUS) {
         if (HWND page = PageWindow(Selected())) ::SetFocus(page);
-        else ::SetFocus(tabs_);
+        else ::SetFocus(tabs_.Hwnd());
         return 0;
     }
     if (msg == WM_COMMAND && LOWORD(wp) == ID_NEXT_TAB) {
@@ -143,26 +127,26 @@ bool CLeftView::CreateView(HWND parent) {
                     {IDI_TAB_TREE, IDI_TAB_HELP, IDI_TAB_TOOLS}, {2, 0, 1},
                     s.downLeftTabs != 0, s))
         return false;
-    HWND tools = MakeTree(Hwnd());
-    for (const ToolItem& t : kTools) AddItem(tools, TVI_ROOT, fw::LoadText(t.text), t.command);
-    AddPage(tools);
+    fw::TreeView tools = MakeTree(Hwnd());
+    for (const ToolItem& t : kTools) tools.InsertItem(TVI_ROOT, fw::LoadText(t.text), t.command);
+    AddPage(tools.Hwnd());
 
     if (!tree_.Create(Hwnd())) return false;
     AddPage(tree_.Hwnd());
 
-    AddPage(MakeTree(Hwnd()));
+    AddPage(MakeTree(Hwnd()).Hwnd());
     FillHelpContents();
     Select(1);
     return true;
 }
 
 void CLeftView::FillHelpContents() {
-    HWND help = PageWindow(2);
+    fw::TreeView help(PageWindow(2));
     WIN32_FIND_DATAW fd;
     HANDLE find = ::FindFirstFileW((doc_.ProgramFolder() + L"doc\\*.htm*").c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        AddItem(help, TVI_ROOT, fd.cFileName, 0);
+        help.InsertItem(TVI_ROOT, fd.cFileName, 0);
     } while (::FindNextFileW(find, &fd));
     ::FindClose(find);
 }
@@ -189,20 +173,13 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (tree_.OnNotify(reinterpret_cast<NMHDR*>(lp), result)) return result;
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
         if (hdr->code == NM_DBLCLK || hdr->code == NM_RETURN) {
-            HWND tree = hdr->hwndFrom;
-            auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            fw::TreeView tree(hdr->hwndFrom);
+            HTREEITEM selected = tree.Selection();
             if (!selected) return 0;
-            wchar_t text[MAX_PATH] = {};
-            TVITEMW item{};
-            item.mask = TVIF_PARAM | TVIF_TEXT;
-            item.hItem = selected;
-            item.pszText = text;
-            item.cchTextMax = MAX_PATH;
-            ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-            if (tree == PageWindow(0)) {
-                ::PostMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_COMMAND, item.lParam, 0);
-            } else if (tree == PageWindow(2)) {
-                doc_.OpenAddress(std::wstring(L"\\\\.\\Help:") + text);
+            if (tree.Hwnd() == PageWindow(0)) {
+                ::PostMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_COMMAND, tree.ItemData(selected), 0);
+            } else if (tree.Hwnd() == PageWindow(2)) {
+                doc_.OpenAddress(L"\\\\.\\Help:" + tree.ItemText(selected, MAX_PATH));
             }
             return 0;
         }

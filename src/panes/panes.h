@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "framework/controls.h"
 #include "framework/document.h"
 #include "framework/window.h"
 #include "panes/key_tree.h"
@@ -32,7 +33,7 @@ public:
     void Select(int index);
     int Selected() const;
     void SelectNext();
-    HWND Tabs() const { return tabs_; }
+    HWND Tabs() const { return tabs_.Hwnd(); }
     HWND PageWindow(int index) const { return index >= 0 && index < (int)pages_.size() ? pages_[index] : nullptr; }
     void LayoutPages();
 
@@ -42,7 +43,7 @@ protected:
     virtual void OnTabChanged(int /*index*/) {}
 
 private:
-    HWND tabs_ = nullptr;
+    fw::TabControl tabs_;
     HIMAGELIST images_ = nullptr;
     HFONT font_ = nullptr;
     std::vector<HWND> pages_;

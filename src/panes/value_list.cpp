@@ -57,10 +57,10 @@ CRegList::~CRegList() {
 }
 
 bool CRegList::Create(HWND parent) {
-    list_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                  LVS_SHOWSELALWAYS | LVS_EDITLABELS,
-                              0, 0, 10, 10, parent, nullptr, fw::ProgramInstance(), nullptr);
+    list_ = fw::ListView(::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
+                                               LVS_SHOWSELALWAYS | LVS_EDITLABELS,
+                                           0, 0, 10, 10, parent, nullptr, fw::ProgramInstance(), nullptr));
     if (!list_) return false;
     BuildColumns();
     doc_.AddView(this);
@@ -74,42 +74,34 @@ void CRegList::BuildColumns() {
     small_ = MakeImages(s.imageSmallSize);
     large_ = MakeImages(s.imageLargeSize);
     DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP | (s.gridLists ? LVS_EX_GRIDLINES : 0);
-    ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, ~0u, ex);
+    list_.SetExtendedStyle(ex);
     // Tips come quickly and stay long enough to read a long value.
-    if (HWND tips = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETTOOLTIPS, 0, 0))) {
-        ::SendMessageW(tips, TTM_SETDELAYTIME, TTDT_INITIAL, 300);
-        ::SendMessageW(tips, TTM_SETDELAYTIME, TTDT_RESHOW, 300);
-        ::SendMessageW(tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, 25000);
-        RECT margins{5, 3, 5, 5};
-        ::SendMessageW(tips, TTM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margins));
-        ::SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, 300);
+    if (fw::ToolTip tips = list_.ToolTips()) {
+        tips.SetDelayTime(TTDT_INITIAL, 300);
+        tips.SetDelayTime(TTDT_RESHOW, 300);
+        tips.SetDelayTime(TTDT_AUTOPOP, 25000);
+        tips.SetMargin(RECT{5, 3, 5, 5});
+        tips.SetMaxTipWidth(300);
     }
-    ::SendMessageW(list_, LVM_SETHOVERTIME, 0, 2000);
+    list_.SetHoverTime(2000);
     if (s.useTheme) {
-        ::SendMessageW(list_, LVM_SETBKCOLOR, 0, s.themedListBackground);
-        ::SendMessageW(list_, LVM_SETTEXTBKCOLOR, 0, s.themedListBackground);
+        list_.SetBackColor(s.themedListBackground);
+        list_.SetTextBackColor(s.themedListBackground);
     }
     if (font_) ::DeleteObject(font_);
     if (largeFont_) ::DeleteObject(largeFont_);
     font_ = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
     largeFont_ = fw::CreatePointFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
-    while (::SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {}
+    while (list_.DeleteColumn(0)) {}
     columns_ = BuildValueColumns(doc_.CurrentSettings().columns);
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        std::wstring header = fw::LoadText(columns_[i].header);
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-        col.fmt = LVCFMT_LEFT;
-        col.cx = columns_[i].width;
-        col.pszText = header.data();
-        ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
-    }
+    for (size_t i = 0; i < columns_.size(); ++i)
+        list_.InsertColumn(static_cast<int>(i), fw::LoadText(columns_[i].header), columns_[i].width);
     DWORD view = s.listStyle == 0 ? LV_VIEW_ICON : s.listStyle == 3 ? LV_VIEW_LIST : LV_VIEW_DETAILS;
-    ::SendMessageW(list_, LVM_SETVIEW, view, 0);
+    list_.SetView(view);
     bool large = s.imageList != 0;
-    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(large ? large_ : small_));
-    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large_));
-    ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(large ? largeFont_ : font_), TRUE);
+    list_.SetImageList(large ? large_ : small_, LVSIL_SMALL);
+    list_.SetImageList(large_, LVSIL_NORMAL);
+    list_.SetFont(large ? largeFont_ : font_, true);
 }
 
 bool CRegList::AtMachine() const {
@@ -128,15 +120,15 @@ std::wstring CRegList::RowPath(const ListRow& row) const {
 }
 
 void CRegList::SetCount() {
-    ::SendMessageW(list_, LVM_SETITEMCOUNT, rows_.size(), LVSICF_NOSCROLL);
-    ::InvalidateRect(list_, nullptr, TRUE);
+    list_.SetItemCount(rows_.size(), LVSICF_NOSCROLL);
+    ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
 }
 
 void CRegList::Refresh() {
     newKeyMode_ = false;
     key_ = reg::KeyInfo();
     rows_.clear();
-    ::SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
+    list_.SetItemCount(0);
     const document::Settings& s = doc_.CurrentSettings();
     reg::MachineRoots roots = reg::MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version());
     if (roots.kind != reg::MachineKind::None) {
@@ -399,14 +391,11 @@ void CRegList::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
 }
 
 int CRegList::SelectedRow() const {
-    return static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return list_.FirstSelected();
 }
 
 std::vector<int> CRegList::SelectedRows() const {
-    std::vector<int> rows;
-    for (int i = -1; (i = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, i, LVNI_SELECTED))) >= 0;)
-        rows.push_back(i);
-    return rows;
+    return list_.SelectedItems();
 }
 
 void CRegList::GoToParent() {
@@ -452,9 +441,9 @@ void CRegList::NewKey() {
     SetCount();
     int index = static_cast<int>(rows_.size()) - 1;
     newKeyMode_ = true;
-    ::SetFocus(list_);
-    ::SendMessageW(list_, LVM_ENSUREVISIBLE, index, FALSE);
-    if (!::SendMessageW(list_, LVM_EDITLABELW, index, 0)) {
+    ::SetFocus(list_.Hwnd());
+    list_.EnsureVisible(index, false);
+    if (!list_.EditLabel(index)) {
         // No editor came up: the proposed name stands, as for a cancelled edit.
         EndLabelEdit(index, L"");
     }
@@ -553,7 +542,7 @@ void CRegList::DeleteSelected() {
         } else {
             continue;
         }
-        ListView_SetItemState(list_, *it, 0, LVIS_SELECTED);
+        list_.SetItemState(*it, 0, LVIS_SELECTED);
         dialogs::ShowErrorMessage(dialogs::kMessageError, L"", static_cast<DWORD>(rc));
     }
 }
@@ -569,11 +558,11 @@ void CRegList::CopySelected(bool cut) {
         r.cut = cut;
     }
     if (items.empty()) return;
-    doc_.PutItems(::GetAncestor(list_, GA_ROOT), CurrentPath(), items, cut && !CurrentPath().empty());
-    ::InvalidateRect(list_, nullptr, TRUE);
+    doc_.PutItems(::GetAncestor(list_.Hwnd(), GA_ROOT), CurrentPath(), items, cut && !CurrentPath().empty());
+    ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
 }
 
-void CRegList::PasteHere() { doc_.PasteFromClipboard(::GetAncestor(list_, GA_ROOT), CurrentPath()); }
+void CRegList::PasteHere() { doc_.PasteFromClipboard(::GetAncestor(list_.Hwnd(), GA_ROOT), CurrentPath()); }
 
 void CRegList::ToggleColumn(UINT id) {
     reg::ColumnSettings& s = doc_.CurrentSettings().columns;
@@ -585,7 +574,7 @@ void CRegList::ToggleColumn(UINT id) {
         // A column shown again starts 65 pixels wide.
         for (size_t i = 0; i < columns_.size(); ++i)
             if (columns_[i].column == c.column && *setting >= 0)
-                ::SendMessageW(list_, LVM_SETCOLUMNWIDTH, i, 65);
+                list_.SetColumnWidth(static_cast<int>(i), 65);
         Refresh();
     }
 }
@@ -646,9 +635,9 @@ bool CRegList::OnCommand(UINT id) {
     case ID_EDIT_DELETE: DeleteSelected(); break;
     case ID_EDIT_RENAME:
         // F2 pressed in the label editor itself leaves that edit alone.
-        if (::SendMessageW(list_, LVM_GETEDITCONTROL, 0, 0)) break;
-        ::SetFocus(list_);
-        ::SendMessageW(list_, LVM_EDITLABELW, SelectedRow(), 0);
+        if (list_.EditControl()) break;
+        ::SetFocus(list_.Hwnd());
+        list_.EditLabel(SelectedRow());
         break;
     case ID_EDIT_COPY: CopySelected(false); break;
     case ID_EDIT_CUT: CopySelected(true); break;
@@ -706,8 +695,8 @@ bool CRegList::OnMouse(UINT msg, POINT screen) {
     // pointer, so only a child of this main window is asked, never another program's window.
     HWND target = ::WindowFromPoint(screen);
     HWND holder = target ? ::GetParent(target) : nullptr;
-    if (target && target != list_ && holder && (::GetWindowLongW(target, GWL_STYLE) & WS_CHILD) &&
-        ::GetAncestor(target, GA_ROOT) == ::GetAncestor(list_, GA_ROOT))
+    if (target && target != list_.Hwnd() && holder && (::GetWindowLongW(target, GWL_STYLE) & WS_CHILD) &&
+        ::GetAncestor(target, GA_ROOT) == ::GetAncestor(list_.Hwnd(), GA_ROOT))
         SendKeyDrop(holder, source, screen);
     return true;
 }
@@ -731,11 +720,11 @@ void CRegList::EndDrag() {
     if (dragSource_.empty()) return;
     // Cleared first: letting go of the mouse below reports a capture change that comes back here.
     dragSource_.clear();
-    if (::GetCapture() == ::GetParent(list_)) ::ReleaseCapture();
+    if (::GetCapture() == ::GetParent(list_.Hwnd())) ::ReleaseCapture();
 }
 
 void CRegList::ShowContextMenuAt(POINT screen) {
-    HWND headerWindow = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETHEADER, 0, 0));
+    HWND headerWindow = list_.Header();
     RECT r{};
     if (headerWindow) ::GetWindowRect(headerWindow, &r);
     ShowContextMenu(screen, headerWindow && ::PtInRect(&r, screen));
@@ -755,13 +744,13 @@ void CRegList::ShowContextMenu(POINT screen, bool header) {
         ::CheckMenuItem(popup, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
     UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
-                                   ::GetParent(list_), nullptr);
+                                   ::GetParent(list_.Hwnd()), nullptr);
     ::DestroyMenu(menu);
     if (chosen) OnCommand(chosen);
 }
 
 bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
-    if (header->hwndFrom != list_) return false;
+    if (header->hwndFrom != list_.Hwnd()) return false;
     switch (header->code) {
     case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
@@ -822,7 +811,7 @@ bool CRegList::OnNotify(NMHDR* header, LRESULT& result) {
         const ListRow& row = rows_[static_cast<size_t>(info->iItem)];
         if (row.kind != ListRow::Kind::Subkey) return true;
         dragSource_ = RowPath(row);
-        ::SetCapture(::GetParent(list_));
+        ::SetCapture(::GetParent(list_.Hwnd()));
         return true;
     }
     case LVN_KEYDOWN: {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "framework/controls.h"
 #include "framework/document.h"
 #include "ids.h"
 #include "registry/value_text.h"
@@ -43,7 +44,7 @@ public:
     ~CRegList() override;
 
     bool Create(HWND parent);
-    HWND Hwnd() const { return list_; }
+    HWND Hwnd() const { return list_.Hwnd(); }
 
     // Rows as they stand, for the window and for tests.
     const std::vector<ListRow>& Rows() const { return rows_; }
@@ -95,7 +96,7 @@ private:
     void ShowContextMenu(POINT screen, bool header);
 
     document::CTarvexDoc& doc_;
-    HWND list_ = nullptr;
+    fw::ListView list_;
     HIMAGELIST small_ = nullptr, large_ = nullptr;
     HFONT font_ = nullptr, largeFont_ = nullptr;
     std::vector<reg::ColumnSpec> columns_;

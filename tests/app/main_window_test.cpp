@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "document/address.h"
 #include "app/main_frame.h"
 #include "editors/string_view.h"
@@ -416,6 +418,65 @@ TEST_F(MainWindowTest, RenameInATextBoxLeavesTheListAlone) {
     Command(ID_EDIT_RENAME);  // in the list itself it renames
     EXPECT_NE(::SendMessageW(list, LVM_GETEDITCONTROL, 0, 0), 0);
     ::SendMessageW(list, LVM_CANCELEDITLABEL, 0, 0);
+    Close();
+}
+
+namespace {
+
+// Menu items by command, each popup first brought up to date as when the user opens it.
+void MenuStates(HWND frame, HMENU menu, std::map<UINT, UINT>& states) {
+    ::SendMessageW(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+            MenuStates(frame, sub, states);
+            continue;
+        }
+        UINT id = ::GetMenuItemID(menu, i);
+        if (id != 0 && id != static_cast<UINT>(-1)) states[id] = ::GetMenuState(menu, id, MF_BYCOMMAND);
+    }
+}
+
+}  // namespace
+
+// The menus and the toolbar read one table of commands: each button shows what its menu item
+// shows, at the machine's roots, in a key, and with an output tab open.
+TEST_F(MainWindowTest, ToolbarButtonsShowWhatTheMenusShow) {
+    test::ScratchKey keys{L"buttons"};
+    Open();
+    HWND rebar = ::FindWindowExW(frame->Hwnd(), nullptr, REBARCLASSNAMEW, nullptr);
+    HWND bar = ::GetDlgItem(rebar, IDC_MAIN_TOOLBAR);
+    ASSERT_NE(bar, nullptr);
+    auto compare = [&](const char* where) {
+        frame->UpdateToolbar();
+        std::map<UINT, UINT> menu;
+        MenuStates(frame->Hwnd(), ::GetMenu(frame->Hwnd()), menu);
+        int compared = 0;
+        for (int i = 0, n = static_cast<int>(::SendMessageW(bar, TB_BUTTONCOUNT, 0, 0)); i < n; ++i) {
+            TBBUTTON b{};
+            ::SendMessageW(bar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&b));
+            auto item = menu.find(static_cast<UINT>(b.idCommand));
+            if (b.fsStyle & BTNS_SEP || item == menu.end()) continue;
+            ++compared;
+            bool enabled = ::SendMessageW(bar, TB_ISBUTTONENABLED, b.idCommand, 0) != 0;
+            EXPECT_EQ(enabled, (item->second & MF_GRAYED) == 0) << where << ": command " << b.idCommand;
+            if (b.fsStyle & BTNS_CHECK) {
+                bool checked = ::SendMessageW(bar, TB_ISBUTTONCHECKED, b.idCommand, 0) != 0;
+                EXPECT_EQ(checked, (item->second & MF_CHECKED) != 0) << where << ": command " << b.idCommand;
+            }
+        }
+        EXPECT_GT(compared, 20) << where;
+    };
+    auto buttonEnabled = [&](UINT id) { return ::SendMessageW(bar, TB_ISBUTTONENABLED, id, 0) != 0; };
+
+    compare("roots");
+    EXPECT_FALSE(buttonEnabled(32785));  // no new key among the roots
+    doc->OpenAddress(keys.Path());
+    doc->UpdateAllViews(nullptr, document::kHintAddress);
+    compare("key");
+    EXPECT_TRUE(buttonEnabled(32785));
+    Command(32775);
+    compare("output tab");
+    EXPECT_NE(::SendMessageW(bar, TB_ISBUTTONCHECKED, 32775, 0), 0);
     Close();
 }
 

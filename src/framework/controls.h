@@ -1,0 +1,246 @@
+// Thin wrappers over the controls the windows use: list view, tree view, tab control, toolbar,
+// rebar, status bar, combo box, text boxes, tips. Each holds a control's window without owning
+// it (a parent window destroys its children) and names the messages the windows send, so a
+// window file reads as what it does rather than as message plumbing. A wrapper costs no more
+// than the HWND it holds: make one wherever a control is at hand.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace fw {
+
+class Control {
+public:
+    explicit Control(HWND h = nullptr) : hwnd_(h) {}
+    HWND Hwnd() const { return hwnd_; }
+    explicit operator bool() const { return hwnd_ != nullptr; }
+
+    void SetFont(HFONT font, bool redraw) const { Send(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
+    // Off while many items go in, then on again: the control draws once.
+    void SetRedraw(bool on) const { Send(WM_SETREDRAW, on, 0); }
+
+protected:
+    LRESULT Send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const { return ::SendMessageW(hwnd_, msg, wp, lp); }
+    HWND hwnd_;
+};
+
+class ToolTip : public Control {
+public:
+    using Control::Control;
+    // `which` is TTDT_INITIAL, TTDT_RESHOW or TTDT_AUTOPOP.
+    void SetDelayTime(DWORD which, int ms) const { Send(TTM_SETDELAYTIME, which, ms); }
+    void SetMargin(const RECT& margin) const { Send(TTM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margin)); }
+    void SetMaxTipWidth(int width) const { Send(TTM_SETMAXTIPWIDTH, 0, width); }
+};
+
+class ListView : public Control {
+public:
+    using Control::Control;
+    int Count() const { return ListView_GetItemCount(hwnd_); }
+    // A list of LVS_OWNERDATA keeps no rows, only their number; it asks for texts as it draws.
+    void SetItemCount(size_t count, DWORD flags = 0) const { ListView_SetItemCountEx(hwnd_, count, flags); }
+    int NextItem(int after, UINT flags) const { return ListView_GetNextItem(hwnd_, after, flags); }
+    // The first selected row, or -1; all of them in order.
+    int FirstSelected() const { return NextItem(-1, LVNI_SELECTED); }
+    std::vector<int> SelectedItems() const;
+    void SetItemState(int item, UINT state, UINT mask) const { ListView_SetItemState(hwnd_, item, state, mask); }
+    void EnsureVisible(int item, bool partlyIsEnough) const { ListView_EnsureVisible(hwnd_, item, partlyIsEnough); }
+    // The label editor that came up, or null.
+    HWND EditLabel(int item) const { return ListView_EditLabel(hwnd_, item); }
+    HWND EditControl() const { return ListView_GetEditControl(hwnd_); }
+
+    int InsertColumn(int index, const std::wstring& header, int width, int format = LVCFMT_LEFT) const;
+    bool DeleteColumn(int index) const { return ListView_DeleteColumn(hwnd_, index) != FALSE; }
+    void SetColumnWidth(int index, int width) const { ListView_SetColumnWidth(hwnd_, index, width); }
+    HWND Header() const { return ListView_GetHeader(hwnd_); }
+
+    // Every extended style at once: those not given are switched off.
+    void SetExtendedStyle(DWORD style) const { ListView_SetExtendedListViewStyleEx(hwnd_, ~0u, style); }
+    void SetView(DWORD view) const { ListView_SetView(hwnd_, view); }
+    // `which` is LVSIL_SMALL or LVSIL_NORMAL.
+    void SetImageList(HIMAGELIST images, int which) const { ListView_SetImageList(hwnd_, images, which); }
+    void SetBackColor(COLORREF color) const { ListView_SetBkColor(hwnd_, color); }
+    void SetTextBackColor(COLORREF color) const { ListView_SetTextBkColor(hwnd_, color); }
+    void SetHoverTime(DWORD ms) const { ListView_SetHoverTime(hwnd_, ms); }
+    ToolTip ToolTips() const { return ToolTip(ListView_GetToolTips(hwnd_)); }
+};
+
+class TreeView : public Control {
+public:
+    using Control::Control;
+    HTREEITEM InsertItem(const TVINSERTSTRUCTW& insert) const { return TreeView_InsertItem(hwnd_, &insert); }
+    // An item with a text and item data, after the parent's last child.
+    HTREEITEM InsertItem(HTREEITEM parent, const std::wstring& text, LPARAM data) const;
+    void DeleteItem(HTREEITEM item) const { TreeView_DeleteItem(hwnd_, item); }
+    void GetItem(TVITEMW& item) const { TreeView_GetItem(hwnd_, &item); }
+    void SetItem(const TVITEMW& item) const { TreeView_SetItem(hwnd_, &item); }
+    // At most capacity - 1 characters.
+    std::wstring ItemText(HTREEITEM item, int capacity) const;
+    void SetItemText(HTREEITEM item, const std::wstring& text) const;
+    LPARAM ItemData(HTREEITEM item) const;
+    // True when the item has every bit of `state` (TVIS_EXPANDED, TVIS_EXPANDEDONCE, ...).
+    bool HasState(HTREEITEM item, UINT state) const { return (TreeView_GetItemState(hwnd_, item, state) & state) == state; }
+    void SetItemState(HTREEITEM item, UINT state, UINT mask) const { TreeView_SetItemState(hwnd_, item, state, mask); }
+
+    HTREEITEM Root() const { return TreeView_GetRoot(hwnd_); }
+    HTREEITEM Parent(HTREEITEM item) const { return TreeView_GetParent(hwnd_, item); }
+    HTREEITEM Child(HTREEITEM item) const { return TreeView_GetChild(hwnd_, item); }
+    HTREEITEM Next(HTREEITEM item) const { return TreeView_GetNextSibling(hwnd_, item); }
+    // The selected item (the caret).
+    HTREEITEM Selection() const { return TreeView_GetSelection(hwnd_); }
+    void Select(HTREEITEM item) const { TreeView_SelectItem(hwnd_, item); }
+    // Marks the item a drag would drop on; null takes the mark away.
+    void SelectDropTarget(HTREEITEM item) const { TreeView_SelectDropTarget(hwnd_, item); }
+    // `action` is TVE_EXPAND, TVE_COLLAPSE, possibly with TVE_COLLAPSERESET.
+    void Expand(HTREEITEM item, UINT action) const { TreeView_Expand(hwnd_, item, action); }
+    void EnsureVisible(HTREEITEM item) const { TreeView_EnsureVisible(hwnd_, item); }
+    // The label editor that came up, or null.
+    HWND EditLabel(HTREEITEM item) const { return TreeView_EditLabel(hwnd_, item); }
+    HWND EditControl() const { return TreeView_GetEditControl(hwnd_); }
+    // The item at a point of the tree's client area, or null.
+    HTREEITEM HitTest(POINT client) const;
+    bool ItemRect(HTREEITEM item, bool textOnly, RECT& rect) const;
+    // An image list the caller destroys.
+    HIMAGELIST CreateDragImage(HTREEITEM item) const { return TreeView_CreateDragImage(hwnd_, item); }
+
+    void SetImageList(HIMAGELIST images) const { TreeView_SetImageList(hwnd_, images, TVSIL_NORMAL); }
+    // CLR_NONE: the system's colour.
+    void SetBackColor(COLORREF color) const { TreeView_SetBkColor(hwnd_, color); }
+};
+
+class TabControl : public Control {
+public:
+    using Control::Control;
+    int Count() const { return TabCtrl_GetItemCount(hwnd_); }
+    void InsertItem(int index, const std::wstring& text, int image) const;
+    int Selected() const { return TabCtrl_GetCurSel(hwnd_); }
+    void Select(int index) const { TabCtrl_SetCurSel(hwnd_, index); }
+    // The display area of a window rectangle (larger = false), or the reverse.
+    void AdjustRect(bool larger, RECT& rect) const { TabCtrl_AdjustRect(hwnd_, larger, &rect); }
+    void SetImageList(HIMAGELIST images) const { TabCtrl_SetImageList(hwnd_, images); }
+};
+
+class Toolbar : public Control {
+public:
+    using Control::Control;
+    // Tells the toolbar which TBBUTTON it is given; first, before any button.
+    void SetButtonStructSize() const { Send(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0); }
+    void SetImageList(HIMAGELIST images) const { Send(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images)); }
+    void SetExtendedStyle(DWORD style) const { Send(TB_SETEXTENDEDSTYLE, 0, style); }
+    void AddButtons(const TBBUTTON* buttons, size_t count) const {
+        Send(TB_ADDBUTTONSW, count, reinterpret_cast<LPARAM>(buttons));
+    }
+    void SetButtonSize(int cx, int cy) const { Send(TB_SETBUTTONSIZE, 0, MAKELPARAM(cx, cy)); }
+    // The width of one button, found by its command.
+    void SetButtonWidth(int command, int cx) const;
+    void AutoSize() const { Send(TB_AUTOSIZE); }
+    SIZE MaxSize() const;
+    RECT ItemRect(int index) const;
+    bool IsButtonEnabled(int command) const { return Send(TB_ISBUTTONENABLED, command) != 0; }
+    void EnableButton(int command, bool enabled) const { Send(TB_ENABLEBUTTON, command, MAKELPARAM(enabled, 0)); }
+    void CheckButton(int command, bool checked) const { Send(TB_CHECKBUTTON, command, MAKELPARAM(checked, 0)); }
+};
+
+class Rebar : public Control {
+public:
+    using Control::Control;
+    // After the last band.
+    void InsertBand(const REBARBANDINFOW& band) const {
+        Send(RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+    }
+    int BandCount() const { return static_cast<int>(Send(RB_GETBANDCOUNT)); }
+    void ShowBand(int index, bool show) const { Send(RB_SHOWBAND, index, show); }
+    // Lays the bar out along its parent's top edge again (after the parent changed its size).
+    void FitParent() const { Send(WM_SIZE); }
+};
+
+class StatusBar : public Control {
+public:
+    using Control::Control;
+    // The right edge of each part; -1 for a part up to the bar's end.
+    void SetParts(int count, const int* rightEdges) const {
+        Send(SB_SETPARTS, count, reinterpret_cast<LPARAM>(rightEdges));
+    }
+    void SetText(int part, const std::wstring& text) const {
+        Send(SB_SETTEXTW, part, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    // Lays the bar out along its parent's bottom edge again.
+    void FitParent() const { Send(WM_SIZE); }
+};
+
+class ComboBox : public Control {
+public:
+    using Control::Control;
+    int Count() const { return static_cast<int>(Send(CB_GETCOUNT)); }
+    // The entry equal to `text` without regard to case, or CB_ERR.
+    int FindExact(const std::wstring& text) const {
+        return static_cast<int>(Send(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
+    }
+    // False when there is no such entry.
+    bool ItemText(int index, std::wstring& text) const;
+    void InsertString(int index, const std::wstring& text) const {
+        Send(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    void DeleteString(int index) const { Send(CB_DELETESTRING, index); }
+    // -1 selects nothing.
+    void Select(int index) const { Send(CB_SETCURSEL, static_cast<WPARAM>(index)); }
+    void LimitText(int chars) const { Send(CB_LIMITTEXT, chars); }
+};
+
+class EditBox : public Control {
+public:
+    using Control::Control;
+    void LimitText(int chars) const { Send(EM_LIMITTEXT, chars); }
+    void SetReadOnly(bool readOnly) const { Send(EM_SETREADONLY, readOnly); }
+    DWORD SelectionStart() const {
+        DWORD start = 0;
+        Send(EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+        return start;
+    }
+    void Select(DWORD start, DWORD end) const { Send(EM_SETSEL, start, end); }
+    // Undoable, as typing is.
+    void ReplaceSelection(const std::wstring& text) const {
+        Send(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    bool CanUndo() const { return Send(EM_CANUNDO) != 0; }
+    void Undo() const { Send(EM_UNDO); }
+    void EmptyUndoBuffer() const { Send(EM_EMPTYUNDOBUFFER); }
+    void Cut() const { Send(WM_CUT); }
+    void Copy() const { Send(WM_COPY); }
+    void Paste() const { Send(WM_PASTE); }
+    void Clear() const { Send(WM_CLEAR); }
+};
+
+// A rich edit box (the library's MSFTEDIT_CLASS), with what the plain text box has as well.
+class RichEditBox : public EditBox {
+public:
+    using EditBox::EditBox;
+    // TM_ flags.
+    void SetTextMode(UINT mode) const;
+    void SetCharacterLimit(LONG chars) const;
+    // ENM_ flags: the notices the parent gets.
+    void SetEventMask(DWORD mask) const;
+    // The whole text, each line break as CR LF.
+    std::wstring Text() const;
+    bool HasSelection() const;
+    bool CanRedo() const;
+    void Redo() const;
+};
+
+class Static : public Control {
+public:
+    using Control::Control;
+    void SetIcon(HICON icon) const { Send(STM_SETICON, reinterpret_cast<WPARAM>(icon), 0); }
+};
+
+class IpAddressBox : public Control {
+public:
+    using Control::Control;
+    // The number of fields filled in; the address has 0 in the blank ones.
+    int GetAddress(DWORD& address) const { return static_cast<int>(Send(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address))); }
+};
+
+}  // namespace fw
