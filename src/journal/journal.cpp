@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "journal/snapshot_lines.h"
+#include "codec/snapshot_lines.h"
 #include "registry/key_ops.h"
 #include "registry/value_text.h"
 #include "registry/locations.h"
@@ -84,7 +84,7 @@ DWORD PutValues(HKEY key, LineSink& out) {
             continue;
         }
         if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        DWORD w = out.Put(ValueLine(std::wstring_view(name.data(), nameLength), type, data.data(), size));
+        DWORD w = out.Put(codec::ValueLine(std::wstring_view(name.data(), nameLength), type, data.data(), size));
         if (w != ERROR_SUCCESS) return w;
     }
 }
@@ -102,7 +102,7 @@ DWORD PutSubtree(HKEY key, const std::wstring& relative, const std::wstring& ful
         reg::Key sub;
         rc = reg::Calls().OpenKeyEx(key, child.c_str(), 0, KEY_READ, sub.put());
         if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        DWORD r = out.Put(KeyLine(fullPaths ? fullPrefix + L"\\" + rel : rel));
+        DWORD r = out.Put(codec::KeyLine(fullPaths ? fullPrefix + L"\\" + rel : rel));
         if (r == ERROR_SUCCESS) r = PutValues(sub.get(), out);
         if (r == ERROR_SUCCESS) r = PutSubtree(sub.get(), rel, fullPrefix, fullPaths, out);
         if (r != ERROR_SUCCESS) return r;
@@ -125,13 +125,13 @@ class Restorer {
 public:
     explicit Restorer(HKEY root) : root_(root), current_(root) {}
     void Line(std::wstring_view text) {
-        SnapshotLine parsed = ParseSnapshotLine(text);
-        if (parsed.kind == SnapshotLine::Kind::Blank) return;
-        if (parsed.kind == SnapshotLine::Kind::Bad) {
+        codec::SnapshotLine parsed = codec::ParseSnapshotLine(text);
+        if (parsed.kind == codec::SnapshotLine::Kind::Blank) return;
+        if (parsed.kind == codec::SnapshotLine::Kind::Bad) {
             Fail(ERROR_INVALID_DATA);
             return;
         }
-        if (parsed.kind == SnapshotLine::Kind::Key) {
+        if (parsed.kind == codec::SnapshotLine::Kind::Key) {
             OpenKey(parsed.name);
             return;
         }
@@ -311,10 +311,11 @@ DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
         if (valueName) {
             reg::ValueData value;
             rc = reg::ReadValue(key.get(), *valueName, 0, value);
-            w = rc != ERROR_SUCCESS ? static_cast<DWORD>(rc)
-                                    : out.Put(ValueLine(*valueName, value.type, value.data.data(), value.data.size()));
+            w = rc != ERROR_SUCCESS
+                    ? static_cast<DWORD>(rc)
+                    : out.Put(codec::ValueLine(*valueName, value.type, value.data.data(), value.data.size()));
         } else {
-            if (subtree && fullPaths) w = out.Put(KeyLine(keyPath));
+            if (subtree && fullPaths) w = out.Put(codec::KeyLine(keyPath));
             if (w == ERROR_SUCCESS) w = PutValues(key.get(), out);
             if (w == ERROR_SUCCESS && subtree) w = PutSubtree(key.get(), L"", keyPath, fullPaths, out);
         }

@@ -1,8 +1,8 @@
 #include "registry/script_import.h"
 
+#include "codec/snapshot_lines.h"
 #include "framework/app.h"
 #include "journal/journal.h"
-#include "journal/snapshot_lines.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
@@ -226,16 +226,16 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
     // First the whole file is checked; nothing is written unless all of it makes sense.
     {
         bool haveKey = false;
-        journal::LineReader lines([&](std::wstring_view text, size_t number) {
-            journal::SnapshotLine line = journal::ParseSnapshotLine(text);
+        codec::LineReader lines([&](std::wstring_view text, size_t number) {
+            codec::SnapshotLine line = codec::ParseSnapshotLine(text);
             switch (line.kind) {
-            case journal::SnapshotLine::Kind::Blank: return true;
-            case journal::SnapshotLine::Kind::Bad: return refuse(number, L"neither a key line nor a value line");
-            case journal::SnapshotLine::Kind::Key:
+            case codec::SnapshotLine::Kind::Blank: return true;
+            case codec::SnapshotLine::Kind::Bad: return refuse(number, L"neither a key line nor a value line");
+            case codec::SnapshotLine::Kind::Key:
                 if (ScriptKeyPath(line.name, machine).empty()) return refuse(number, L"a key line that names no root key");
                 haveKey = true;
                 return true;
-            case journal::SnapshotLine::Kind::Value:
+            case codec::SnapshotLine::Kind::Value:
                 return haveKey ? true : refuse(number, L"a value line before the first key line");
             }
             return true;
@@ -257,10 +257,10 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
     // Then it is written, as one undo step.
     if (journal) journal->BeginGroup(L"Import " + PathLastPart(file));
     ImportTarget target(journal, result);
-    journal::LineReader lines([&](std::wstring_view text, size_t number) {
-        journal::SnapshotLine line = journal::ParseSnapshotLine(text);
-        if (line.kind == journal::SnapshotLine::Kind::Key) target.Key(ScriptKeyPath(line.name, machine), number);
-        else if (line.kind == journal::SnapshotLine::Kind::Value)
+    codec::LineReader lines([&](std::wstring_view text, size_t number) {
+        codec::SnapshotLine line = codec::ParseSnapshotLine(text);
+        if (line.kind == codec::SnapshotLine::Kind::Key) target.Key(ScriptKeyPath(line.name, machine), number);
+        else if (line.kind == codec::SnapshotLine::Kind::Value)
             target.Value(line.name, line.type, line.data.data(), line.data.size(), number);
         return true;
     });

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "journal/snapshot_lines.h"
+#include "codec/snapshot_lines.h"
 #include "registry/export_import.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -78,7 +78,7 @@ TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
     EXPECT_EQ(a.keyPath, scratch.Path());
     // The snapshot's only line: name, type 2 and the data as hex, UTF-16 with CRLF.
     std::string file = test::ReadTextFile(a.snapshotFile);
-    EXPECT_EQ(file, journal::ToUtf16Bytes(journal::ValueLine(L"Path", 2, path.data(), path.size())));
+    EXPECT_EQ(file, codec::ToUtf16Bytes(codec::ValueLine(L"Path", 2, path.data(), path.size())));
 
     journal::UndoNotice notice;
     ASSERT_TRUE(journal.UndoAction(0, &notice));
@@ -178,8 +178,8 @@ TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"a", REG_DWORD, true), ERROR_SUCCESS);
     const std::wstring snapshot = journal.Actions()[0].snapshotFile;
     // A damaged line before a good one: the good one is still restored, the failure reported.
-    std::wstring text = L"broken line\r\n" + journal::ValueLine(L"a", 4, std::vector<uint8_t>{1, 0, 0, 0}.data(), 4);
-    test::WriteTextFile(snapshot, journal::ToUtf16Bytes(text));
+    std::wstring text = L"broken line\r\n" + codec::ValueLine(L"a", 4, std::vector<uint8_t>{1, 0, 0, 0}.data(), 4);
+    test::WriteTextFile(snapshot, codec::ToUtf16Bytes(text));
     EXPECT_FALSE(journal.UndoAction(0, nullptr));
     EXPECT_EQ(journal.Actions().size(), 1u);
     EXPECT_TRUE(test::FileExists(snapshot));
@@ -501,8 +501,8 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     // The same for a registry script.
     const std::wstring rxp = folder / L"in.rxp";
     const uint8_t one[4] = {1, 0, 0, 0};
-    test::WriteTextFile(rxp, journal::ToUtf16Bytes(journal::KeyLine(scratch.Path() + L"\\scripted") +
-                                                   journal::ValueLine(L"v", REG_DWORD, one, 4)));
+    test::WriteTextFile(rxp, codec::ToUtf16Bytes(codec::KeyLine(scratch.Path() + L"\\scripted") +
+                                                   codec::ValueLine(L"v", REG_DWORD, one, 4)));
     result = reg::ImportScript(&journal, rxp, L"");
     EXPECT_NE(result.code, 0u);
     EXPECT_EQ(result.values, 1u);

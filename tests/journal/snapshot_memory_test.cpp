@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "journal/snapshot_lines.h"
+#include "codec/snapshot_lines.h"
 #include "registry/locations.h"
 #include "test_support.h"
 
@@ -107,13 +107,13 @@ TEST_F(SnapshotMemoryTest, AllocationFailureIsAnErrorCode) {
     // Without the cap the export is made and takes the earlier one's place.
     ASSERT_EQ(journal::WriteSnapshot(scratch.Path(), file, nullptr, true, true), 0u);
     EXPECT_EQ(test::ReadTextFile(file),
-              journal::ToUtf16Bytes(journal::KeyLine(scratch.Path()) + journal::KeyLine(scratch.Path() + L"\\k") +
-                                    journal::ValueLine(L"big", REG_BINARY, big.data(), big.size())));
+              codec::ToUtf16Bytes(codec::KeyLine(scratch.Path()) + codec::KeyLine(scratch.Path() + L"\\k") +
+                                    codec::ValueLine(L"big", REG_BINARY, big.data(), big.size())));
     EXPECT_FALSE(test::FileExists(file + L".new"));
 
     // A snapshot file with a line longer than the cap.
-    std::wstring line = journal::ValueLine(L"big", REG_BINARY, big.data(), big.size());
-    test::WriteTextFile(file, journal::ToUtf16Bytes(L"[k]\r\n" + line));
+    std::wstring line = codec::ValueLine(L"big", REG_BINARY, big.data(), big.size());
+    test::WriteTextFile(file, codec::ToUtf16Bytes(L"[k]\r\n" + line));
     AllocationCap cap(kCap);
     EXPECT_EQ(journal::RestoreSnapshot(scratch.Handle(), file), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
 }

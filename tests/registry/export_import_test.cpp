@@ -6,7 +6,6 @@
 #include <map>
 
 #include "journal/journal.h"
-#include "journal/snapshot_lines.h"
 #include "registry/reg_api.h"
 #include "test_support.h"
 

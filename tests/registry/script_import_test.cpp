@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/snapshot_lines.h"
 #include "journal/journal.h"
-#include "journal/snapshot_lines.h"
 #include "registry/key_ops.h"
 #include "registry/reg_api.h"
 #include "test_support.h"
@@ -26,7 +26,7 @@ bool Read(const std::wstring& sub, const std::wstring& name, DWORD& type, Bytes&
 class ScriptImportTest : public ::testing::Test {
 protected:
     void SetUp() override { journal.SetFolder(folder.Path()); }
-    void Write(const std::wstring& text) { test::WriteTextFile(file, journal::ToUtf16Bytes(text)); }
+    void Write(const std::wstring& text) { test::WriteTextFile(file, codec::ToUtf16Bytes(text)); }
     test::ScratchKey scratch{L"import"};
     test::TempFolder folder;
     journal::Journal journal;
@@ -111,7 +111,7 @@ TEST_F(ScriptImportTest, ADamagedFileChangesNothing) {
         EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey(), L"v"));
     }
     // A file that ends inside a character.
-    test::WriteTextFile(file, journal::ToUtf16Bytes(L"[" + scratch.Path() + L"]\r\nv=3:00\r\n") + "x");
+    test::WriteTextFile(file, codec::ToUtf16Bytes(L"[" + scratch.Path() + L"]\r\nv=3:00\r\n") + "x");
     EXPECT_EQ(reg::ImportScript(&journal, file, L"").code, static_cast<DWORD>(ERROR_INVALID_DATA));
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey(), L"v"));
     EXPECT_EQ(reg::ImportScript(&journal, folder / L"missing.rxp", L"").code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

@@ -1,6 +1,6 @@
-#include "journal/snapshot_lines.h"
+#include "codec/snapshot_lines.h"
 
-namespace journal {
+namespace codec {
 namespace {
 
 const wchar_t kHexDigits[] = L"0123456789abcdef";
@@ -209,4 +209,4 @@ bool LineReader::Finish(bool* oddByte) {
     return pendingByte_ < 0;
 }
 
-}  // namespace journal
+}  // namespace codec
