@@ -240,8 +240,8 @@ TEST(DocumentJournal, FailedSaveIsReported) {
     document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
     doc.Create();
     doc.NewDocumentDuties();
-    doc.Journal().RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, L"HKEY_CURRENT_USER\\a",
-                               L"HKEY_CURRENT_USER\\a", L"", L"", L"");
+    doc.Journal().RecordAction({.kind = reg::ChangeKind::Create, .object = reg::ChangeObject::Key,
+                                .keyPath = L"HKEY_CURRENT_USER\\a", .secondKeyPath = L"HKEY_CURRENT_USER\\a"});
     // The new journal cannot be made: a folder has its name.
     const std::wstring blocker = doc.JournalFile() + L".new";
     ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));

@@ -12,6 +12,7 @@
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/script_import.h"
+#include "registry/snapshot_file.h"
 #include "registry/value_text.h"
 #include "test_support.h"
 
@@ -205,7 +206,7 @@ TEST_F(JournalTest, SnapshotNamesAreNeverReused) {
         EXPECT_TRUE(names.insert(name).second);
         EXPECT_EQ(name.size() - folder.Path().size() - 1, 20u);  // 17 time digits and 3 of a counter
     }
-    EXPECT_EQ(journal::WriteSnapshot(scratch.Path(), folder / L"x", new std::wstring(L"v"), true, false),
+    EXPECT_EQ(reg::WriteSnapshot(scratch.Path(), folder / L"x", new std::wstring(L"v"), true, false),
               static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
@@ -219,8 +220,8 @@ TEST_F(JournalTest, JournalFileIsReplacedWholeAndDamageIsKept) {
     EXPECT_TRUE(copy.empty());
 
     journal::JournalLists lists;
-    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\a", L"HKEY_CURRENT_USER\\a", L"", L"", L"");
-    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\b", L"HKEY_CURRENT_USER\\b", L"", L"", L"");
+    for (const wchar_t* path : {L"HKEY_CURRENT_USER\\a", L"HKEY_CURRENT_USER\\b"})
+        journal.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = path, .secondKeyPath = path});
     lists.actions = journal.Actions();
     ASSERT_EQ(journal::SaveJournal(file, lists), 0u);
     EXPECT_FALSE(test::FileExists(file + L".new"));
@@ -375,7 +376,8 @@ TEST_F(JournalTest, AccessDeniedBelowAKeyChangesNothing) {
 TEST_F(JournalTest, FailedSaveLeavesTheOldJournalWhole) {
     const std::wstring file = folder / L"uv_index";
     journal::JournalLists lists;
-    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\kept", L"HKEY_CURRENT_USER\\kept", L"", L"", L"");
+    journal.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = L"HKEY_CURRENT_USER\\kept",
+                          .secondKeyPath = L"HKEY_CURRENT_USER\\kept"});
     lists.actions = journal.Actions();
     ASSERT_EQ(journal::SaveJournal(file, lists), 0u);
     const std::string before = test::ReadTextFile(file);
@@ -395,7 +397,11 @@ TEST_F(JournalTest, GroupRecordsUndoTheirMembers) {
     ASSERT_EQ(reg::CreateKey(&members, base + L"\\g2"), ERROR_SUCCESS);
     const std::wstring groupFile = folder / L"group";
     test::WriteTextFile(groupFile, journal::EncodeActions(members.Actions()));
-    journal.RecordAction(journal::kKindGroup, 0, 0, L"", L"", L"", L"2 changes", groupFile);
+    journal::CLogAction group;
+    group.kind = journal::kKindGroup;
+    group.secondValueName = L"2 changes";
+    group.snapshotFile = groupFile;
+    journal.Actions().push_back(group);
     journal::UndoNotice notice;
     ASSERT_TRUE(journal.UndoAction(0, &notice));
     EXPECT_EQ(notice.hint, 65);
@@ -450,12 +456,14 @@ TEST_F(JournalTest, GroupFileThatFailsLosesNoMember) {
         journal::FileApi api;
         api.WriteFile = &FullDiskWrite;
         journal::ScopedFileApi seam(api);
-        j.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\before", L"", L"", L"", L"");
+        j.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = L"HKEY_CURRENT_USER\\before"});
         j.BeginGroup(L"Import x.reg");
         std::vector<std::wstring> recorded;
         for (int i = 0; i < 600; ++i) {
             recorded.push_back(L"HKEY_CURRENT_USER\\" + std::to_wstring(i) + padding);
-            EXPECT_EQ(j.RecordAction(4, 1, 12, recorded.back(), padding, L"", L"", L""), 0u);
+            EXPECT_EQ(j.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = recorded.back(),
+                                      .secondKeyPath = padding}),
+                      0u);
         }
         EXPECT_EQ(j.EndGroup(), failAt == 0 ? 0u : static_cast<DWORD>(ERROR_DISK_FULL));
 
@@ -564,11 +572,11 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
     Set(top + L"\\gone", L"g", REG_DWORD, {3, 0, 0, 0});
     Set(top + L"\\guarded", L"k", REG_DWORD, {4, 0, 0, 0});
     const std::wstring snapshot = journal::NewSnapshotName(folder.Path());
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
     ASSERT_EQ(::RegDeleteKeyW(HKEY_CURRENT_USER, (top + L"\\gone").c_str()), ERROR_SUCCESS);
     ::RegDeleteKeyValueW(HKEY_CURRENT_USER, top.c_str(), L"own");
-    ASSERT_EQ(journal.RecordAction(journal::kKindDelete, journal::kObjectKey, journal::kKeyType,
-                                   scratch.Path() + L"\\top", scratch.Path() + L"\\top", L"", L"", snapshot),
+    ASSERT_EQ(journal.RecordAction({.kind = reg::ChangeKind::Delete, .keyPath = scratch.Path() + L"\\top",
+                                    .secondKeyPath = scratch.Path() + L"\\top", .snapshotFile = snapshot}),
               0u);
     struct Denied {
         static bool Guarded(LPCWSTR sub) {
@@ -599,7 +607,7 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
     EXPECT_EQ(value, 4u);
 
     // A guarded key whose value differs from the snapshot cannot be put back: that is a failure.
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
     Set(top + L"\\guarded", L"k", REG_DWORD, {5, 0, 0, 0});
     reg::Key key;
     ASSERT_EQ(reg::OpenKeyByPath(scratch.Path() + L"\\top", KEY_ALL_ACCESS, key), ERROR_SUCCESS);

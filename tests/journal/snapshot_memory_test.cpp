@@ -11,6 +11,7 @@
 
 #include "codec/snapshot_lines.h"
 #include "registry/locations.h"
+#include "registry/snapshot_file.h"
 #include "test_support.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(SnapshotMemoryTest, SubtreeLargerThanTheCapGoesThroughAndBack) {
     const std::wstring file = folder / L"snapshot";
     {
         AllocationCap cap(kCap);
-        ASSERT_EQ(journal::WriteSnapshot(scratch.Path(), file, nullptr, true, false), 0u);
+        ASSERT_EQ(reg::WriteSnapshot(scratch.Path(), file, nullptr, true, false), 0u);
     }
     EXPECT_GT(test::ReadTextFile(file).size(), 3 * kCap);
     for (int i = 0; i < 7; ++i) ASSERT_EQ(::RegDeleteTreeW(scratch.Handle(), (L"k" + std::to_wstring(i)).c_str()), ERROR_SUCCESS);
@@ -99,13 +100,13 @@ TEST_F(SnapshotMemoryTest, AllocationFailureIsAnErrorCode) {
     test::WriteTextFile(file, "earlier");
     {
         AllocationCap cap(kCap);
-        EXPECT_EQ(journal::WriteSnapshot(scratch.Path(), file, nullptr, true, true),
+        EXPECT_EQ(reg::WriteSnapshot(scratch.Path(), file, nullptr, true, true),
                   static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     }
     EXPECT_EQ(test::ReadTextFile(file), "earlier");
     EXPECT_FALSE(test::FileExists(file + L".new"));
     // Without the cap the export is made and takes the earlier one's place.
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path(), file, nullptr, true, true), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path(), file, nullptr, true, true), 0u);
     EXPECT_EQ(test::ReadTextFile(file),
               codec::ToUtf16Bytes(codec::KeyLine(scratch.Path()) + codec::KeyLine(scratch.Path() + L"\\k") +
                                     codec::ValueLine(L"big", REG_BINARY, big.data(), big.size())));

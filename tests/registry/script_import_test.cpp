@@ -6,6 +6,7 @@
 #include "journal/journal.h"
 #include "registry/key_ops.h"
 #include "registry/reg_api.h"
+#include "registry/snapshot_file.h"
 #include "test_support.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
     for (const V& v : values)
         ::RegSetKeyValueW(HKEY_CURRENT_USER, (top + v.key).c_str(), v.name, v.type,
                           v.data.empty() ? nullptr : v.data.data(), static_cast<DWORD>(v.data.size()));
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", file, nullptr, true, true), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", file, nullptr, true, true), 0u);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, top.c_str());
 
     reg::ImportResult r = reg::ImportScript(&journal, file, L"");
@@ -163,7 +164,7 @@ TEST_F(ScriptImportTest, TheUnnamedValueAndAValueNamedAt) {
     const std::wstring sub = scratch.Subkey() + L"\\m";
     ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), L"", REG_SZ, L"d", 4);
     ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), L"@", REG_SZ, L"a", 4);
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\m", file, nullptr, true, true), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\m", file, nullptr, true, true), 0u);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, sub.c_str());
     ASSERT_EQ(reg::ImportScript(&journal, file, L"").code, 0u);
     DWORD type = 0;
