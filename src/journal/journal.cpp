@@ -394,95 +394,125 @@ DWORD Journal::EndGroup() try {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-bool Journal::UndoOne(const CLogAction& a) {
+DWORD Journal::UndoOne(const CLogAction& a) {
     switch (a.kind) {
     case kKindRename:
-        if (a.object == kObjectKey) return reg::RenameKey(nullptr, a.keyPath, a.secondKeyPath, false) == ERROR_SUCCESS;
-        return reg::RenameValue(nullptr, a.keyPath, a.secondValueName, a.valueName, false) == ERROR_SUCCESS;
+        return static_cast<DWORD>(a.object == kObjectKey
+                                      ? reg::RenameKey(nullptr, a.keyPath, a.secondKeyPath, false)
+                                      : reg::RenameValue(nullptr, a.keyPath, a.secondValueName, a.valueName, false));
     case kKindDelete:
     case kKindChange: {
         reg::Key key;
-        if (reg::CreateKeyByPath(a.keyPath, 0, KEY_WRITE | KEY_READ, key) != ERROR_SUCCESS) return false;
+        LONG opened = reg::CreateKeyByPath(a.keyPath, 0, KEY_WRITE | KEY_READ, key);
+        if (opened != ERROR_SUCCESS) return static_cast<DWORD>(opened);
         DWORD rc = RestoreSnapshot(key.get(), a.snapshotFile);
+        if (rc != 1) return rc;
         // A deleted key that held nothing has an empty snapshot: making the key again is all.
-        return rc == ERROR_SUCCESS || (rc == 1 && a.kind == kKindDelete && a.object == kObjectKey);
+        // Any other change's snapshot holds what it lost; empty, it cannot give that back.
+        return a.kind == kKindDelete && a.object == kObjectKey ? ERROR_SUCCESS : ERROR_INVALID_DATA;
     }
     case kKindCreate: {
         // What was made and is gone already needs no undoing.
         LONG rc = a.object == kObjectKey
                       ? reg::DeleteKey(nullptr, a.secondKeyPath, false)
                       : reg::DeleteValue(nullptr, a.secondKeyPath, a.secondValueName, a.valueType, false);
-        return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<DWORD>(rc);
     }
     default:
-        return true;
+        return ERROR_SUCCESS;
     }
 }
 
-bool Journal::UndoGroup(const CLogAction& group, UndoNotice* notice) {
+DWORD Journal::UndoGroup(const CLogAction& group, bool* partly) {
+    *partly = false;
     std::string bytes;
     std::vector<CLogAction> members;
-    if (!ReadWholeFile(group.snapshotFile, bytes) || !DecodeActions(bytes, members, fw::AnsiText)) return false;
+    DWORD read = ERROR_SUCCESS;
+    if (!ReadWholeFile(group.snapshotFile, bytes, &read)) return read != ERROR_SUCCESS ? read : ERROR_READ_FAULT;
+    if (!DecodeActions(bytes, members, fw::AnsiText)) return ERROR_INVALID_DATA;
     bytes.clear();
     bytes.shrink_to_fit();
     // Newest first: a value goes before the key that was made for it.
     std::vector<bool> undone(members.size(), false);
     size_t done = 0;
+    DWORD first = ERROR_SUCCESS;  // the first member that could not be undone
     for (size_t i = members.size(); i-- > 0;) {
-        undone[i] = UndoOne(members[i]);
+        DWORD rc = UndoOne(members[i]);
+        undone[i] = rc == ERROR_SUCCESS;
         if (undone[i]) ++done;
+        else if (first == ERROR_SUCCESS) first = rc;
     }
-    if (members.empty()) return true;
-    if (done == 0) return false;
+    if (members.empty()) return ERROR_SUCCESS;
+    if (done == 0) return first;
     bool whole = done == members.size();
     if (!whole) {
         // The file keeps exactly the members still to undo, in their order. Should it not
         // take them, it stays as it was, with every snapshot: undoing a member again puts
         // back the same.
-        if (notice) *notice = UndoNotice{0, L"", group.secondValueName, L""};
+        *partly = true;
         std::vector<CLogAction> left;
         for (size_t i = 0; i < members.size(); ++i)
             if (!undone[i]) left.push_back(members[i]);
-        if (ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) return false;
+        if (ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) return first;
     }
     for (size_t i = 0; i < members.size(); ++i)
         if (undone[i] && !members[i].snapshotFile.empty()) ::DeleteFileW(members[i].snapshotFile.c_str());
-    return whole;
+    return first;
 }
 
-bool Journal::UndoAction(size_t index, UndoNotice* notice) try {
-    if (index >= lists_.actions.size()) return false;
-    CLogAction a = lists_.actions[index];
-    bool done = a.kind == kKindGroup ? UndoGroup(a, notice) : UndoOne(a);
-    if (!done) return false;
+UndoResult Journal::UndoAction(size_t index) try {
+    UndoResult result;
+    if (index >= lists_.actions.size()) {
+        result.error = ERROR_INVALID_PARAMETER;
+        return result;
+    }
+    const CLogAction a = lists_.actions[index];
+    bool partly = false;
+    result.error = a.kind == kKindGroup ? UndoGroup(a, &partly) : UndoOne(a);
+    if (result.error != ERROR_SUCCESS) {
+        if (partly) {
+            result.kind = Undone::Group;
+            result.description = a.secondValueName;
+        }
+        return result;
+    }
     if (!a.snapshotFile.empty()) ::DeleteFileW(a.snapshotFile.c_str());
     lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(index));
-    if (notice) {
-        bool key = a.object == kObjectKey;
-        switch (a.kind) {
-        case kKindRename:
-            *notice = key ? UndoNotice{16, a.secondKeyPath, a.keyPath, L""}
-                          : UndoNotice{21, a.secondKeyPath, a.secondValueName, a.valueName};
-            break;
-        case kKindDelete:
-            *notice = key ? UndoNotice{18, reg::PathParent(a.keyPath), reg::PathLastPart(a.keyPath), L""}
-                          : UndoNotice{22, a.keyPath, a.valueName, L""};
-            break;
-        case kKindChange:
-            *notice = UndoNotice{23, a.keyPath, a.valueName, L""};
-            break;
-        case kKindCreate:
-            *notice = key ? UndoNotice{17, reg::PathParent(a.secondKeyPath), reg::PathLastPart(a.secondKeyPath), L""}
-                          : UndoNotice{20, a.keyPath, a.secondValueName, L""};
-            break;
-        default:
-            *notice = UndoNotice{65, L"", a.secondValueName, L""};
-            break;
+    result.key = a.object == kObjectKey;
+    switch (a.kind) {
+    case kKindRename:
+        result.kind = Undone::Rename;
+        if (result.key) {
+            result.keyPath = a.keyPath;
+            result.renamedFrom = a.secondKeyPath;
+        } else {
+            result.keyPath = a.secondKeyPath;
+            result.valueName = a.valueName;
+            result.renamedFrom = a.secondValueName;
         }
+        break;
+    case kKindDelete:
+    case kKindChange:
+        result.kind = a.kind == kKindDelete ? Undone::Delete : Undone::Change;
+        result.keyPath = a.keyPath;
+        if (!result.key) result.valueName = a.valueName;
+        break;
+    case kKindCreate:
+        result.kind = Undone::Create;
+        result.keyPath = result.key ? a.secondKeyPath : a.keyPath;
+        if (!result.key) result.valueName = a.secondValueName;
+        break;
+    default:
+        // A group, or a record of no kind this program makes (only taken off the list).
+        result.kind = a.kind == kKindGroup ? Undone::Group : Undone::Nothing;
+        result.description = a.secondValueName;
+        break;
     }
-    return true;
+    return result;
 } catch (const std::bad_alloc&) {
-    return false;
+    UndoResult failed;
+    failed.error = ERROR_NOT_ENOUGH_MEMORY;
+    return failed;
 }
 
 bool Journal::ForgetAction(size_t index) try {

@@ -49,11 +49,20 @@ private:
     FileApi saved_;
 };
 
-class Journal;
-// Told after an undo, by the kind of the record undone.
-struct UndoNotice {
-    int hint = -1;
-    std::wstring path, name, extra;
+// What an undo did, so that the views can show it.
+enum class Undone { Nothing, Rename, Delete, Change, Create, Group };
+struct UndoResult {
+    // 0 when the record was undone whole and has left the list; otherwise the Windows code
+    // of the first step that failed, and the record stays.
+    DWORD error = ERROR_SUCCESS;
+    // The kind of change undone; Nothing when the registry was not changed. A group whose undo
+    // stopped part-way changed some keys: Group, with the error.
+    Undone kind = Undone::Nothing;
+    bool key = false;  // a key's change, else a value's
+    // The key it touched (a value's key) and the value, as they are after the undo; for a
+    // rename also the key path or value name it had until the undo.
+    std::wstring keyPath, valueName, renamedFrom;
+    std::wstring description;  // a group's
 };
 
 class Journal final : public reg::ChangeRecorder {
@@ -87,18 +96,17 @@ public:
     DWORD EndGroup() override;
     bool InGroup() const { return groupOpen_; }
 
-    // Undoes action `index` (0 = oldest); on success the record and its snapshot are gone and
-    // `notice` says what changed. False leaves the record in the list. A group whose undo
-    // stops part-way keeps exactly the members that were not undone, so a second undo
-    // finishes the rest; `notice` then gets hint 0 (what is shown must be read again).
-    bool UndoAction(size_t index, UndoNotice* notice);
+    // Undoes action `index` (0 = oldest); on success the record and its snapshot are gone. A
+    // failure leaves the record in the list. A group whose undo stops part-way keeps exactly
+    // the members that were not undone, so a second undo finishes the rest.
+    UndoResult UndoAction(size_t index);
     // Removes action `index` without undoing it, with its snapshot files.
     bool ForgetAction(size_t index);
 
 private:
     DWORD Append(CLogAction a);
-    bool UndoOne(const CLogAction& a);
-    bool UndoGroup(const CLogAction& group, UndoNotice* notice);
+    DWORD UndoOne(const CLogAction& a);
+    DWORD UndoGroup(const CLogAction& group, bool* partly);
     DWORD FlushGroup();
     void AbandonGroupFile(DWORD error);
     std::wstring folder_, user_;

@@ -75,7 +75,7 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
     std::string group = test::ReadTextFile(groupFile);
     ASSERT_GE(group.size(), 4u);
     EXPECT_EQ(static_cast<uint8_t>(group[0]), 1u);  // only the topmost key made: all else is below it
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_FALSE(test::FileExists(groupFile));
     HKEY k = nullptr;
     EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, top.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
@@ -184,7 +184,7 @@ TEST_F(ScriptImportTest, ARootKeyLineImportsIntoTheRoot) {
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, L"", name, value));
     EXPECT_EQ(value, 42u);
     ASSERT_EQ(journal.Actions().size(), 1u);
-    EXPECT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, L"", name));
     ::RegDeleteValueW(HKEY_CURRENT_USER, name.c_str());
 }
@@ -239,7 +239,7 @@ TEST_F(ScriptImportTest, OnlyTheTopmostNewKeyAndTheValuesThatExistedAreJournaled
     EXPECT_EQ(members[1].valueName, L"new");
     EXPECT_EQ(members[2].keyPath, p + L"\\have\\n1");
     EXPECT_EQ(members[3].keyPath, p + L"\\fresh");
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     DWORD value = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\have", L"old", value));
     EXPECT_EQ(value, 7u);
