@@ -22,6 +22,32 @@ const unsigned kFixedTextIds[7] = {IDS_DEFAULT_VALUE_NAME, IDS_VALUE_NOT_SET, ID
                                    IDS_PARENT_KEY};
 constexpr size_t kFixedTextChars = 64;
 
+// The views hear of an undo as of the change it makes: a deletion undone is a creation.
+int UndoHint(const journal::UndoResult& undone, fw::ChangeNotice& notice) {
+    const std::wstring& path = undone.keyPath;
+    switch (undone.kind) {
+    case journal::Undone::Rename:
+        notice = undone.key ? fw::ChangeNotice{undone.renamedFrom, path, L""}
+                            : fw::ChangeNotice{path, undone.renamedFrom, undone.valueName};
+        return undone.key ? kHintKeyRenamed : kHintValueRenamed;
+    case journal::Undone::Delete:
+        notice = undone.key ? fw::ChangeNotice{reg::PathParent(path), reg::PathLastPart(path), L""}
+                            : fw::ChangeNotice{path, undone.valueName, L""};
+        return undone.key ? kHintKeyCreated : kHintValueWritten;
+    case journal::Undone::Change:
+        notice = fw::ChangeNotice{path, undone.valueName, L""};
+        return kHintValueEdited;
+    case journal::Undone::Create:
+        notice = undone.key ? fw::ChangeNotice{reg::PathParent(path), reg::PathLastPart(path), L""}
+                            : fw::ChangeNotice{path, undone.valueName, L""};
+        return undone.key ? kHintKeyDeleted : kHintValueDeleted;
+    default:
+        // A group, or a record of no kind this program makes: its description as the name.
+        notice = fw::ChangeNotice{L"", undone.description, L""};
+        return kHintProblemRemoved;
+    }
+}
+
 }  // namespace
 
 CTarvexDoc::CTarvexDoc(fw::Profile profile, std::wstring programFolder)
@@ -220,15 +246,16 @@ bool CTarvexDoc::UndoNewest() {
         if (at != std::wstring::npos) text.replace(at, 2, part);
     }
     if (Tell(kMessageQuestion, text, 0) != IDOK) return false;
-    journal::UndoNotice notice;
-    if (!journal_.UndoAction(actions.size() - 1, &notice)) {
+    const journal::UndoResult undone = journal_.UndoAction(actions.size() - 1);
+    if (undone.error != ERROR_SUCCESS) {
         // A group undone in part changed some keys: the views read them again.
-        if (notice.hint == kHintAddress) UpdateAllViews(nullptr, kHintAddress);
-        Tell(kMessageError, L"", ERROR_CAN_NOT_COMPLETE);
+        if (undone.kind != journal::Undone::Nothing) UpdateAllViews(nullptr, kHintAddress);
+        Tell(kMessageError, L"", undone.error);
         return false;
     }
-    fw::ChangeNotice change{notice.path, notice.name, notice.extra};
-    UpdateAllViews(nullptr, notice.hint, &change);
+    fw::ChangeNotice change;
+    const int hint = UndoHint(undone, change);
+    UpdateAllViews(nullptr, hint, &change);
     UpdateAllViews(nullptr, kHintAddress);
     return true;
 }

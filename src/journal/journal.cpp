@@ -7,15 +7,15 @@
 #include <ctime>
 
 #include "codec/bytes.h"
-#include "journal/snapshot_lines.h"
+#include "codec/snapshot_lines.h"
 #include "registry/key_ops.h"
-#include "registry/value_text.h"
 #include "registry/locations.h"
+#include "registry/snapshot_file.h"
 
 namespace journal {
 namespace {
 
-// Snapshot files are written and read in pieces of this size.
+// Snapshot and group files are read in pieces of this size.
 constexpr size_t kChunkBytes = 1 << 16;
 // A group's buffered members go to its file when they pass this size.
 constexpr size_t kGroupFlushBytes = 1 << 20;
@@ -30,75 +30,6 @@ DWORD WriteWholeFile(HANDLE h, std::string_view bytes) {
         done += written;
     }
     return ERROR_SUCCESS;
-}
-
-// Snapshot lines on their way to a file: gathered in a buffer that is written whenever it
-// passes the chunk size.
-class LineSink {
-public:
-    explicit LineSink(HANDLE file) : file_(file) { buffer_.reserve(kChunkBytes + kChunkBytes / 2); }
-    DWORD Put(std::wstring_view line) {
-        codec::AppendUtf16Bytes(buffer_, line);
-        return buffer_.size() >= kChunkBytes ? Flush() : ERROR_SUCCESS;
-    }
-    DWORD Flush() {
-        DWORD rc = WriteWholeFile(file_, buffer_);
-        buffer_.clear();
-        return rc;
-    }
-
-private:
-    HANDLE file_;
-    std::string buffer_;
-};
-
-// Values of one open key as snapshot lines.
-DWORD PutValues(HKEY key, LineSink& out) {
-    DWORD count = 0, longestName = 0, longestData = 0;
-    LONG rc = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                                 &longestName, &longestData, nullptr, nullptr);
-    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    std::vector<wchar_t> name(longestName + 2);
-    std::vector<BYTE> data(longestData + 2);
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = static_cast<DWORD>(name.size());
-        DWORD size = static_cast<DWORD>(data.size()), type = 0;
-        rc = ::RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
-        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-        if (rc == ERROR_MORE_DATA) {
-            // The key changed since it was measured: measure again and read this index again.
-            DWORD needName = 0, needData = 0;
-            ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               &needName, &needData, nullptr, nullptr);
-            name.resize(needName + 2 > name.size() ? needName + 2 : name.size() * 2);
-            data.resize(needData + 2 > data.size() ? needData + 2 : data.size() * 2);
-            --i;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        DWORD w = out.Put(ValueLine(std::wstring_view(name.data(), nameLength), type, data.data(), size));
-        if (w != ERROR_SUCCESS) return w;
-    }
-}
-
-DWORD PutSubtree(HKEY key, const std::wstring& relative, const std::wstring& fullPrefix,
-                 bool fullPaths, LineSink& out) {
-    std::vector<wchar_t> name(16384);
-    for (DWORD i = 0;; ++i) {
-        DWORD length = static_cast<DWORD>(name.size());
-        LONG rc = ::RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        std::wstring child(name.data(), length);
-        std::wstring rel = relative.empty() ? child : relative + L"\\" + child;
-        reg::Key sub;
-        rc = reg::Calls().OpenKeyEx(key, child.c_str(), 0, KEY_READ, sub.put());
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        DWORD r = out.Put(KeyLine(fullPaths ? fullPrefix + L"\\" + rel : rel));
-        if (r == ERROR_SUCCESS) r = PutValues(sub.get(), out);
-        if (r == ERROR_SUCCESS) r = PutSubtree(sub.get(), rel, fullPrefix, fullPaths, out);
-        if (r != ERROR_SUCCESS) return r;
-    }
 }
 
 // True when the key holds a value `name` of exactly this type and data.
@@ -117,13 +48,13 @@ class Restorer {
 public:
     explicit Restorer(HKEY root) : root_(root), current_(root) {}
     void Line(std::wstring_view text) {
-        SnapshotLine parsed = ParseSnapshotLine(text);
-        if (parsed.kind == SnapshotLine::Kind::Blank) return;
-        if (parsed.kind == SnapshotLine::Kind::Bad) {
+        codec::SnapshotLine parsed = codec::ParseSnapshotLine(text);
+        if (parsed.kind == codec::SnapshotLine::Kind::Blank) return;
+        if (parsed.kind == codec::SnapshotLine::Kind::Bad) {
             Fail(ERROR_INVALID_DATA);
             return;
         }
-        if (parsed.kind == SnapshotLine::Kind::Key) {
+        if (parsed.kind == codec::SnapshotLine::Kind::Key) {
             OpenKey(parsed.name);
             return;
         }
@@ -270,59 +201,13 @@ std::wstring NewSnapshotName(const std::wstring& folder) {
         std::swprintf(name, 40, L"%04d%02d%02d%02d%02d%02d%03d%03u", t.wYear, t.wMonth, t.wDay,
                       t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, counter);
         std::wstring path = folder + L"\\" + name;
-        HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(h);
-            return path;
-        }
+        fw::File created(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (created) return path;
         if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)
             return path;  // the write that follows reports why the folder cannot take it
     }
     return {};
-}
-
-DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
-                    const std::wstring* valueName, bool subtree, bool fullPaths) try {
-    if (valueName && subtree) return ERROR_INVALID_PARAMETER;
-    if (file.empty()) return ERROR_INVALID_NAME;
-    reg::Key key;
-    LONG rc = reg::OpenKeyByPath(keyPath, KEY_READ, key);
-    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    // A file with something in it (an earlier export) is replaced only by a complete one.
-    WIN32_FILE_ATTRIBUTE_DATA existing;
-    bool keepOld = ::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &existing) &&
-                   (existing.nFileSizeLow != 0 || existing.nFileSizeHigh != 0);
-    const std::wstring target = keepOld ? file + L".new" : file;
-    fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!h) return ::GetLastError();
-    DWORD w = ERROR_SUCCESS;
-    try {
-        LineSink out(h.get());
-        if (valueName) {
-            reg::ValueData value;
-            rc = reg::ReadValue(key.get(), *valueName, 0, value);
-            w = rc != ERROR_SUCCESS ? static_cast<DWORD>(rc)
-                                    : out.Put(ValueLine(*valueName, value.type, value.data.data(), value.data.size()));
-        } else {
-            if (subtree && fullPaths) w = out.Put(KeyLine(keyPath));
-            if (w == ERROR_SUCCESS) w = PutValues(key.get(), out);
-            if (w == ERROR_SUCCESS && subtree) w = PutSubtree(key.get(), L"", keyPath, fullPaths, out);
-        }
-        if (w == ERROR_SUCCESS) w = out.Flush();
-    } catch (const std::bad_alloc&) {
-        w = ERROR_NOT_ENOUGH_MEMORY;
-    }
-    if (w == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) w = ::GetLastError();
-    h.reset();
-    if (w == ERROR_SUCCESS && keepOld &&
-        !::MoveFileExW(target.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        w = ::GetLastError();
-    if (w != ERROR_SUCCESS) ::DeleteFileW(target.c_str());
-    return w;
-} catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
 DWORD RestoreSnapshot(HKEY key, const std::wstring& file) try {
@@ -373,20 +258,39 @@ Journal::~Journal() {
     if (groupOpen_) EndGroup();
 }
 
-DWORD Journal::RecordAction(uint32_t kind, uint32_t object, uint32_t valueType,
-                            const std::wstring& keyPath, const std::wstring& secondKeyPath,
-                            const std::wstring& valueName, const std::wstring& secondValueName,
-                            const std::wstring& snapshotFile) try {
+DWORD Journal::TakeSnapshot(const std::wstring& keyPath, const std::wstring* valueName, std::wstring& file) {
+    file = NewSnapshotName(folder_);
+    DWORD rc = reg::WriteSnapshot(keyPath, file, valueName, valueName == nullptr, false);
+    if (rc != ERROR_SUCCESS) {
+        ::DeleteFileW(file.c_str());
+        file.clear();
+    }
+    return rc;
+}
+
+DWORD Journal::RecordAction(const reg::ChangeRecord& change) try {
     CLogAction a;
+    switch (change.kind) {
+    case reg::ChangeKind::Rename: a.kind = kKindRename; break;
+    case reg::ChangeKind::Delete: a.kind = kKindDelete; break;
+    case reg::ChangeKind::Change: a.kind = kKindChange; break;
+    case reg::ChangeKind::Create: a.kind = kKindCreate; break;
+    }
+    const bool key = change.object == reg::ChangeObject::Key;
+    a.object = key ? kObjectKey : kObjectValue;
+    a.valueType = key ? uint32_t{kKeyType} : change.valueType;
+    a.keyPath = change.keyPath;
+    a.secondKeyPath = change.secondKeyPath;
+    a.valueName = change.valueName;
+    a.secondValueName = change.secondValueName;
+    a.snapshotFile = change.snapshotFile;
+    return Append(std::move(a));
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+DWORD Journal::Append(CLogAction a) try {
     a.time = static_cast<int64_t>(std::time(nullptr));
-    a.kind = kind;
-    a.object = object;
-    a.valueType = valueType;
-    a.keyPath = keyPath;
-    a.secondKeyPath = secondKeyPath;
-    a.valueName = valueName;
-    a.secondValueName = secondValueName;
-    a.snapshotFile = snapshotFile;
     a.user = user_;
     if (groupOpen_) ++groupMembers_;
     if (groupOpen_ && groupError_ == ERROR_SUCCESS) {
@@ -481,101 +385,135 @@ DWORD Journal::EndGroup() try {
         ::DeleteFileW(groupFile_.c_str());
         return rc;
     }
-    DWORD recorded = RecordAction(kKindGroup, 0, 0, L"", L"", groupDescription_, groupDescription_, groupFile_);
+    CLogAction group;
+    group.kind = kKindGroup;
+    group.valueName = group.secondValueName = groupDescription_;
+    group.snapshotFile = groupFile_;
+    DWORD recorded = Append(std::move(group));
     return rc != ERROR_SUCCESS ? rc : recorded;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-bool Journal::UndoOne(const CLogAction& a) {
+DWORD Journal::UndoOne(const CLogAction& a) {
     switch (a.kind) {
     case kKindRename:
-        if (a.object == kObjectKey) return reg::RenameKey(nullptr, a.keyPath, a.secondKeyPath, false) == ERROR_SUCCESS;
-        return reg::RenameValue(nullptr, a.keyPath, a.secondValueName, a.valueName, false) == ERROR_SUCCESS;
+        return static_cast<DWORD>(a.object == kObjectKey
+                                      ? reg::RenameKey(nullptr, a.keyPath, a.secondKeyPath, false)
+                                      : reg::RenameValue(nullptr, a.keyPath, a.secondValueName, a.valueName, false));
     case kKindDelete:
     case kKindChange: {
         reg::Key key;
-        if (reg::CreateKeyByPath(a.keyPath, 0, KEY_WRITE | KEY_READ, key) != ERROR_SUCCESS) return false;
+        LONG opened = reg::CreateKeyByPath(a.keyPath, 0, KEY_WRITE | KEY_READ, key);
+        if (opened != ERROR_SUCCESS) return static_cast<DWORD>(opened);
         DWORD rc = RestoreSnapshot(key.get(), a.snapshotFile);
+        if (rc != 1) return rc;
         // A deleted key that held nothing has an empty snapshot: making the key again is all.
-        return rc == ERROR_SUCCESS || (rc == 1 && a.kind == kKindDelete && a.object == kObjectKey);
+        // Any other change's snapshot holds what it lost; empty, it cannot give that back.
+        return a.kind == kKindDelete && a.object == kObjectKey ? ERROR_SUCCESS : ERROR_INVALID_DATA;
     }
     case kKindCreate: {
         // What was made and is gone already needs no undoing.
         LONG rc = a.object == kObjectKey
                       ? reg::DeleteKey(nullptr, a.secondKeyPath, false)
                       : reg::DeleteValue(nullptr, a.secondKeyPath, a.secondValueName, a.valueType, false);
-        return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<DWORD>(rc);
     }
     default:
-        return true;
+        return ERROR_SUCCESS;
     }
 }
 
-bool Journal::UndoGroup(const CLogAction& group, UndoNotice* notice) {
+DWORD Journal::UndoGroup(const CLogAction& group, bool* partly) {
+    *partly = false;
     std::string bytes;
     std::vector<CLogAction> members;
-    if (!ReadWholeFile(group.snapshotFile, bytes) || !DecodeActions(bytes, members, fw::AnsiText)) return false;
+    DWORD read = ERROR_SUCCESS;
+    if (!ReadWholeFile(group.snapshotFile, bytes, &read)) return read != ERROR_SUCCESS ? read : ERROR_READ_FAULT;
+    if (!DecodeActions(bytes, members, fw::AnsiText)) return ERROR_INVALID_DATA;
     bytes.clear();
     bytes.shrink_to_fit();
     // Newest first: a value goes before the key that was made for it.
     std::vector<bool> undone(members.size(), false);
     size_t done = 0;
+    DWORD first = ERROR_SUCCESS;  // the first member that could not be undone
     for (size_t i = members.size(); i-- > 0;) {
-        undone[i] = UndoOne(members[i]);
+        DWORD rc = UndoOne(members[i]);
+        undone[i] = rc == ERROR_SUCCESS;
         if (undone[i]) ++done;
+        else if (first == ERROR_SUCCESS) first = rc;
     }
-    if (members.empty()) return true;
-    if (done == 0) return false;
+    if (members.empty()) return ERROR_SUCCESS;
+    if (done == 0) return first;
     bool whole = done == members.size();
     if (!whole) {
         // The file keeps exactly the members still to undo, in their order. Should it not
         // take them, it stays as it was, with every snapshot: undoing a member again puts
         // back the same.
-        if (notice) *notice = UndoNotice{0, L"", group.secondValueName, L""};
+        *partly = true;
         std::vector<CLogAction> left;
         for (size_t i = 0; i < members.size(); ++i)
             if (!undone[i]) left.push_back(members[i]);
-        if (ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) return false;
+        if (ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) return first;
     }
     for (size_t i = 0; i < members.size(); ++i)
         if (undone[i] && !members[i].snapshotFile.empty()) ::DeleteFileW(members[i].snapshotFile.c_str());
-    return whole;
+    return first;
 }
 
-bool Journal::UndoAction(size_t index, UndoNotice* notice) try {
-    if (index >= lists_.actions.size()) return false;
-    CLogAction a = lists_.actions[index];
-    bool done = a.kind == kKindGroup ? UndoGroup(a, notice) : UndoOne(a);
-    if (!done) return false;
+UndoResult Journal::UndoAction(size_t index) try {
+    UndoResult result;
+    if (index >= lists_.actions.size()) {
+        result.error = ERROR_INVALID_PARAMETER;
+        return result;
+    }
+    const CLogAction a = lists_.actions[index];
+    bool partly = false;
+    result.error = a.kind == kKindGroup ? UndoGroup(a, &partly) : UndoOne(a);
+    if (result.error != ERROR_SUCCESS) {
+        if (partly) {
+            result.kind = Undone::Group;
+            result.description = a.secondValueName;
+        }
+        return result;
+    }
     if (!a.snapshotFile.empty()) ::DeleteFileW(a.snapshotFile.c_str());
     lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(index));
-    if (notice) {
-        bool key = a.object == kObjectKey;
-        switch (a.kind) {
-        case kKindRename:
-            *notice = key ? UndoNotice{16, a.secondKeyPath, a.keyPath, L""}
-                          : UndoNotice{21, a.secondKeyPath, a.secondValueName, a.valueName};
-            break;
-        case kKindDelete:
-            *notice = key ? UndoNotice{18, reg::PathParent(a.keyPath), reg::PathLastPart(a.keyPath), L""}
-                          : UndoNotice{22, a.keyPath, a.valueName, L""};
-            break;
-        case kKindChange:
-            *notice = UndoNotice{23, a.keyPath, a.valueName, L""};
-            break;
-        case kKindCreate:
-            *notice = key ? UndoNotice{17, reg::PathParent(a.secondKeyPath), reg::PathLastPart(a.secondKeyPath), L""}
-                          : UndoNotice{20, a.keyPath, a.secondValueName, L""};
-            break;
-        default:
-            *notice = UndoNotice{65, L"", a.secondValueName, L""};
-            break;
+    result.key = a.object == kObjectKey;
+    switch (a.kind) {
+    case kKindRename:
+        result.kind = Undone::Rename;
+        if (result.key) {
+            result.keyPath = a.keyPath;
+            result.renamedFrom = a.secondKeyPath;
+        } else {
+            result.keyPath = a.secondKeyPath;
+            result.valueName = a.valueName;
+            result.renamedFrom = a.secondValueName;
         }
+        break;
+    case kKindDelete:
+    case kKindChange:
+        result.kind = a.kind == kKindDelete ? Undone::Delete : Undone::Change;
+        result.keyPath = a.keyPath;
+        if (!result.key) result.valueName = a.valueName;
+        break;
+    case kKindCreate:
+        result.kind = Undone::Create;
+        result.keyPath = result.key ? a.secondKeyPath : a.keyPath;
+        if (!result.key) result.valueName = a.secondValueName;
+        break;
+    default:
+        // A group, or a record of no kind this program makes (only taken off the list).
+        result.kind = a.kind == kKindGroup ? Undone::Group : Undone::Nothing;
+        result.description = a.secondValueName;
+        break;
     }
-    return true;
+    return result;
 } catch (const std::bad_alloc&) {
-    return false;
+    UndoResult failed;
+    failed.error = ERROR_NOT_ENOUGH_MEMORY;
+    return failed;
 }
 
 bool Journal::ForgetAction(size_t index) try {

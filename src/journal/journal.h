@@ -8,6 +8,7 @@
 
 #include "framework/handles.h"
 #include "journal/archive.h"
+#include "registry/change_recorder.h"
 
 namespace journal {
 
@@ -22,12 +23,6 @@ DWORD SaveJournal(const std::wstring& file, const JournalLists& lists);
 
 // A fresh snapshot file in `folder`, created so that no existing file is ever reused.
 std::wstring NewSnapshotName(const std::wstring& folder);
-// Writes the key's value `valueName` (when given), its own values, or its whole subtree. Lines
-// go to the file as they are read, through a small buffer, so memory does not grow with the
-// subtree. A file that holds something already is written under a new name and put in place
-// only when complete; on any failure `file` is as it was (an empty one may be removed).
-DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
-                    const std::wstring* valueName, bool subtree, bool fullPaths);
 // Puts the file's keys and values back under `key`, reading the file a piece at a time. A
 // value that already holds the snapshot's type and data counts as restored even where it
 // cannot be written (what a change that stopped half-way left in place). The first failure is
@@ -54,14 +49,23 @@ private:
     FileApi saved_;
 };
 
-class Journal;
-// Told after an undo, by the kind of the record undone.
-struct UndoNotice {
-    int hint = -1;
-    std::wstring path, name, extra;
+// What an undo did, so that the views can show it.
+enum class Undone { Nothing, Rename, Delete, Change, Create, Group };
+struct UndoResult {
+    // 0 when the record was undone whole and has left the list; otherwise the Windows code
+    // of the first step that failed, and the record stays.
+    DWORD error = ERROR_SUCCESS;
+    // The kind of change undone; Nothing when the registry was not changed. A group whose undo
+    // stopped part-way changed some keys: Group, with the error.
+    Undone kind = Undone::Nothing;
+    bool key = false;  // a key's change, else a value's
+    // The key it touched (a value's key) and the value, as they are after the undo; for a
+    // rename also the key path or value name it had until the undo.
+    std::wstring keyPath, valueName, renamedFrom;
+    std::wstring description;  // a group's
 };
 
-class Journal {
+class Journal final : public reg::ChangeRecorder {
 public:
     Journal() = default;
     ~Journal();
@@ -74,35 +78,35 @@ public:
     JournalLists& Lists() { return lists_; }
     std::vector<CLogAction>& Actions() { return lists_.actions; }
 
+    // Snapshots go into the journal's folder, each under a fresh name.
+    DWORD TakeSnapshot(const std::wstring& keyPath, const std::wstring* valueName, std::wstring& file) override;
     // Appends an action stamped with the current time and the user. A change that stopped
     // half-way is recorded the same way, with the snapshot taken before it: undoing it puts
     // back what the snapshot holds and accepts what is still in place unchanged. 0, or
     // ERROR_NOT_ENOUGH_MEMORY when the record could not be kept.
-    DWORD RecordAction(uint32_t kind, uint32_t object, uint32_t valueType, const std::wstring& keyPath,
-                       const std::wstring& secondKeyPath, const std::wstring& valueName,
-                       const std::wstring& secondValueName, const std::wstring& snapshotFile);
+    DWORD RecordAction(const reg::ChangeRecord& change) override;
 
     // While a group is open, every recorded action goes into the group's file instead of the
     // list; closing it adds one group record (kind 255) that undoes them all, newest first.
     // A large import so stays one record, and the journal file stays small.
-    void BeginGroup(const std::wstring& description);
+    void BeginGroup(const std::wstring& description) override;
     // 0 when every member is in the one group record (or there were none). Otherwise the code
     // of the write that failed; no member is lost even then: those the group file took are in
     // a group record, and every one after them is an ordinary record in the list.
-    DWORD EndGroup();
+    DWORD EndGroup() override;
     bool InGroup() const { return groupOpen_; }
 
-    // Undoes action `index` (0 = oldest); on success the record and its snapshot are gone and
-    // `notice` says what changed. False leaves the record in the list. A group whose undo
-    // stops part-way keeps exactly the members that were not undone, so a second undo
-    // finishes the rest; `notice` then gets hint 0 (what is shown must be read again).
-    bool UndoAction(size_t index, UndoNotice* notice);
+    // Undoes action `index` (0 = oldest); on success the record and its snapshot are gone. A
+    // failure leaves the record in the list. A group whose undo stops part-way keeps exactly
+    // the members that were not undone, so a second undo finishes the rest.
+    UndoResult UndoAction(size_t index);
     // Removes action `index` without undoing it, with its snapshot files.
     bool ForgetAction(size_t index);
 
 private:
-    bool UndoOne(const CLogAction& a);
-    bool UndoGroup(const CLogAction& group, UndoNotice* notice);
+    DWORD Append(CLogAction a);
+    DWORD UndoOne(const CLogAction& a);
+    DWORD UndoGroup(const CLogAction& group, bool* partly);
     DWORD FlushGroup();
     void AbandonGroupFile(DWORD error);
     std::wstring folder_, user_;

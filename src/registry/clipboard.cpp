@@ -3,8 +3,6 @@
 #include <cstring>
 #include <cwctype>
 
-#include "journal/archive.h"
-#include "journal/journal.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/value_text.h"
@@ -257,7 +255,7 @@ LONG Paste::KeyInto(const std::wstring& sourceKey, const std::wstring& destinati
         int answer = Ask(q, true);
         if (answer != kAnswerYes && answer != kAnswerYesToAll) return ERROR_CANCELLED;
         // The replaced key is journaled like any deletion, so the replace can be undone.
-        rc = DeleteKey(journal_, target, journal_ != nullptr);
+        rc = DeleteKey(recorder_, target, recorder_ != nullptr);
         if (rc != ERROR_SUCCESS) return rc;
         replaced = true;
     }
@@ -299,14 +297,14 @@ LONG Paste::KeyInto(const std::wstring& sourceKey, const std::wstring& destinati
         ::RegCloseKey(left);
         // What could not be removed of the partial copy is recorded, so it can be undone.
     }
-    if (journal_)
-        journal_->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, target, target,
-                               L"", L"", L"");
+    if (recorder_)
+        recorder_->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = target,
+                                 .secondKeyPath = target});
     outcome.arrived = true;
     if (rc != ERROR_SUCCESS) return rc;
     source.reset();
     if (move) {
-        rc = DeleteKey(journal_, sourceKey, journal_ != nullptr);
+        rc = DeleteKey(recorder_, sourceKey, recorder_ != nullptr);
         outcome.sourceRemoved = rc == ERROR_SUCCESS;
     }
     return rc;
@@ -339,7 +337,7 @@ LONG Paste::ValueInto(const std::wstring& destination, const std::wstring& sourc
         q.oldTime = LastWrite(to.get());
         int answer = Ask(q, false);
         if (answer != kAnswerYes && answer != kAnswerYesToAll) return ERROR_CANCELLED;
-        rc = DeleteValue(journal_, destination, name, existing.type, journal_ != nullptr);
+        rc = DeleteValue(recorder_, destination, name, existing.type, recorder_ != nullptr);
         if (rc != ERROR_SUCCESS) return rc;
         replaced = true;
     }
@@ -348,12 +346,13 @@ LONG Paste::ValueInto(const std::wstring& destination, const std::wstring& sourc
         outcome.destinationRemoved = replaced;
         return rc;
     }
-    if (journal_)
-        journal_->RecordAction(journal::kKindCreate, journal::kObjectValue, value.type, destination,
-                               destination, name, name, L"");
+    if (recorder_)
+        recorder_->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Value, .valueType = value.type,
+                                 .keyPath = destination, .secondKeyPath = destination, .valueName = name,
+                                 .secondValueName = name});
     outcome.arrived = true;
     if (move) {
-        rc = DeleteValue(journal_, source, name, value.type, journal_ != nullptr);
+        rc = DeleteValue(recorder_, source, name, value.type, recorder_ != nullptr);
         outcome.sourceRemoved = rc == ERROR_SUCCESS;
     }
     return rc;

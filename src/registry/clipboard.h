@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace journal {
-class Journal;
-}
+#include "registry/change_recorder.h"
 
 namespace reg {
 
@@ -58,8 +56,8 @@ struct PasteOutcome {
 // One paste: the answers for all items last for it.
 class Paste {
 public:
-    Paste(journal::Journal* journal, std::function<int(const ReplaceQuestion&)> ask)
-        : journal_(journal), ask_(std::move(ask)) {}
+    Paste(ChangeRecorder* recorder, std::function<int(const ReplaceQuestion&)> ask)
+        : recorder_(recorder), ask_(std::move(ask)) {}
 
     // Pastes the items into `destination`; with `move` the sources go once copied. The result
     // is the first failure among the items; ERROR_CANCELLED when items were only declined.
@@ -76,7 +74,7 @@ private:
                  PasteOutcome& outcome);
     LONG ValueInto(const std::wstring& destination, const std::wstring& source, const std::wstring& name,
                    bool several, bool move, PasteOutcome& outcome);
-    journal::Journal* journal_;
+    ChangeRecorder* recorder_;
     std::function<int(const ReplaceQuestion&)> ask_;
     bool yesKeys_ = false, noKeys_ = false, yesValues_ = false, noValues_ = false;
     std::vector<PasteOutcome> outcomes_;

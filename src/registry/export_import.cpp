@@ -5,12 +5,11 @@
 
 #include "framework/app.h"
 #include "framework/handles.h"
-#include "journal/archive.h"
-#include "journal/journal.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/reg_file.h"
 #include "registry/script_path.h"
+#include "registry/snapshot_file.h"
 #include "registry/value_text.h"
 
 namespace reg {
@@ -187,20 +186,20 @@ DWORD ExportFile(const std::wstring& keyPath, const std::wstring& file) {
     }
 }
 
-ImportResult ImportFile(journal::Journal* journal, const std::wstring& file, const std::wstring& keyPath) {
+ImportResult ImportFile(ChangeRecorder* recorder, const std::wstring& file, const std::wstring& keyPath) {
     switch (KindOfFile(file)) {
-    case FileKind::Reg: return ImportRegFile(journal, file);
-    case FileKind::Script: return ImportScript(journal, file, L"");
-    default: return ImportHiveFile(journal, file, keyPath);
+    case FileKind::Reg: return ImportRegFile(recorder, file);
+    case FileKind::Script: return ImportScript(recorder, file, L"");
+    default: return ImportHiveFile(recorder, file, keyPath);
     }
 }
 
-ImportResult ImportDroppedFile(journal::Journal* journal, const std::wstring& file) {
-    if (KindOfFile(file) == FileKind::Reg) return ImportRegFile(journal, file);
-    return ImportScript(journal, file, L"");
+ImportResult ImportDroppedFile(ChangeRecorder* recorder, const std::wstring& file) {
+    if (KindOfFile(file) == FileKind::Reg) return ImportRegFile(recorder, file);
+    return ImportScript(recorder, file, L"");
 }
 
-ImportResult ImportHiveFile(journal::Journal* journal, const std::wstring& file, const std::wstring& keyPath) {
+ImportResult ImportHiveFile(ChangeRecorder* recorder, const std::wstring& file, const std::wstring& keyPath) {
     ImportResult result;
     auto done = [&](LONG rc) {
         result.code = static_cast<DWORD>(rc);
@@ -212,13 +211,9 @@ ImportResult ImportHiveFile(journal::Journal* journal, const std::wstring& file,
     LONG rc = OpenKeyByPath(keyPath, KEY_ALL_ACCESS, key);
     if (rc != ERROR_SUCCESS) return done(rc);
     std::wstring snapshot;
-    if (journal) {
-        snapshot = journal::NewSnapshotName(journal->Folder());
-        DWORD w = journal::WriteSnapshot(keyPath, snapshot, nullptr, true, false);
-        if (w != ERROR_SUCCESS) {
-            ::DeleteFileW(snapshot.c_str());
-            return done(static_cast<LONG>(w));
-        }
+    if (recorder) {
+        DWORD w = recorder->TakeSnapshot(keyPath, nullptr, snapshot);
+        if (w != ERROR_SUCCESS) return done(static_cast<LONG>(w));
     }
     // A restore replaces every value of the key: a marker value that is still there afterwards
     // shows that nothing was restored, whatever the call answered.
@@ -243,13 +238,13 @@ ImportResult ImportHiveFile(journal::Journal* journal, const std::wstring& file,
     }
     // Recorded as the key's deletion (with its snapshot) and its new creation: undoing them
     // removes what the hive brought and puts the old subtree back.
-    if (journal) {
-        journal->BeginGroup(L"Restore " + PathLastPart(file));
-        journal->RecordAction(journal::kKindDelete, journal::kObjectKey, journal::kKeyType, keyPath, keyPath, L"", L"",
-                              snapshot);
-        journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, keyPath, keyPath, L"", L"",
-                              L"");
-        if (DWORD grouped = journal->EndGroup()) {
+    if (recorder) {
+        recorder->BeginGroup(L"Restore " + PathLastPart(file));
+        recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Key, .keyPath = keyPath,
+                                .secondKeyPath = keyPath, .snapshotFile = snapshot});
+        recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = keyPath,
+                                .secondKeyPath = keyPath});
+        if (DWORD grouped = recorder->EndGroup()) {
             result.groupLost = true;
             if (rc == ERROR_SUCCESS) rc = grouped;
         }
@@ -268,10 +263,10 @@ DWORD ExportRegFile(const std::wstring& keyPath, const std::wstring& file) {
 }
 
 DWORD ExportScriptFile(const std::wstring& keyPath, const std::wstring& file) {
-    return journal::WriteSnapshot(keyPath, file, nullptr, true, true);
+    return WriteSnapshot(keyPath, file, nullptr, true, true);
 }
 
-ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) {
+ImportResult ImportRegFile(ChangeRecorder* recorder, const std::wstring& file) {
     ImportResult result;
     ImportFileReader input(file);
     if (input.OpenError() != ERROR_SUCCESS) {
@@ -319,8 +314,8 @@ ImportResult ImportRegFile(journal::Journal* journal, const std::wstring& file) 
     }
 
     // Then it is written, as one undo step.
-    if (journal) journal->BeginGroup(L"Import " + PathLastPart(file));
-    ImportTarget target(journal, result);
+    if (recorder) recorder->BeginGroup(L"Import " + PathLastPart(file));
+    ImportTarget target(recorder, result);
     RegFileReader apply([&](const RegFileEvent& e) {
         switch (e.kind) {
         case RegFileEvent::Kind::Key: target.Key(e.path, e.line); break;

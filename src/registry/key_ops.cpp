@@ -2,7 +2,6 @@
 
 #include <cwctype>
 
-#include "journal/journal.h"
 #include "registry/locations.h"
 #include "registry/value_text.h"
 
@@ -32,18 +31,12 @@ std::wstring FreeSiblingName(HKEY parent, const std::wstring& base) {
 }
 
 // Saves what a change is about to lose: one value, or with no name the key's whole subtree.
-// Nothing is saved without a journal; `file` stays empty then.
-LONG TakeSnapshot(journal::Journal* journal, const std::wstring& path, const std::wstring* valueName,
+// Nothing is saved without a recorder; `file` stays empty then.
+LONG TakeSnapshot(ChangeRecorder* recorder, const std::wstring& path, const std::wstring* valueName,
                   std::wstring& file) {
     file.clear();
-    if (!journal) return ERROR_SUCCESS;
-    file = journal::NewSnapshotName(journal->Folder());
-    DWORD w = journal::WriteSnapshot(path, file, valueName, valueName == nullptr, false);
-    if (w != ERROR_SUCCESS) {
-        ::DeleteFileW(file.c_str());
-        file.clear();
-    }
-    return static_cast<LONG>(w);
+    if (!recorder) return ERROR_SUCCESS;
+    return static_cast<LONG>(recorder->TakeSnapshot(path, valueName, file));
 }
 
 }  // namespace
@@ -175,19 +168,19 @@ LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey, bool* changed) {
     return rc;
 }
 
-LONG CreateKey(journal::Journal* journal, const std::wstring& path) {
+LONG CreateKey(ChangeRecorder* recorder, const std::wstring& path) {
     if (PathLastPart(path).empty() || path.find(L'\\') == std::wstring::npos) return ERROR_INVALID_PARAMETER;
     Key existing;
     if (OpenKeyByPath(path, KEY_ALL_ACCESS, existing) == ERROR_SUCCESS) return ERROR_SUCCESS;
     Key created;
     LONG rc = CreateKeyByPath(path, 0, KEY_ALL_ACCESS, created);
-    if (rc == ERROR_SUCCESS && journal)
-        journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, path, path,
-                              L"", L"", L"");
+    if (rc == ERROR_SUCCESS && recorder)
+        recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = path,
+                                .secondKeyPath = path});
     return rc;
 }
 
-LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std::wstring& oldPath,
+LONG RenameKey(ChangeRecorder* recorder, const std::wstring& newPath, const std::wstring& oldPath,
                bool record) {
     const std::wstring newParentPath = PathParent(newPath), newName = PathLastPart(newPath);
     if (newParentPath.empty() || newName.empty() || PathParent(oldPath).empty())
@@ -260,21 +253,21 @@ LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std
         if (rc != ERROR_SUCCESS) {
             if (!changed) {
                 DeleteKeyTree(newParent.get(), newName);
-            } else if (!putBack(newParent.get(), newName) && record && journal) {
+            } else if (!putBack(newParent.get(), newName) && record && recorder) {
                 // Both halves stay; the new copy is recorded so that it can be undone.
-                journal->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, newPath,
-                                      newPath, L"", L"", L"");
+                recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = newPath,
+                                        .secondKeyPath = newPath});
             }
             return rc;
         }
     }
-    if (record && journal)
-        journal->RecordAction(journal::kKindRename, journal::kObjectKey, journal::kKeyType, oldPath,
-                              newPath, L"", L"", L"");
+    if (record && recorder)
+        recorder->RecordAction({.kind = ChangeKind::Rename, .object = ChangeObject::Key, .keyPath = oldPath,
+                                .secondKeyPath = newPath});
     return ERROR_SUCCESS;
 }
 
-LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record) {
+LONG DeleteKey(ChangeRecorder* recorder, const std::wstring& path, bool record) {
     if (path.find(L'\\') == std::wstring::npos) return ERROR_INVALID_PARAMETER;  // a root
     Key key;
     LONG rc = OpenKeyByPath(path, KEY_ALL_ACCESS, key);
@@ -282,7 +275,7 @@ LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record)
     if (!TreeFullyOpenable(key.get(), KEY_ALL_ACCESS)) return ERROR_ACCESS_DENIED;
     key.reset();
     std::wstring snapshot;
-    rc = TakeSnapshot(record ? journal : nullptr, path, nullptr, snapshot);
+    rc = TakeSnapshot(record ? recorder : nullptr, path, nullptr, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
     bool changed = false;
     rc = DeleteKeyTree(nullptr, path, &changed);
@@ -291,47 +284,50 @@ LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record)
         return rc;
     }
     // Also a deletion that stopped part-way is recorded: its snapshot holds what went.
-    if (record && journal)
-        journal->RecordAction(journal::kKindDelete, journal::kObjectKey, journal::kKeyType, path, path,
-                              L"", L"", snapshot);
+    if (record && recorder)
+        recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Key, .keyPath = path,
+                                .secondKeyPath = path, .snapshotFile = snapshot});
     return rc;
 }
 
-LONG CreateValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+LONG CreateValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& name,
                  DWORD type, const std::vector<BYTE>& data) {
     Key key;
     LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
     if (ValueExists(key.get(), name)) return ERROR_ALREADY_EXISTS;
     rc = Write(key.get(), name, type, data);
-    if (rc == ERROR_SUCCESS && journal)
-        journal->RecordAction(journal::kKindCreate, journal::kObjectValue, type, path, path, name, name, L"");
+    if (rc == ERROR_SUCCESS && recorder)
+        recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Value, .valueType = type,
+                                .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name});
     return rc;
 }
 
-LONG SetValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+LONG SetValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& name,
               DWORD type, const std::vector<BYTE>& data) {
     Key key;
     LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
     if (!ValueExists(key.get(), name)) {
         key.reset();
-        return CreateValue(journal, path, name, type, data);
+        return CreateValue(recorder, path, name, type, data);
     }
     std::wstring snapshot;
-    rc = TakeSnapshot(journal, path, &name, snapshot);
+    rc = TakeSnapshot(recorder, path, &name, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
     rc = Write(key.get(), name, type, data);
     if (rc != ERROR_SUCCESS) {
         if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
         return rc;
     }
-    if (journal)
-        journal->RecordAction(journal::kKindChange, journal::kObjectValue, type, path, path, name, name, snapshot);
+    if (recorder)
+        recorder->RecordAction({.kind = ChangeKind::Change, .object = ChangeObject::Value, .valueType = type,
+                                .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name,
+                                .snapshotFile = snapshot});
     return ERROR_SUCCESS;
 }
 
-LONG RenameValue(journal::Journal* journal, const std::wstring& path, const std::wstring& oldName,
+LONG RenameValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& oldName,
                  const std::wstring& newName, bool record) {
     Key key;
     LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
@@ -359,27 +355,30 @@ LONG RenameValue(journal::Journal* journal, const std::wstring& path, const std:
             return rc;
         }
     }
-    if (record && journal)
-        journal->RecordAction(journal::kKindRename, journal::kObjectValue, value.type, path, path,
-                              oldName, newName, L"");
+    if (record && recorder)
+        recorder->RecordAction({.kind = ChangeKind::Rename, .object = ChangeObject::Value, .valueType = value.type,
+                                .keyPath = path, .secondKeyPath = path, .valueName = oldName,
+                                .secondValueName = newName});
     return ERROR_SUCCESS;
 }
 
-LONG DeleteValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+LONG DeleteValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& name,
                  DWORD type, bool record) {
     Key key;
     LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
     std::wstring snapshot;
-    rc = TakeSnapshot(record ? journal : nullptr, path, &name, snapshot);
+    rc = TakeSnapshot(record ? recorder : nullptr, path, &name, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
     rc = ::RegDeleteValueW(key.get(), name.c_str());
     if (rc != ERROR_SUCCESS) {
         if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
         return rc;
     }
-    if (record && journal)
-        journal->RecordAction(journal::kKindDelete, journal::kObjectValue, type, path, path, name, name, snapshot);
+    if (record && recorder)
+        recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Value, .valueType = type,
+                                .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name,
+                                .snapshotFile = snapshot});
     return ERROR_SUCCESS;
 }
 

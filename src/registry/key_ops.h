@@ -1,15 +1,13 @@
-// Key and value operations. Each change that loses data first writes a snapshot, and each
-// change that succeeds is recorded in the journal (when one is given and recording is asked),
-// so it can be undone. Results are Windows codes; the caller shows failures.
+// Key and value operations. Each change that loses data first has a snapshot taken, and each
+// change that succeeds is recorded (when a recorder is given and recording is asked), so it
+// can be undone. Results are Windows codes; the caller shows failures.
 #pragma once
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-namespace journal {
-class Journal;
-}
+#include "registry/change_recorder.h"
 
 namespace reg {
 
@@ -17,22 +15,22 @@ namespace reg {
 // data into the value; this never lets it.
 LONG WriteValueBytes(HKEY key, const std::wstring& name, DWORD type, const BYTE* data, size_t size);
 
-LONG CreateKey(journal::Journal* journal, const std::wstring& path);
+LONG CreateKey(ChangeRecorder* recorder, const std::wstring& path);
 // Renames or moves a key with its subtree, also between parents and machines.
 // When the old key cannot be removed whole, it is put back from the copy and nothing changes.
-LONG RenameKey(journal::Journal* journal, const std::wstring& newPath, const std::wstring& oldPath,
+LONG RenameKey(ChangeRecorder* recorder, const std::wstring& newPath, const std::wstring& oldPath,
                bool record);
 // A deletion that stops part-way is still recorded with its snapshot, so that what went can
 // be undone; the result is the error that stopped it.
-LONG DeleteKey(journal::Journal* journal, const std::wstring& path, bool record);
+LONG DeleteKey(ChangeRecorder* recorder, const std::wstring& path, bool record);
 
-LONG CreateValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+LONG CreateValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& name,
                  DWORD type, const std::vector<BYTE>& data);
-LONG SetValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+LONG SetValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& name,
               DWORD type, const std::vector<BYTE>& data);
-LONG RenameValue(journal::Journal* journal, const std::wstring& path, const std::wstring& oldName,
+LONG RenameValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& oldName,
                  const std::wstring& newName, bool record);
-LONG DeleteValue(journal::Journal* journal, const std::wstring& path, const std::wstring& name,
+LONG DeleteValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& name,
                  DWORD type, bool record);
 
 // Copies `source` with everything below it to destParent\name. 0 only for a complete copy.

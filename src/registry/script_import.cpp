@@ -1,9 +1,8 @@
 #include "registry/script_import.h"
 
+#include "codec/snapshot_lines.h"
 #include "framework/app.h"
 #include "ids.h"
-#include "journal/journal.h"
-#include "journal/snapshot_lines.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/script_path.h"
@@ -63,7 +62,7 @@ void ImportTarget::Close() {
 
 void ImportTarget::Finish() {
     Close();
-    if (DWORD grouped = journal_ ? journal_->EndGroup() : DWORD(ERROR_SUCCESS)) {
+    if (DWORD grouped = recorder_ ? recorder_->EndGroup() : DWORD(ERROR_SUCCESS)) {
         result_.groupLost = true;
         if (result_.code == ERROR_SUCCESS) result_.code = grouped;
     }
@@ -120,10 +119,10 @@ bool ImportTarget::Key(const std::wstring& path, size_t line) {
         level.made = parentMade || disposition == REG_CREATED_NEW_KEY;
         levels_.push_back(std::move(level));
         // Only the topmost key this import made is recorded: undoing it removes all below.
-        if (journal_ && !parentMade && disposition == REG_CREATED_NEW_KEY) {
+        if (recorder_ && !parentMade && disposition == REG_CREATED_NEW_KEY) {
             std::wstring made = CurrentPath();
-            journal_->RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, made, made, L"",
-                                   L"", L"");
+            recorder_->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = made,
+                                     .secondKeyPath = made});
         }
     }
     haveKey_ = true;
@@ -139,18 +138,20 @@ void ImportTarget::Value(const std::wstring& name, DWORD type, const uint8_t* da
     HKEY key = levels_.empty() ? root_.get() : levels_.back().key.get();
     bool made = !levels_.empty() && levels_.back().made;
     LONG rc;
-    if (!journal_ || made) {
+    if (!recorder_ || made) {
         // A key this import made loses nothing, and undoing its creation takes its values.
         rc = WriteValueBytes(key, name, type, data, size);
     } else if (::RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND) {
         rc = WriteValueBytes(key, name, type, data, size);
         if (rc == ERROR_SUCCESS) {
             std::wstring path = CurrentPath();
-            journal_->RecordAction(journal::kKindCreate, journal::kObjectValue, type, path, path, name, name, L"");
+            recorder_->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Value, .valueType = type,
+                                     .keyPath = path, .secondKeyPath = path, .valueName = name,
+                                     .secondValueName = name});
         }
     } else {
         // What the value held goes into a snapshot first.
-        rc = SetValue(journal_, CurrentPath(), name, type, std::vector<BYTE>(data, data + size));
+        rc = SetValue(recorder_, CurrentPath(), name, type, std::vector<BYTE>(data, data + size));
     }
     if (rc != ERROR_SUCCESS) {
         Fail(rc, line);
@@ -161,7 +162,7 @@ void ImportTarget::Value(const std::wstring& name, DWORD type, const uint8_t* da
 
 void ImportTarget::DeleteKey(const std::wstring& path, size_t line) {
     Close();
-    LONG rc = reg::DeleteKey(journal_, path, journal_ != nullptr);
+    LONG rc = reg::DeleteKey(recorder_, path, recorder_ != nullptr);
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) Fail(rc, line);  // what is not there is gone
 }
 
@@ -171,11 +172,11 @@ void ImportTarget::DeleteValue(const std::wstring& path, const std::wstring& nam
     LONG rc = OpenKeyByPath(path, KEY_READ, key);
     if (rc == ERROR_SUCCESS) rc = ::RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, nullptr);
     key.reset();
-    if (rc == ERROR_SUCCESS) rc = reg::DeleteValue(journal_, path, name, type, journal_ != nullptr);
+    if (rc == ERROR_SUCCESS) rc = reg::DeleteValue(recorder_, path, name, type, recorder_ != nullptr);
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) Fail(rc, line);
 }
 
-ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, const std::wstring& machine) {
+ImportResult ImportScript(ChangeRecorder* recorder, const std::wstring& file, const std::wstring& machine) {
     ImportResult result;
     ImportFileReader input(file);
     if (input.OpenError() != ERROR_SUCCESS) {
@@ -192,16 +193,16 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
     // First the whole file is checked; nothing is written unless all of it makes sense.
     {
         bool haveKey = false;
-        journal::LineReader lines([&](std::wstring_view text, size_t number) {
-            journal::SnapshotLine line = journal::ParseSnapshotLine(text);
+        codec::LineReader lines([&](std::wstring_view text, size_t number) {
+            codec::SnapshotLine line = codec::ParseSnapshotLine(text);
             switch (line.kind) {
-            case journal::SnapshotLine::Kind::Blank: return true;
-            case journal::SnapshotLine::Kind::Bad: return refuse(number, L"neither a key line nor a value line");
-            case journal::SnapshotLine::Kind::Key:
+            case codec::SnapshotLine::Kind::Blank: return true;
+            case codec::SnapshotLine::Kind::Bad: return refuse(number, L"neither a key line nor a value line");
+            case codec::SnapshotLine::Kind::Key:
                 if (ScriptKeyPath(line.name, machine).empty()) return refuse(number, L"a key line that names no root key");
                 haveKey = true;
                 return true;
-            case journal::SnapshotLine::Kind::Value:
+            case codec::SnapshotLine::Kind::Value:
                 return haveKey ? true : refuse(number, L"a value line before the first key line");
             }
             return true;
@@ -221,12 +222,12 @@ ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, c
     }
 
     // Then it is written, as one undo step.
-    if (journal) journal->BeginGroup(L"Import " + PathLastPart(file));
-    ImportTarget target(journal, result);
-    journal::LineReader lines([&](std::wstring_view text, size_t number) {
-        journal::SnapshotLine line = journal::ParseSnapshotLine(text);
-        if (line.kind == journal::SnapshotLine::Kind::Key) target.Key(ScriptKeyPath(line.name, machine), number);
-        else if (line.kind == journal::SnapshotLine::Kind::Value)
+    if (recorder) recorder->BeginGroup(L"Import " + PathLastPart(file));
+    ImportTarget target(recorder, result);
+    codec::LineReader lines([&](std::wstring_view text, size_t number) {
+        codec::SnapshotLine line = codec::ParseSnapshotLine(text);
+        if (line.kind == codec::SnapshotLine::Kind::Key) target.Key(ScriptKeyPath(line.name, machine), number);
+        else if (line.kind == codec::SnapshotLine::Kind::Value)
             target.Value(line.name, line.type, line.data.data(), line.data.size(), number);
         return true;
     });

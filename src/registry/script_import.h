@@ -11,11 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "registry/change_recorder.h"
 #include "registry/reg_api.h"
-
-namespace journal {
-class Journal;
-}
 
 namespace reg {
 
@@ -36,7 +33,7 @@ struct ImportResult {
 // user is at. Key lines of the file go to that machine only, whatever machine they name. The
 // whole file is checked before anything is written: a damaged file changes nothing. A key that
 // cannot be opened is reported and its values are left out; the rest is still imported.
-ImportResult ImportScript(journal::Journal* journal, const std::wstring& file, const std::wstring& machine);
+ImportResult ImportScript(ChangeRecorder* recorder, const std::wstring& file, const std::wstring& machine);
 
 // A text for the user: the system's message for the result and, when something was left out,
 // which line and why.
@@ -67,7 +64,7 @@ private:
 // values that existed are saved in a snapshot first.
 class ImportTarget {
 public:
-    ImportTarget(journal::Journal* journal, ImportResult& result) : journal_(journal), result_(result) {}
+    ImportTarget(ChangeRecorder* recorder, ImportResult& result) : recorder_(recorder), result_(result) {}
     // Opens or creates the key (a full path, local or "\\machine\..."); false when it cannot
     // be, which is counted and kept as the first failure when it is one.
     bool Key(const std::wstring& path, size_t line);
@@ -77,7 +74,7 @@ public:
     void DeleteValue(const std::wstring& path, const std::wstring& name, size_t line);
     // Closes every key the import holds.
     void Close();
-    // The end of the import: closes its keys and ends the journal's group. Members a group file
+    // The end of the import: closes its keys and ends the recorder's group. Members a group file
     // could not take stay ordinary records; the result says so.
     void Finish();
     void Fail(LONG rc, size_t line);
@@ -89,7 +86,7 @@ private:
         bool made = false;  // made by this import
     };
     std::wstring CurrentPath() const;
-    journal::Journal* journal_;
+    ChangeRecorder* recorder_;
     ImportResult& result_;
     std::wstring base_;  // the root of the open levels, as in the file ("HKEY_..." or "\\m\HKEY_...")
     reg::Key root_;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "dialog_frame.h"
+#include "codec/bytes.h"
+#include "codec/snapshot_lines.h"
 #include "dialogs/message.h"
 #include "framework/app.h"
 #include "journal/journal.h"
 #include "framework/handles.h"
 #include "registry/key_ops.h"
+#include "registry/reg_api.h"
+#include "registry/script_import.h"
 #include "test_support.h"
 
 namespace {
@@ -34,7 +38,11 @@ struct FakeFrame : test::DialogFrame {
 
 struct HintLog : fw::View {
     std::vector<int> hints;
-    void OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) override { hints.push_back(hint); }
+    std::vector<fw::ChangeNotice> notices;  // an empty one for a hint without
+    void OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) override {
+        hints.push_back(hint);
+        notices.push_back(notice ? *notice : fw::ChangeNotice{});
+    }
 };
 
 class DocumentTest : public ::testing::Test {
@@ -236,7 +244,7 @@ TEST(DocumentJournal, JournalThatCouldNotBeReadIsNeverOverwritten) {
     EXPECT_EQ(test::ReadTextFile(file), before);
     EXPECT_EQ(messages.texts.size(), 1u);  // said once
     // The change can still be undone in this run.
-    ASSERT_TRUE(doc.Journal().UndoAction(0, nullptr));
+    ASSERT_EQ(doc.Journal().UndoAction(0).error, 0u);
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"v"));
 }
 
@@ -250,8 +258,8 @@ TEST(DocumentJournal, FailedSaveIsReported) {
     doc.SetFrame(&docFrame);
     doc.Create();
     doc.NewDocumentDuties();
-    doc.Journal().RecordAction(journal::kKindCreate, journal::kObjectKey, journal::kKeyType, L"HKEY_CURRENT_USER\\a",
-                               L"HKEY_CURRENT_USER\\a", L"", L"", L"");
+    doc.Journal().RecordAction({.kind = reg::ChangeKind::Create, .object = reg::ChangeObject::Key,
+                                .keyPath = L"HKEY_CURRENT_USER\\a", .secondKeyPath = L"HKEY_CURRENT_USER\\a"});
     // The new journal cannot be made: a folder has its name.
     const std::wstring blocker = doc.JournalFile() + L".new";
     ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));
@@ -303,6 +311,134 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     EXPECT_TRUE(doc.Journal().Actions().empty());
     EXPECT_EQ(log.hints, (std::vector<int>{document::kHintValueWritten, document::kHintAddress}));
     EXPECT_FALSE(doc.UndoNewest());  // nothing left
+    doc.RemoveView(&log);
+}
+
+// Each kind of change undone reaches the views as the change the undo made, with its notice.
+TEST(DocumentJournal, UndoTellsTheViewsWhatItChanged) {
+    test::UseLanguageLibrary();
+    test::ScratchKey profile(L"profile");
+    test::ScratchKey keys(L"hints");
+    test::TempFolder folder;
+    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame docFrame;
+    doc.SetFrame(&docFrame);
+    doc.Create();
+    doc.NewDocumentDuties();
+    HintLog log;
+    doc.AddView(&log);
+    const std::wstring k = keys.Path();
+    DWORD n = 1;
+    ::RegSetValueExW(keys.Handle(), L"a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    for (const wchar_t* sub : {L"old", L"gone"}) {
+        HKEY made = nullptr;
+        ::RegCreateKeyExW(keys.Handle(), sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr);
+        ::RegCloseKey(made);
+    }
+    const std::wstring script = folder / L"two.rxp";
+    test::WriteTextFile(script, codec::Utf16Bytes(codec::KeyLine(k + L"\\imported")));
+
+    struct Case {
+        const char* what;
+        std::function<LONG(reg::ChangeRecorder*)> change;
+        int hint;
+        fw::ChangeNotice notice;
+    };
+    const Case cases[] = {
+        {"create key", [&](reg::ChangeRecorder* r) { return reg::CreateKey(r, k + L"\\made"); },
+         document::kHintKeyDeleted, {k, L"made", L""}},
+        {"rename key", [&](reg::ChangeRecorder* r) { return reg::RenameKey(r, k + L"\\new", k + L"\\old", true); },
+         document::kHintKeyRenamed, {k + L"\\new", k + L"\\old", L""}},
+        {"delete key", [&](reg::ChangeRecorder* r) { return reg::DeleteKey(r, k + L"\\gone", true); },
+         document::kHintKeyCreated, {k, L"gone", L""}},
+        {"create value", [&](reg::ChangeRecorder* r) { return reg::CreateValue(r, k, L"v", REG_DWORD, {2, 0, 0, 0}); },
+         document::kHintValueDeleted, {k, L"v", L""}},
+        {"rename value", [&](reg::ChangeRecorder* r) { return reg::RenameValue(r, k, L"a", L"b", true); },
+         document::kHintValueRenamed, {k, L"b", L"a"}},
+        {"change value", [&](reg::ChangeRecorder* r) { return reg::SetValue(r, k, L"a", REG_DWORD, {3, 0, 0, 0}); },
+         document::kHintValueEdited, {k, L"a", L""}},
+        {"delete value", [&](reg::ChangeRecorder* r) { return reg::DeleteValue(r, k, L"a", REG_DWORD, true); },
+         document::kHintValueWritten, {k, L"a", L""}},
+        {"import", [&](reg::ChangeRecorder* r) { return static_cast<LONG>(reg::ImportScript(r, script, L"").code); },
+         document::kHintProblemRemoved, {L"", L"Import two.rxp", L""}},
+    };
+    test::ModalWatcher yes([](HWND dlg) {
+        ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+        return false;  // keep answering
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.change(&doc.Journal()), ERROR_SUCCESS);
+        log.hints.clear();
+        log.notices.clear();
+        ASSERT_TRUE(doc.UndoNewest());
+        ASSERT_EQ(log.hints, (std::vector<int>{c.hint, document::kHintAddress}));
+        EXPECT_EQ(log.notices[0].path, c.notice.path);
+        EXPECT_EQ(log.notices[0].name, c.notice.name);
+        EXPECT_EQ(log.notices[0].extra, c.notice.extra);
+    }
+    EXPECT_TRUE(doc.Journal().Actions().empty());
+    DWORD back = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, keys.Subkey(), L"a", back));
+    EXPECT_EQ(back, 1u);
+    doc.RemoveView(&log);
+}
+
+// An undo that fails shows the code the registry gave; one that stopped part-way has the views
+// read what they show again.
+TEST(DocumentJournal, FailedUndoShowsTheCodeItGot) {
+    test::UseLanguageLibrary();
+    test::ScratchKey profile(L"profile");
+    test::ScratchKey keys(L"refused");
+    test::TempFolder folder;
+    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    test::DialogFrame docFrame;
+    doc.SetFrame(&docFrame);
+    doc.Create();
+    doc.NewDocumentDuties();
+    HintLog log;
+    doc.AddView(&log);
+    struct Refused {
+        static LONG WINAPI Delete(HKEY parent, LPCWSTR sub) {
+            return std::wstring(sub) == L"kept" ? ERROR_ACCESS_DENIED : ::RegDeleteKeyW(parent, sub);
+        }
+    };
+    reg::Api api;
+    api.DeleteKey = &Refused::Delete;
+    const std::wstring error = dialogs::MessageTextFor(L"", ERROR_ACCESS_DENIED);
+
+    ASSERT_EQ(reg::CreateKey(&doc.Journal(), keys.Path() + L"\\kept"), ERROR_SUCCESS);
+    {
+        MessageLog messages;
+        reg::ScopedApi seam(api);
+        EXPECT_FALSE(doc.UndoNewest());
+        ASSERT_EQ(messages.texts.size(), 2u);  // the question, then the failure
+        EXPECT_EQ(messages.texts[1], error);
+    }
+    EXPECT_TRUE(log.hints.empty());
+    ASSERT_EQ(doc.Journal().Actions().size(), 1u);
+    ASSERT_TRUE(doc.Journal().ForgetAction(0));
+
+    // An import of two keys, of which one cannot be removed again.
+    const std::wstring script = folder / L"two.rxp";
+    test::WriteTextFile(script, codec::Utf16Bytes(codec::KeyLine(keys.Path() + L"\\gone") +
+                                                    codec::KeyLine(keys.Path() + L"\\kept")));
+    ASSERT_EQ(::RegDeleteKeyW(keys.Handle(), L"kept"), ERROR_SUCCESS);
+    ASSERT_EQ(reg::ImportScript(&doc.Journal(), script, L"").code, 0u);
+    {
+        MessageLog messages;
+        reg::ScopedApi seam(api);
+        EXPECT_FALSE(doc.UndoNewest());
+        ASSERT_EQ(messages.texts.size(), 2u);
+        EXPECT_EQ(messages.texts[1], error);
+    }
+    EXPECT_EQ(log.hints, (std::vector<int>{document::kHintAddress}));
+    ASSERT_EQ(doc.Journal().Actions().size(), 1u);
+    log.hints.clear();
+    MessageLog messages;
+    EXPECT_TRUE(doc.UndoNewest());  // the rest, now that it can be done
+    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(log.hints, (std::vector<int>{document::kHintProblemRemoved, document::kHintAddress}));
     doc.RemoveView(&log);
 }
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "codec/snapshot_lines.h"
 #include "codec/value_types.h"
-#include "journal/snapshot_lines.h"
 
 namespace {
 
@@ -146,50 +146,6 @@ TEST(Archive, WholeJournalAgainstHandWrittenBytes) {
                      Hex({1, 0, 0, 0}) + T("u") + T("f") + T("r") +
                      Hex({0x0A, 0, 0, 0x80, 7, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(journal::EncodeJournal(lists), expected);
-}
-
-TEST(SnapshotLines, ValueAndKeyLines) {
-    const uint8_t data[] = {0x25, 0x00, 0xAB};
-    EXPECT_EQ(journal::ValueLine(L"Path", 2, data, 3), L"Path=2:2500ab\r\n");
-    EXPECT_EQ(journal::KeyLine(L"sub\\deeper"), L"[sub\\deeper]\r\n");
-
-    struct Case {
-        const wchar_t* line;
-        journal::SnapshotLine::Kind kind;
-        const wchar_t* name;
-        uint32_t type;
-        std::vector<uint8_t> data;
-    };
-    using K = journal::SnapshotLine::Kind;
-    const Case cases[] = {
-        {L"Path=2:2500ab", K::Value, L"Path", 2, {0x25, 0x00, 0xab}},
-        {L"=1:", K::Value, L"", 1, {}},
-        {L"a=b:c=4:0a000000", K::Value, L"a=b:c", 4, {10, 0, 0, 0}},
-        {L"x=10:ff", K::Value, L"x", 10, {0xff}},
-        {L"q=11:0100000000000000", K::Value, L"q", 11, {1, 0, 0, 0, 0, 0, 0, 0}},
-        {L"custom=131072:", K::Value, L"custom", 131072, {}},
-        {L"[name]=3:00", K::Value, L"[name]", 3, {0}},
-        {L"[HKEY_CURRENT_USER\\a=1:b]", K::Key, L"HKEY_CURRENT_USER\\a=1:b", 0, {}},
-        {L"[sub]", K::Key, L"sub", 0, {}},
-        {L"", K::Blank, L"", 0, {}},
-        {L"x=1:abc", K::Bad, L"", 0, {}},   // odd hex
-        {L"x=1:zz", K::Bad, L"", 0, {}},    // not hex
-        {L"x=:00", K::Bad, L"", 0, {}},     // no type
-        {L"x1:00", K::Bad, L"", 0, {}},     // no "="
-        {L"just text", K::Bad, L"", 0, {}},
-    };
-    for (const Case& c : cases) {
-        journal::SnapshotLine parsed = journal::ParseSnapshotLine(c.line);
-        EXPECT_EQ(parsed.kind, c.kind) << c.line;
-        if (parsed.kind == K::Value || parsed.kind == K::Key) {
-            EXPECT_EQ(parsed.name, c.name) << c.line;
-        }
-        if (parsed.kind == K::Value) {
-            EXPECT_EQ(parsed.type, c.type) << c.line;
-            EXPECT_EQ(parsed.data, c.data) << c.line;
-        }
-    }
-    EXPECT_EQ(journal::SplitLines(L"a\r\nb\nc"), (std::vector<std::wstring>{L"a", L"b", L"c"}));
 }
 
 }  // namespace

@@ -8,11 +8,12 @@
 #include <set>
 
 #include "codec/bytes.h"
-#include "journal/snapshot_lines.h"
+#include "codec/snapshot_lines.h"
 #include "registry/export_import.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/script_import.h"
+#include "registry/snapshot_file.h"
 #include "registry/value_text.h"
 #include "test_support.h"
 
@@ -79,17 +80,19 @@ TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
     EXPECT_EQ(a.keyPath, scratch.Path());
     // The snapshot's only line: name, type 2 and the data as hex, UTF-16 with CRLF.
     std::string file = test::ReadTextFile(a.snapshotFile);
-    EXPECT_EQ(file, codec::Utf16Bytes(journal::ValueLine(L"Path", 2, path.data(), path.size())));
+    EXPECT_EQ(file, codec::Utf16Bytes(codec::ValueLine(L"Path", 2, path.data(), path.size())));
 
-    journal::UndoNotice notice;
-    ASSERT_TRUE(journal.UndoAction(0, &notice));
+    const journal::UndoResult undone = journal.UndoAction(0);
+    ASSERT_EQ(undone.error, 0u);
     ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
     EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
     EXPECT_EQ(data, path);
     EXPECT_FALSE(test::FileExists(a.snapshotFile));
     EXPECT_TRUE(journal.Actions().empty());
-    EXPECT_EQ(notice.hint, 22);
-    EXPECT_EQ(notice.name, L"Path");
+    EXPECT_EQ(undone.kind, journal::Undone::Delete);
+    EXPECT_FALSE(undone.key);
+    EXPECT_EQ(undone.keyPath, scratch.Path());
+    EXPECT_EQ(undone.valueName, L"Path");
 }
 
 TEST_F(JournalTest, DeletedSubtreeComesBackWhole) {
@@ -102,7 +105,7 @@ TEST_F(JournalTest, DeletedSubtreeComesBackWhole) {
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\top", true), ERROR_SUCCESS);
     EXPECT_FALSE(KeyExists(top));
     // Something else deletes a key of the subtree in between: the undo makes it again.
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     DWORD type = 0;
     Bytes data;
     ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"odd=name:x", type, data));
@@ -117,7 +120,7 @@ TEST_F(JournalTest, DeletedSubtreeComesBackWhole) {
 
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\top", true), ERROR_SUCCESS);
     Set(top + L"\\one", L"n", REG_DWORD, {7, 0, 0, 0});  // someone made part of it again
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
 }
 
@@ -139,38 +142,43 @@ TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
     EXPECT_EQ(journal.Actions()[4].secondKeyPath, base + L"\\renamed");
     EXPECT_FALSE(journal.Actions()[2].snapshotFile.empty());
 
-    // Undo from the newest: each step puts back what was before.
-    journal::UndoNotice n;
-    ASSERT_TRUE(journal.UndoAction(4, &n));
-    EXPECT_EQ(n.hint, 16);
+    // Undo from the newest: each step puts back what was before, and says what it touched.
+    const std::wstring made = base + L"\\made";
+    auto undo = [&](size_t index, journal::Undone kind, bool key, const std::wstring& keyPath,
+                    const std::wstring& valueName, const std::wstring& renamedFrom) {
+        const journal::UndoResult r = journal.UndoAction(index);
+        EXPECT_EQ(r.error, 0u) << index;
+        EXPECT_EQ(r.kind, kind) << index;
+        EXPECT_EQ(r.key, key) << index;
+        EXPECT_EQ(r.keyPath, keyPath) << index;
+        EXPECT_EQ(r.valueName, valueName) << index;
+        EXPECT_EQ(r.renamedFrom, renamedFrom) << index;
+        return r.error == ERROR_SUCCESS;
+    };
+    ASSERT_TRUE(undo(4, journal::Undone::Rename, true, made, L"", base + L"\\renamed"));
     EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\made"));
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\renamed"));
-    ASSERT_TRUE(journal.UndoAction(3, &n));
-    EXPECT_EQ(n.hint, 21);
+    ASSERT_TRUE(undo(3, journal::Undone::Rename, false, made, L"v", L"w"));
     DWORD type = 0;
     Bytes data;
     ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
     EXPECT_EQ(data, Wide(std::wstring(L"2\0", 2)));
-    ASSERT_TRUE(journal.UndoAction(2, &n));
-    EXPECT_EQ(n.hint, 23);
+    ASSERT_TRUE(undo(2, journal::Undone::Change, false, made, L"v", L""));
     ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
     EXPECT_EQ(data, Wide(std::wstring(L"1\0", 2)));
-    ASSERT_TRUE(journal.UndoAction(1, &n));
-    EXPECT_EQ(n.hint, 20);
+    ASSERT_TRUE(undo(1, journal::Undone::Create, false, made, L"v", L""));
     EXPECT_FALSE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
-    ASSERT_TRUE(journal.UndoAction(0, &n));
-    EXPECT_EQ(n.hint, 17);
-    EXPECT_EQ(n.name, L"made");
+    ASSERT_TRUE(undo(0, journal::Undone::Create, true, made, L"", L""));
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\made"));
     EXPECT_TRUE(journal.Actions().empty());
-    EXPECT_FALSE(journal.UndoAction(0, &n));
+    EXPECT_EQ(journal.UndoAction(0).error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(JournalTest, EmptyKeyDeletedAndUndone) {
     ASSERT_EQ(reg::CreateKey(&journal, scratch.Path() + L"\\empty"), ERROR_SUCCESS);
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\empty", true), ERROR_SUCCESS);
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\empty"));
-    ASSERT_TRUE(journal.UndoAction(1, nullptr));
+    ASSERT_EQ(journal.UndoAction(1).error, 0u);
     EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\empty"));
 }
 
@@ -179,9 +187,11 @@ TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"a", REG_DWORD, true), ERROR_SUCCESS);
     const std::wstring snapshot = journal.Actions()[0].snapshotFile;
     // A damaged line before a good one: the good one is still restored, the failure reported.
-    std::wstring text = L"broken line\r\n" + journal::ValueLine(L"a", 4, std::vector<uint8_t>{1, 0, 0, 0}.data(), 4);
+    std::wstring text = L"broken line\r\n" + codec::ValueLine(L"a", 4, std::vector<uint8_t>{1, 0, 0, 0}.data(), 4);
     test::WriteTextFile(snapshot, codec::Utf16Bytes(text));
-    EXPECT_FALSE(journal.UndoAction(0, nullptr));
+    const journal::UndoResult failed = journal.UndoAction(0);
+    EXPECT_EQ(failed.error, static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(failed.kind, journal::Undone::Nothing);
     EXPECT_EQ(journal.Actions().size(), 1u);
     EXPECT_TRUE(test::FileExists(snapshot));
     DWORD type = 0;
@@ -198,6 +208,26 @@ TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
     EXPECT_TRUE(journal.Actions().empty());
 }
 
+TEST_F(JournalTest, FailedUndoGivesTheRegistryCodeAndKeepsTheRecord) {
+    ASSERT_EQ(reg::CreateKey(&journal, scratch.Path() + L"\\made"), ERROR_SUCCESS);
+    struct Refused {
+        static LONG WINAPI Delete(HKEY, LPCWSTR) { return ERROR_KEY_DELETED; }
+    };
+    reg::Api api;
+    api.DeleteKey = &Refused::Delete;
+    {
+        reg::ScopedApi seam(api);
+        const journal::UndoResult failed = journal.UndoAction(0);
+        EXPECT_EQ(failed.error, static_cast<DWORD>(ERROR_KEY_DELETED));
+        EXPECT_EQ(failed.kind, journal::Undone::Nothing);
+    }
+    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\made"));
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    // The fault gone, the same record is undone.
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
+    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\made"));
+}
+
 TEST_F(JournalTest, SnapshotNamesAreNeverReused) {
     std::set<std::wstring> names;
     for (int i = 0; i < 50; ++i) {
@@ -206,7 +236,7 @@ TEST_F(JournalTest, SnapshotNamesAreNeverReused) {
         EXPECT_TRUE(names.insert(name).second);
         EXPECT_EQ(name.size() - folder.Path().size() - 1, 20u);  // 17 time digits and 3 of a counter
     }
-    EXPECT_EQ(journal::WriteSnapshot(scratch.Path(), folder / L"x", new std::wstring(L"v"), true, false),
+    EXPECT_EQ(reg::WriteSnapshot(scratch.Path(), folder / L"x", new std::wstring(L"v"), true, false),
               static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
@@ -220,8 +250,8 @@ TEST_F(JournalTest, JournalFileIsReplacedWholeAndDamageIsKept) {
     EXPECT_TRUE(copy.empty());
 
     journal::JournalLists lists;
-    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\a", L"HKEY_CURRENT_USER\\a", L"", L"", L"");
-    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\b", L"HKEY_CURRENT_USER\\b", L"", L"", L"");
+    for (const wchar_t* path : {L"HKEY_CURRENT_USER\\a", L"HKEY_CURRENT_USER\\b"})
+        journal.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = path, .secondKeyPath = path});
     lists.actions = journal.Actions();
     ASSERT_EQ(journal::SaveJournal(file, lists), 0u);
     EXPECT_FALSE(test::FileExists(file + L".new"));
@@ -341,7 +371,7 @@ TEST_F(JournalTest, EveryTypeDeletedAndUndoneByteForByte) {
         ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
         ASSERT_EQ(data, c.data);
         ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), name, c.type, true), ERROR_SUCCESS);
-        ASSERT_TRUE(journal.UndoAction(journal.Actions().size() - 1, nullptr));
+        ASSERT_EQ(journal.UndoAction(journal.Actions().size() - 1).error, 0u);
         ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(data, c.data);
@@ -376,7 +406,8 @@ TEST_F(JournalTest, AccessDeniedBelowAKeyChangesNothing) {
 TEST_F(JournalTest, FailedSaveLeavesTheOldJournalWhole) {
     const std::wstring file = folder / L"uv_index";
     journal::JournalLists lists;
-    journal.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\kept", L"HKEY_CURRENT_USER\\kept", L"", L"", L"");
+    journal.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = L"HKEY_CURRENT_USER\\kept",
+                          .secondKeyPath = L"HKEY_CURRENT_USER\\kept"});
     lists.actions = journal.Actions();
     ASSERT_EQ(journal::SaveJournal(file, lists), 0u);
     const std::string before = test::ReadTextFile(file);
@@ -396,10 +427,15 @@ TEST_F(JournalTest, GroupRecordsUndoTheirMembers) {
     ASSERT_EQ(reg::CreateKey(&members, base + L"\\g2"), ERROR_SUCCESS);
     const std::wstring groupFile = folder / L"group";
     test::WriteTextFile(groupFile, journal::EncodeActions(members.Actions()));
-    journal.RecordAction(journal::kKindGroup, 0, 0, L"", L"", L"", L"2 changes", groupFile);
-    journal::UndoNotice notice;
-    ASSERT_TRUE(journal.UndoAction(0, &notice));
-    EXPECT_EQ(notice.hint, 65);
+    journal::CLogAction group;
+    group.kind = journal::kKindGroup;
+    group.secondValueName = L"2 changes";
+    group.snapshotFile = groupFile;
+    journal.Actions().push_back(group);
+    const journal::UndoResult undone = journal.UndoAction(0);
+    ASSERT_EQ(undone.error, 0u);
+    EXPECT_EQ(undone.kind, journal::Undone::Group);
+    EXPECT_EQ(undone.description, L"2 changes");
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
     EXPECT_FALSE(test::FileExists(groupFile));
@@ -451,12 +487,14 @@ TEST_F(JournalTest, GroupFileThatFailsLosesNoMember) {
         journal::FileApi api;
         api.WriteFile = &FullDiskWrite;
         journal::ScopedFileApi seam(api);
-        j.RecordAction(4, 1, 12, L"HKEY_CURRENT_USER\\before", L"", L"", L"", L"");
+        j.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = L"HKEY_CURRENT_USER\\before"});
         j.BeginGroup(L"Import x.reg");
         std::vector<std::wstring> recorded;
         for (int i = 0; i < 600; ++i) {
             recorded.push_back(L"HKEY_CURRENT_USER\\" + std::to_wstring(i) + padding);
-            EXPECT_EQ(j.RecordAction(4, 1, 12, recorded.back(), padding, L"", L"", L""), 0u);
+            EXPECT_EQ(j.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = recorded.back(),
+                                      .secondKeyPath = padding}),
+                      0u);
         }
         EXPECT_EQ(j.EndGroup(), failAt == 0 ? 0u : static_cast<DWORD>(ERROR_DISK_FULL));
 
@@ -496,19 +534,19 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     EXPECT_EQ(result.keys, 1u);
     ASSERT_EQ(journal.Actions().size(), 1u);
     EXPECT_EQ(journal.Actions()[0].kind, journal::kKindCreate);
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\imported"));
 
     // The same for a registry script.
     const std::wstring rxp = folder / L"in.rxp";
     const uint8_t one[4] = {1, 0, 0, 0};
-    test::WriteTextFile(rxp, codec::Utf16Bytes(journal::KeyLine(scratch.Path() + L"\\scripted") +
-                                               journal::ValueLine(L"v", REG_DWORD, one, 4)));
+    test::WriteTextFile(rxp, codec::Utf16Bytes(codec::KeyLine(scratch.Path() + L"\\scripted") +
+                                                 codec::ValueLine(L"v", REG_DWORD, one, 4)));
     result = reg::ImportScript(&journal, rxp, L"");
     EXPECT_NE(result.code, 0u);
     EXPECT_EQ(result.values, 1u);
     ASSERT_EQ(journal.Actions().size(), 1u);  // the key made: its undo takes the value with it
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\scripted"));
 }
 
@@ -531,9 +569,9 @@ TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {
     // The change's snapshot is out of reach: that member cannot be undone.
     const std::wstring snapshot = members[1].snapshotFile, away = folder / L"away";
     ASSERT_TRUE(::MoveFileW(snapshot.c_str(), away.c_str()));
-    journal::UndoNotice notice;
-    EXPECT_FALSE(journal.UndoAction(0, &notice));
-    EXPECT_EQ(notice.hint, 0);
+    journal::UndoResult undone = journal.UndoAction(0);
+    EXPECT_EQ(undone.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));  // the snapshot's
+    EXPECT_EQ(undone.kind, journal::Undone::Group);  // part of it was undone
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
     EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
     DWORD value = 0;
@@ -546,8 +584,10 @@ TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {
 
     // Put back in reach, the second undo finishes the group.
     ASSERT_TRUE(::MoveFileW(away.c_str(), snapshot.c_str()));
-    ASSERT_TRUE(journal.UndoAction(0, &notice));
-    EXPECT_EQ(notice.hint, 65);
+    undone = journal.UndoAction(0);
+    ASSERT_EQ(undone.error, 0u);
+    EXPECT_EQ(undone.kind, journal::Undone::Group);
+    EXPECT_EQ(undone.description, L"Import x.rxp");
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey(), L"changed", value));
     EXPECT_EQ(value, 1u);
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey(), L"deleted", value));
@@ -565,11 +605,11 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
     Set(top + L"\\gone", L"g", REG_DWORD, {3, 0, 0, 0});
     Set(top + L"\\guarded", L"k", REG_DWORD, {4, 0, 0, 0});
     const std::wstring snapshot = journal::NewSnapshotName(folder.Path());
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
     ASSERT_EQ(::RegDeleteKeyW(HKEY_CURRENT_USER, (top + L"\\gone").c_str()), ERROR_SUCCESS);
     ::RegDeleteKeyValueW(HKEY_CURRENT_USER, top.c_str(), L"own");
-    ASSERT_EQ(journal.RecordAction(journal::kKindDelete, journal::kObjectKey, journal::kKeyType,
-                                   scratch.Path() + L"\\top", scratch.Path() + L"\\top", L"", L"", snapshot),
+    ASSERT_EQ(journal.RecordAction({.kind = reg::ChangeKind::Delete, .keyPath = scratch.Path() + L"\\top",
+                                    .secondKeyPath = scratch.Path() + L"\\top", .snapshotFile = snapshot}),
               0u);
     struct Denied {
         static bool Guarded(LPCWSTR sub) {
@@ -591,7 +631,7 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
     api.OpenKeyEx = &Denied::Open;
     {
         reg::ScopedApi seam(api);
-        ASSERT_TRUE(journal.UndoAction(0, nullptr));
+        ASSERT_EQ(journal.UndoAction(0).error, 0u);
     }
     DWORD value = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, top + L"\\gone", L"g", value));
@@ -600,7 +640,7 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
     EXPECT_EQ(value, 4u);
 
     // A guarded key whose value differs from the snapshot cannot be put back: that is a failure.
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
     Set(top + L"\\guarded", L"k", REG_DWORD, {5, 0, 0, 0});
     reg::Key key;
     ASSERT_EQ(reg::OpenKeyByPath(scratch.Path() + L"\\top", KEY_ALL_ACCESS, key), ERROR_SUCCESS);

@@ -10,8 +10,9 @@
 #include <new>
 
 #include "codec/bytes.h"
-#include "journal/snapshot_lines.h"
+#include "codec/snapshot_lines.h"
 #include "registry/locations.h"
+#include "registry/snapshot_file.h"
 #include "test_support.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(SnapshotMemoryTest, SubtreeLargerThanTheCapGoesThroughAndBack) {
     const std::wstring file = folder / L"snapshot";
     {
         AllocationCap cap(kCap);
-        ASSERT_EQ(journal::WriteSnapshot(scratch.Path(), file, nullptr, true, false), 0u);
+        ASSERT_EQ(reg::WriteSnapshot(scratch.Path(), file, nullptr, true, false), 0u);
     }
     EXPECT_GT(test::ReadTextFile(file).size(), 3 * kCap);
     for (int i = 0; i < 7; ++i) ASSERT_EQ(::RegDeleteTreeW(scratch.Handle(), (L"k" + std::to_wstring(i)).c_str()), ERROR_SUCCESS);
@@ -100,20 +101,20 @@ TEST_F(SnapshotMemoryTest, AllocationFailureIsAnErrorCode) {
     test::WriteTextFile(file, "earlier");
     {
         AllocationCap cap(kCap);
-        EXPECT_EQ(journal::WriteSnapshot(scratch.Path(), file, nullptr, true, true),
+        EXPECT_EQ(reg::WriteSnapshot(scratch.Path(), file, nullptr, true, true),
                   static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     }
     EXPECT_EQ(test::ReadTextFile(file), "earlier");
     EXPECT_FALSE(test::FileExists(file + L".new"));
     // Without the cap the export is made and takes the earlier one's place.
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path(), file, nullptr, true, true), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path(), file, nullptr, true, true), 0u);
     EXPECT_EQ(test::ReadTextFile(file),
-              codec::Utf16Bytes(journal::KeyLine(scratch.Path()) + journal::KeyLine(scratch.Path() + L"\\k") +
-                                journal::ValueLine(L"big", REG_BINARY, big.data(), big.size())));
+              codec::Utf16Bytes(codec::KeyLine(scratch.Path()) + codec::KeyLine(scratch.Path() + L"\\k") +
+                                    codec::ValueLine(L"big", REG_BINARY, big.data(), big.size())));
     EXPECT_FALSE(test::FileExists(file + L".new"));
 
     // A snapshot file with a line longer than the cap.
-    std::wstring line = journal::ValueLine(L"big", REG_BINARY, big.data(), big.size());
+    std::wstring line = codec::ValueLine(L"big", REG_BINARY, big.data(), big.size());
     test::WriteTextFile(file, codec::Utf16Bytes(L"[k]\r\n" + line));
     AllocationCap cap(kCap);
     EXPECT_EQ(journal::RestoreSnapshot(scratch.Handle(), file), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));

@@ -1,5 +1,5 @@
-// Names with line feeds in the journal's snapshots, end to end (their lines are checked in
-// snapshot_lines_test.cpp).
+// Names with line feeds, carriage returns and "%" through a snapshot and back: the lines
+// themselves are tested with the codec.
 #include <gtest/gtest.h>
 
 #include "journal/journal.h"
@@ -22,8 +22,8 @@ TEST(SnapshotNames, UndoOfNamesWithLineFeeds) {
 
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"x\ny", REG_DWORD, true), ERROR_SUCCESS);
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\k\nl", true), ERROR_SUCCESS);
-    ASSERT_TRUE(journal.UndoAction(1, nullptr));
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(1).error, 0u);
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
 
     DWORD value = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey(), L"x\ny", value));

@@ -94,8 +94,8 @@ TEST_F(ClipboardTest, CutKeyMovesAfterTheCopyWithBothRecords) {
     EXPECT_FALSE(Has(from + L"\\moved"));
     EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{{4, 1}, {2, 1}}));
     // Undo both: the source comes back from its snapshot, the copy goes.
-    ASSERT_TRUE(journal.UndoAction(1, nullptr));
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(1).error, 0u);
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_TRUE(Has(from + L"\\moved\\deep", L"d"));
     EXPECT_FALSE(Has(to + L"\\moved"));
 }
@@ -142,7 +142,7 @@ TEST_F(ClipboardTest, ReplacingAsksAndCanBeUndone) {
     // delete value (snapshot), create value, twice; delete key (snapshot), create key.
     EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{{2, 2}, {4, 2}, {2, 2}, {4, 2}, {2, 1}, {4, 1}}));
     EXPECT_FALSE(journal.Actions()[4].snapshotFile.empty());
-    for (size_t i = journal.Actions().size(); i-- > 0;) ASSERT_TRUE(journal.UndoAction(i, nullptr)) << i;
+    for (size_t i = journal.Actions().size(); i-- > 0;) ASSERT_EQ(journal.UndoAction(i).error, 0u) << i;
     EXPECT_TRUE(Has(dst + L"\\k", L"old"));
     EXPECT_FALSE(Has(dst + L"\\k", L"new"));
 

@@ -6,7 +6,6 @@
 #include <map>
 
 #include "journal/journal.h"
-#include "journal/snapshot_lines.h"
 #include "registry/reg_api.h"
 #include "test_support.h"
 
@@ -106,7 +105,7 @@ TEST_F(ExportImportTest, RegFileRoundTripIsJournaled) {
     // One record for the whole import; undoing it takes it all back out.
     ASSERT_EQ(journal.Actions().size(), 1u);
     EXPECT_EQ(journal.Actions()[0].kind, 255u);
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_TRUE(Snapshot(top).empty());
 }
 
@@ -328,7 +327,7 @@ TEST_F(ExportImportTest, RestoringAHiveIsJournaledAndAReportedSuccessIsChecked) 
     DWORD n = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, top + L"\\from hive", L"n", n));
     ASSERT_EQ(journal.Actions().size(), 1u);
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_EQ(Snapshot(top), before);
     EXPECT_EQ(reg::ImportHiveFile(&journal, folder / L"missing.hiv", path).code, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }

@@ -89,7 +89,7 @@ TEST_F(KeyOpsTest, DeleteStoppedPartWayIsRecordedAndUndone) {
         const journal::CLogAction action = journal.Actions()[0];
         EXPECT_EQ(action.kind, journal::kKindDelete);
         EXPECT_TRUE(test::FileExists(action.snapshotFile));
-        ASSERT_TRUE(journal.UndoAction(0, nullptr));
+        ASSERT_EQ(journal.UndoAction(0).error, 0u);
         ExpectWhole();
         EXPECT_FALSE(test::FileExists(action.snapshotFile));
     }

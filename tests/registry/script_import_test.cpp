@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "codec/bytes.h"
+#include "codec/snapshot_lines.h"
 #include "journal/journal.h"
-#include "journal/snapshot_lines.h"
 #include "registry/key_ops.h"
 #include "registry/reg_api.h"
+#include "registry/snapshot_file.h"
 #include "test_support.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
     for (const V& v : values)
         ::RegSetKeyValueW(HKEY_CURRENT_USER, (top + v.key).c_str(), v.name, v.type,
                           v.data.empty() ? nullptr : v.data.data(), static_cast<DWORD>(v.data.size()));
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", file, nullptr, true, true), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", file, nullptr, true, true), 0u);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, top.c_str());
 
     reg::ImportResult r = reg::ImportScript(&journal, file, L"");
@@ -75,7 +76,7 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
     std::string group = test::ReadTextFile(groupFile);
     ASSERT_GE(group.size(), 4u);
     EXPECT_EQ(static_cast<uint8_t>(group[0]), 1u);  // only the topmost key made: all else is below it
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_FALSE(test::FileExists(groupFile));
     HKEY k = nullptr;
     EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, top.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
@@ -164,7 +165,7 @@ TEST_F(ScriptImportTest, TheUnnamedValueAndAValueNamedAt) {
     const std::wstring sub = scratch.Subkey() + L"\\m";
     ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), L"", REG_SZ, L"d", 4);
     ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), L"@", REG_SZ, L"a", 4);
-    ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\m", file, nullptr, true, true), 0u);
+    ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\m", file, nullptr, true, true), 0u);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, sub.c_str());
     ASSERT_EQ(reg::ImportScript(&journal, file, L"").code, 0u);
     DWORD type = 0;
@@ -184,7 +185,7 @@ TEST_F(ScriptImportTest, ARootKeyLineImportsIntoTheRoot) {
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, L"", name, value));
     EXPECT_EQ(value, 42u);
     ASSERT_EQ(journal.Actions().size(), 1u);
-    EXPECT_TRUE(journal.UndoAction(0, nullptr));
+    EXPECT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, L"", name));
     ::RegDeleteValueW(HKEY_CURRENT_USER, name.c_str());
 }
@@ -238,7 +239,7 @@ TEST_F(ScriptImportTest, OnlyTheTopmostNewKeyAndTheValuesThatExistedAreJournaled
     EXPECT_EQ(members[1].valueName, L"new");
     EXPECT_EQ(members[2].keyPath, p + L"\\have\\n1");
     EXPECT_EQ(members[3].keyPath, p + L"\\fresh");
-    ASSERT_TRUE(journal.UndoAction(0, nullptr));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
     DWORD value = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\have", L"old", value));
     EXPECT_EQ(value, 7u);

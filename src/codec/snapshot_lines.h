@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace journal {
+namespace codec {
 
 std::wstring KeyLine(std::wstring_view path);
 std::wstring ValueLine(std::wstring_view name, uint32_t type, const uint8_t* data, size_t size);
@@ -57,4 +57,4 @@ private:
     bool stopped_ = false;
 };
 
-}  // namespace journal
+}  // namespace codec

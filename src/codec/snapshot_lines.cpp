@@ -1,8 +1,8 @@
-#include "journal/snapshot_lines.h"
+#include "codec/snapshot_lines.h"
 
 #include "codec/bytes.h"
 
-namespace journal {
+namespace codec {
 namespace {
 
 using codec::HexDigitValue;
@@ -183,4 +183,4 @@ bool LineReader::Finish(bool* oddByte) {
     return pendingByte_ < 0;
 }
 
-}  // namespace journal
+}  // namespace codec

@@ -1,0 +1,153 @@
+#include "registry/snapshot_file.h"
+
+#include <string_view>
+#include <vector>
+
+#include "codec/snapshot_lines.h"
+#include "framework/handles.h"
+#include "registry/locations.h"
+#include "registry/value_text.h"
+
+namespace reg {
+namespace {
+
+// Snapshot files are written in pieces of this size.
+constexpr size_t kChunkBytes = 1 << 16;
+
+DWORD WriteWholeFile(HANDLE h, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(bytes.size() - done > (1u << 30) ? (1u << 30) : bytes.size() - done);
+        DWORD written = 0;
+        if (!::WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) return ::GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;
+        done += written;
+    }
+    return ERROR_SUCCESS;
+}
+
+void AppendUtf16(std::string& out, std::wstring_view text) {
+    size_t at = out.size();
+    out.resize(at + text.size() * 2);
+    for (wchar_t c : text) {
+        out[at++] = static_cast<char>(c & 0xFF);
+        out[at++] = static_cast<char>((c >> 8) & 0xFF);
+    }
+}
+
+// Snapshot lines on their way to a file: gathered in a buffer that is written whenever it
+// passes the chunk size.
+class LineSink {
+public:
+    explicit LineSink(HANDLE file) : file_(file) { buffer_.reserve(kChunkBytes + kChunkBytes / 2); }
+    DWORD Put(std::wstring_view line) {
+        AppendUtf16(buffer_, line);
+        return buffer_.size() >= kChunkBytes ? Flush() : ERROR_SUCCESS;
+    }
+    DWORD Flush() {
+        DWORD rc = WriteWholeFile(file_, buffer_);
+        buffer_.clear();
+        return rc;
+    }
+
+private:
+    HANDLE file_;
+    std::string buffer_;
+};
+
+// Values of one open key as snapshot lines.
+DWORD PutValues(HKEY key, LineSink& out) {
+    DWORD count = 0, longestName = 0, longestData = 0;
+    LONG rc = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                 &longestName, &longestData, nullptr, nullptr);
+    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+    std::vector<wchar_t> name(longestName + 2);
+    std::vector<BYTE> data(longestData + 2);
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>(data.size()), type = 0;
+        rc = ::RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc == ERROR_MORE_DATA) {
+            // The key changed since it was measured: measure again and read this index again.
+            DWORD needName = 0, needData = 0;
+            ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &needName, &needData, nullptr, nullptr);
+            name.resize(needName + 2 > name.size() ? needName + 2 : name.size() * 2);
+            data.resize(needData + 2 > data.size() ? needData + 2 : data.size() * 2);
+            --i;
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+        DWORD w = out.Put(codec::ValueLine(std::wstring_view(name.data(), nameLength), type, data.data(), size));
+        if (w != ERROR_SUCCESS) return w;
+    }
+}
+
+DWORD PutSubtree(HKEY key, const std::wstring& relative, const std::wstring& fullPrefix,
+                 bool fullPaths, LineSink& out) {
+    std::vector<wchar_t> name(16384);
+    for (DWORD i = 0;; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        LONG rc = ::RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+        std::wstring child(name.data(), length);
+        std::wstring rel = relative.empty() ? child : relative + L"\\" + child;
+        Key sub;
+        rc = Calls().OpenKeyEx(key, child.c_str(), 0, KEY_READ, sub.put());
+        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+        DWORD r = out.Put(codec::KeyLine(fullPaths ? fullPrefix + L"\\" + rel : rel));
+        if (r == ERROR_SUCCESS) r = PutValues(sub.get(), out);
+        if (r == ERROR_SUCCESS) r = PutSubtree(sub.get(), rel, fullPrefix, fullPaths, out);
+        if (r != ERROR_SUCCESS) return r;
+    }
+}
+
+}  // namespace
+
+DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
+                    const std::wstring* valueName, bool subtree, bool fullPaths) try {
+    if (valueName && subtree) return ERROR_INVALID_PARAMETER;
+    if (file.empty()) return ERROR_INVALID_NAME;
+    Key key;
+    LONG rc = OpenKeyByPath(keyPath, KEY_READ, key);
+    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+    // A file with something in it (an earlier export) is replaced only by a complete one.
+    WIN32_FILE_ATTRIBUTE_DATA existing;
+    bool keepOld = ::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &existing) &&
+                   (existing.nFileSizeLow != 0 || existing.nFileSizeHigh != 0);
+    const std::wstring target = keepOld ? file + L".new" : file;
+    fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h) return ::GetLastError();
+    DWORD w = ERROR_SUCCESS;
+    try {
+        LineSink out(h.get());
+        if (valueName) {
+            ValueData value;
+            rc = ReadValue(key.get(), *valueName, 0, value);
+            w = rc != ERROR_SUCCESS
+                    ? static_cast<DWORD>(rc)
+                    : out.Put(codec::ValueLine(*valueName, value.type, value.data.data(), value.data.size()));
+        } else {
+            if (subtree && fullPaths) w = out.Put(codec::KeyLine(keyPath));
+            if (w == ERROR_SUCCESS) w = PutValues(key.get(), out);
+            if (w == ERROR_SUCCESS && subtree) w = PutSubtree(key.get(), L"", keyPath, fullPaths, out);
+        }
+        if (w == ERROR_SUCCESS) w = out.Flush();
+    } catch (const std::bad_alloc&) {
+        w = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (w == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) w = ::GetLastError();
+    h.reset();
+    if (w == ERROR_SUCCESS && keepOld &&
+        !::MoveFileExW(target.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        w = ::GetLastError();
+    if (w != ERROR_SUCCESS) ::DeleteFileW(target.c_str());
+    return w;
+} catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+}  // namespace reg

@@ -1,0 +1,20 @@
+// A key's values, its whole subtree or one value written to a file as registry-script lines
+// (UTF-16, "[key]" and "name=type:hex"): the journal's snapshots and the registry script
+// export both write them.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace reg {
+
+// Writes the key's value `valueName` (when given), its own values, or its whole subtree. Lines
+// go to the file as they are read, through a small buffer, so memory does not grow with the
+// subtree. A file that holds something already is written under a new name and put in place
+// only when complete; on any failure `file` is as it was (an empty one may be removed).
+// `fullPaths` writes a subtree's key lines as full paths, starting with the key itself; else
+// they are relative to the key and its own values come first without a key line.
+DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
+                    const std::wstring* valueName, bool subtree, bool fullPaths);
+
+}  // namespace reg
