@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/packages.sh
+# No include may run against the layers (see the README's layout).
+bash scripts/check-layers.sh
 bash scripts/build.sh
 # The byte codecs and their tests, built with the host compiler: they need no Windows header.
 cmake -S tests/native -B build-native -G Ninja >/dev/null
