@@ -21,35 +21,6 @@ using Bytes = std::vector<BYTE>;
 
 Bytes Wide(const std::wstring& text) { return test::WideBytes(text); }
 
-bool Read(HKEY root, const std::wstring& sub, const std::wstring& name, DWORD& type, Bytes& data) {
-    // RegQueryValueExW, not RegGetValueW: the latter cannot ask for custom types.
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    DWORD size = 0;
-    LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
-    if (rc == ERROR_SUCCESS) {
-        data.resize(size);
-        rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &size);
-    }
-    ::RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
-}
-
-bool KeyExists(const std::wstring& sub) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(k);
-    return true;
-}
-
-void Set(const std::wstring& sub, const std::wstring& name, DWORD type, const Bytes& data) {
-    // A character after the data: the registry would count a NUL there into a text value.
-    Bytes buffer = data;
-    buffer.insert(buffer.end(), {'X', 0});
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), type, data.empty() ? nullptr : buffer.data(),
-                      static_cast<DWORD>(data.size()));
-}
-
 class JournalTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,11 +34,11 @@ protected:
 
 TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
     const Bytes path = Wide(std::wstring(L"%SystemRoot%\\bin;C:\\x\0", 22));
-    Set(scratch.Subkey(), L"Path", REG_EXPAND_SZ, path);
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", REG_EXPAND_SZ, path);
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"Path", REG_EXPAND_SZ, true), ERROR_SUCCESS);
     DWORD type = 0;
     Bytes data;
-    EXPECT_FALSE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
+    EXPECT_FALSE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
 
     ASSERT_EQ(journal.Actions().size(), 1u);
     const journal::CLogAction a = journal.Actions()[0];
@@ -82,7 +53,7 @@ TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
 
     journal::UndoNotice notice;
     ASSERT_TRUE(journal.UndoAction(0, &notice));
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
     EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
     EXPECT_EQ(data, path);
     EXPECT_FALSE(test::FileExists(a.snapshotFile));
@@ -93,31 +64,31 @@ TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
 
 TEST_F(JournalTest, DeletedSubtreeComesBackWhole) {
     const std::wstring top = scratch.Subkey() + L"\\top";
-    Set(top, L"", REG_SZ, Wide(std::wstring(L"default\0", 8)));
-    Set(top + L"\\one", L"n", REG_DWORD, {1, 0, 0, 0});
-    Set(top + L"\\one\\two", L"odd=name:x", REG_BINARY, {0, 1, 2});
-    Set(top + L"\\one\\two", L"custom", 0x20000, {9});
-    Set(top + L"\\other", L"empty", REG_MULTI_SZ, {});
+    test::SetValue(HKEY_CURRENT_USER, top, L"", REG_SZ, Wide(std::wstring(L"default\0", 8)));
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\one", L"n", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"odd=name:x", REG_BINARY, {0, 1, 2});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", 0x20000, {9});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\other", L"empty", REG_MULTI_SZ, {});
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\top", true), ERROR_SUCCESS);
-    EXPECT_FALSE(KeyExists(top));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, top));
     // Something else deletes a key of the subtree in between: the undo makes it again.
     ASSERT_TRUE(journal.UndoAction(0, nullptr));
     DWORD type = 0;
     Bytes data;
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"odd=name:x", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"odd=name:x", type, data));
     EXPECT_EQ(data, (Bytes{0, 1, 2}));
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
     EXPECT_EQ(type, 0x20000u);
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\other", L"empty", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + L"\\other", L"empty", type, data));
     EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
     EXPECT_TRUE(data.empty());
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top, L"", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top, L"", type, data));
     EXPECT_EQ(data, Wide(std::wstring(L"default\0", 8)));
 
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\top", true), ERROR_SUCCESS);
-    Set(top + L"\\one", L"n", REG_DWORD, {7, 0, 0, 0});  // someone made part of it again
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\one", L"n", REG_DWORD, {7, 0, 0, 0});  // someone made part of it again
     ASSERT_TRUE(journal.UndoAction(0, nullptr));
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
 }
 
 TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
@@ -142,25 +113,25 @@ TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
     journal::UndoNotice n;
     ASSERT_TRUE(journal.UndoAction(4, &n));
     EXPECT_EQ(n.hint, 16);
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\made"));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\renamed"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\renamed"));
     ASSERT_TRUE(journal.UndoAction(3, &n));
     EXPECT_EQ(n.hint, 21);
     DWORD type = 0;
     Bytes data;
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
     EXPECT_EQ(data, Wide(std::wstring(L"2\0", 2)));
     ASSERT_TRUE(journal.UndoAction(2, &n));
     EXPECT_EQ(n.hint, 23);
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
     EXPECT_EQ(data, Wide(std::wstring(L"1\0", 2)));
     ASSERT_TRUE(journal.UndoAction(1, &n));
     EXPECT_EQ(n.hint, 20);
-    EXPECT_FALSE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    EXPECT_FALSE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
     ASSERT_TRUE(journal.UndoAction(0, &n));
     EXPECT_EQ(n.hint, 17);
     EXPECT_EQ(n.name, L"made");
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\made"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made"));
     EXPECT_TRUE(journal.Actions().empty());
     EXPECT_FALSE(journal.UndoAction(0, &n));
 }
@@ -168,13 +139,13 @@ TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
 TEST_F(JournalTest, EmptyKeyDeletedAndUndone) {
     ASSERT_EQ(reg::CreateKey(&journal, scratch.Path() + L"\\empty"), ERROR_SUCCESS);
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\empty", true), ERROR_SUCCESS);
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\empty"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\empty"));
     ASSERT_TRUE(journal.UndoAction(1, nullptr));
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\empty"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\empty"));
 }
 
 TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
-    Set(scratch.Subkey(), L"a", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"a", REG_DWORD, {1, 0, 0, 0});
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"a", REG_DWORD, true), ERROR_SUCCESS);
     const std::wstring snapshot = journal.Actions()[0].snapshotFile;
     // A damaged line before a good one: the good one is still restored, the failure reported.
@@ -185,7 +156,7 @@ TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
     EXPECT_TRUE(test::FileExists(snapshot));
     DWORD type = 0;
     Bytes data;
-    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"a", type, data));
+    EXPECT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), L"a", type, data));
 
     reg::Key key;
     reg::OpenKeyByPath(scratch.Path(), KEY_ALL_ACCESS, key);
@@ -264,15 +235,15 @@ TEST_F(JournalTest, JournalFileIsReplacedWholeAndDamageIsKept) {
 TEST_F(JournalTest, RenamesAndTheirLimits) {
     const std::wstring base = scratch.Path();
     ASSERT_EQ(reg::CreateKey(&journal, base + L"\\abc"), ERROR_SUCCESS);
-    Set(scratch.Subkey() + L"\\abc\\kid", L"k", REG_SZ, Wide(std::wstring(L"kept\0", 5)));
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\abc\\kid", L"k", REG_SZ, Wide(std::wstring(L"kept\0", 5)));
     ASSERT_EQ(reg::CreateKey(&journal, base + L"\\sibling"), ERROR_SUCCESS);
     // Onto an existing sibling: refused, nothing changes.
     EXPECT_EQ(reg::RenameKey(&journal, base + L"\\sibling", base + L"\\abc", true), ERROR_ALREADY_EXISTS);
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\abc\\kid"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\abc\\kid"));
     // Into its own subtree: refused.
     EXPECT_EQ(reg::RenameKey(&journal, base + L"\\abc\\kid\\abc", base + L"\\abc", true), ERROR_INVALID_PARAMETER);
     // Only the case changes: through a temporary key, ending spelled ABC, with the subtree.
-    Set(scratch.Subkey(), L"unrelated", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"unrelated", REG_DWORD, {1, 0, 0, 0});
     ASSERT_EQ(reg::CreateKey(&journal, base + L"\\tempkey"), ERROR_SUCCESS);  // the name is taken
     ASSERT_EQ(reg::RenameKey(&journal, base + L"\\ABC", base + L"\\abc", true), ERROR_SUCCESS);
     reg::Key key;
@@ -290,13 +261,13 @@ TEST_F(JournalTest, RenamesAndTheirLimits) {
     EXPECT_EQ(names.size(), 3u);
     DWORD type = 0;
     Bytes data;
-    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\ABC\\kid", L"k", type, data));
+    EXPECT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\ABC\\kid", L"k", type, data));
     // A move to another parent.
     ASSERT_EQ(reg::RenameKey(&journal, base + L"\\sibling\\moved", base + L"\\ABC", true), ERROR_SUCCESS);
-    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\sibling\\moved\\kid", L"k", type, data));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\ABC"));
+    EXPECT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\sibling\\moved\\kid", L"k", type, data));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\ABC"));
     // A value rename onto another value is refused rather than losing it.
-    Set(scratch.Subkey(), L"two", REG_DWORD, {2, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"two", REG_DWORD, {2, 0, 0, 0});
     EXPECT_EQ(reg::RenameValue(&journal, base, L"unrelated", L"two", true), ERROR_ALREADY_EXISTS);
     // Roots are never deleted.
     EXPECT_EQ(reg::DeleteKey(&journal, L"HKEY_CURRENT_USER", true), ERROR_INVALID_PARAMETER);
@@ -334,14 +305,14 @@ TEST_F(JournalTest, EveryTypeDeletedAndUndoneByteForByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const std::wstring name = L"value " + std::to_wstring(c.type) + L" " + std::to_wstring(c.data.size());
-        Set(scratch.Subkey(), name, c.type, c.data);
+        test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), name, c.type, c.data);
         DWORD type = 0;
         Bytes data;
-        ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
+        ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
         ASSERT_EQ(data, c.data);
         ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), name, c.type, true), ERROR_SUCCESS);
         ASSERT_TRUE(journal.UndoAction(journal.Actions().size() - 1, nullptr));
-        ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
+        ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(data, c.data);
     }
@@ -349,7 +320,7 @@ TEST_F(JournalTest, EveryTypeDeletedAndUndoneByteForByte) {
 }
 
 TEST_F(JournalTest, AccessDeniedBelowAKeyChangesNothing) {
-    Set(scratch.Subkey() + L"\\guarded\\locked", L"v", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\guarded\\locked", L"v", REG_DWORD, {1, 0, 0, 0});
     struct Denied {
         static LONG WINAPI Open(HKEY parent, LPCWSTR sub, DWORD options, REGSAM access, PHKEY out) {
             if (sub && std::wstring(sub) == L"locked" && (access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -362,8 +333,8 @@ TEST_F(JournalTest, AccessDeniedBelowAKeyChangesNothing) {
     EXPECT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\guarded", true), ERROR_ACCESS_DENIED);
     EXPECT_EQ(reg::RenameKey(&journal, scratch.Path() + L"\\moved", scratch.Path() + L"\\guarded", true),
               ERROR_ACCESS_DENIED);
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\guarded\\locked"));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\moved"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\guarded\\locked"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\moved"));
     EXPECT_TRUE(journal.Actions().empty());
     // No snapshot was left behind either.
     WIN32_FIND_DATAW fd;
@@ -399,8 +370,8 @@ TEST_F(JournalTest, GroupRecordsUndoTheirMembers) {
     journal::UndoNotice notice;
     ASSERT_TRUE(journal.UndoAction(0, &notice));
     EXPECT_EQ(notice.hint, 65);
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\g1"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\g2"));
     EXPECT_FALSE(test::FileExists(groupFile));
 }
 
@@ -496,7 +467,7 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     ASSERT_EQ(journal.Actions().size(), 1u);
     EXPECT_EQ(journal.Actions()[0].kind, journal::kKindCreate);
     ASSERT_TRUE(journal.UndoAction(0, nullptr));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\imported"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\imported"));
 
     // The same for a registry script.
     const std::wstring rxp = folder / L"in.rxp";
@@ -508,13 +479,13 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     EXPECT_EQ(result.values, 1u);
     ASSERT_EQ(journal.Actions().size(), 1u);  // the key made: its undo takes the value with it
     ASSERT_TRUE(journal.UndoAction(0, nullptr));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\scripted"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\scripted"));
 }
 
 TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {
     const std::wstring base = scratch.Path();
-    Set(scratch.Subkey(), L"changed", REG_DWORD, {1, 0, 0, 0});
-    Set(scratch.Subkey(), L"deleted", REG_DWORD, {2, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"changed", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"deleted", REG_DWORD, {2, 0, 0, 0});
     journal.BeginGroup(L"Import x.rxp");
     ASSERT_EQ(reg::CreateKey(&journal, base + L"\\g1"), ERROR_SUCCESS);
     ASSERT_EQ(reg::SetValue(&journal, base, L"changed", REG_DWORD, {9, 0, 0, 0}), ERROR_SUCCESS);
@@ -533,8 +504,8 @@ TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {
     journal::UndoNotice notice;
     EXPECT_FALSE(journal.UndoAction(0, &notice));
     EXPECT_EQ(notice.hint, 0);
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\g1"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\g2"));
     DWORD value = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey(), L"deleted", value));
     EXPECT_FALSE(test::FileExists(members[2].snapshotFile));
@@ -560,9 +531,9 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
     // A subtree deletion stopped at a key that denies writing: the snapshot holds the whole
     // subtree, the registry still the guarded key (unchanged) and its parent.
     const std::wstring top = scratch.Subkey() + L"\\top";
-    Set(top, L"own", REG_SZ, Wide(std::wstring(L"o\0", 2)));
-    Set(top + L"\\gone", L"g", REG_DWORD, {3, 0, 0, 0});
-    Set(top + L"\\guarded", L"k", REG_DWORD, {4, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, top, L"own", REG_SZ, Wide(std::wstring(L"o\0", 2)));
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\gone", L"g", REG_DWORD, {3, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\guarded", L"k", REG_DWORD, {4, 0, 0, 0});
     const std::wstring snapshot = journal::NewSnapshotName(folder.Path());
     ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
     ASSERT_EQ(::RegDeleteKeyW(HKEY_CURRENT_USER, (top + L"\\gone").c_str()), ERROR_SUCCESS);
@@ -600,7 +571,7 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
 
     // A guarded key whose value differs from the snapshot cannot be put back: that is a failure.
     ASSERT_EQ(journal::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
-    Set(top + L"\\guarded", L"k", REG_DWORD, {5, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\guarded", L"k", REG_DWORD, {5, 0, 0, 0});
     reg::Key key;
     ASSERT_EQ(reg::OpenKeyByPath(scratch.Path() + L"\\top", KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     reg::ScopedApi seam(api);
