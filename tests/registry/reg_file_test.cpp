@@ -190,10 +190,15 @@ std::wstring Replaced(std::wstring text, const std::wstring& what, const std::ws
     return text;
 }
 
-// A key below HKEY_CLASSES_ROOT for the Windows 3.1 form, which can name no other root.
+// A key below HKEY_CLASSES_ROOT for the Windows 3.1 form, which can name no other root. Its
+// name holds the process id, as a scratch key's path does, so tests running side by side each
+// have their own.
 class ClassesScratch {
 public:
-    explicit ClassesScratch(const std::wstring& name) : subkey_(L"TarvexTest_" + name) { Remove(); }
+    explicit ClassesScratch(const std::wstring& name)
+        : subkey_(L"TarvexTest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" + name) {
+        Remove();
+    }
     ~ClassesScratch() { Remove(); }
     const std::wstring& Subkey() const { return subkey_; }
 
