@@ -9,4 +9,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Packages too are found for the target only, never the build machine's own.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # 32-bit programs cannot run under the 64-bit-only Wine here: no emulator, build only.

@@ -9,6 +9,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Tests run under Wine through a small wrapper (see scripts/wine-run.sh).
-get_filename_component(_tarvex_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${_tarvex_root}/scripts/wine-run.sh)
+# Packages too are found for the target only, never the build machine's own.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

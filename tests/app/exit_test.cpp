@@ -10,18 +10,6 @@
 
 namespace {
 
-bool Enabled(const wchar_t* name) {
-    HANDLE token = nullptr;
-    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
-    LUID luid{};
-    ::LookupPrivilegeValueW(nullptr, name, &luid);
-    PRIVILEGE_SET set{1, PRIVILEGE_SET_ALL_NECESSARY, {{luid, 0}}};
-    BOOL result = FALSE;
-    ::PrivilegeCheck(token, &set, &result);
-    ::CloseHandle(token);
-    return result != FALSE;
-}
-
 TEST(ExitRoutine, WaitsForWorkersAndDropsPrivileges) {
     app::CTarvexApp application;
     fw::Worker search(1);
@@ -33,14 +21,14 @@ TEST(ExitRoutine, WaitsForWorkersAndDropsPrivileges) {
     });
     for (const wchar_t* p : {L"SeBackupPrivilege", L"SeRestorePrivilege", L"SeSecurityPrivilege"})
         reg::SetProcessPrivilege(p, true);
-    ASSERT_TRUE(Enabled(L"SeBackupPrivilege"));
+    ASSERT_TRUE(test::PrivilegeEnabled(L"SeBackupPrivilege"));
 
     application.ExitRoutine();
     EXPECT_TRUE(cleanedUp);
     EXPECT_FALSE(search.Running());
     for (const wchar_t* p : {L"SeBackupPrivilege", L"SeRestorePrivilege", L"SeSecurityPrivilege",
                              L"SeTakeOwnershipPrivilege"})
-        EXPECT_FALSE(Enabled(p)) << p;
+        EXPECT_FALSE(test::PrivilegeEnabled(p)) << p;
 }
 
 }  // namespace

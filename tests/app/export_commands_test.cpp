@@ -18,8 +18,7 @@ protected:
         doc->Create();
         doc->SetFrame(&dialogFrame);
         doc->NewDocumentDuties();
-        DWORD n = 11;
-        ::RegSetKeyValueW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str(), L"eleven", REG_DWORD, &n, 4);
+        ASSERT_TRUE(test::SetDword(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"eleven", 11));
     }
     // Answers every message window (the results are shown in one) and keeps its text.
     std::wstring Quietly(const std::function<void()>& action) {
@@ -79,8 +78,7 @@ TEST_F(ExportCommandsTest, HiveLoadAndUnload) {
     ASSERT_TRUE(doc->CanUnloadHive());
     ASSERT_EQ(doc->UnloadHive(), 0u);
     EXPECT_EQ(doc->CurrentAddress(), L"HKEY_USERS");
-    HKEY gone = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(HKEY_USERS, L"TarvexTestHive", 0, KEY_READ, &gone), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(HKEY_USERS, L"TarvexTestHive"));
     doc->OpenAddress(L"HKEY_USERS\\a\\b");
     EXPECT_FALSE(doc->CanUnloadHive());
 }
@@ -147,8 +145,7 @@ TEST_F(ExportCommandsTest, UnloadingAHiveFirstLetsTheViewsCloseTheirKeys) {
     doc->RemoveView(&view);
     g_view = nullptr;
     if (view.held) ::RegCloseKey(view.held);
-    HKEY gone = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(HKEY_USERS, L"TarvexTestHive", 0, KEY_READ, &gone), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(HKEY_USERS, L"TarvexTestHive"));
 }
 
 TEST(CLoadNameDlg, NamesAreNeededAndLimited) {

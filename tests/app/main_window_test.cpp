@@ -13,6 +13,7 @@
 #include "framework/app.h"
 #include "framework/worker.h"
 #include "dialogs/connect_dialog.h"
+#include "pane_host.h"
 #include "test_support.h"
 
 namespace {
@@ -23,21 +24,11 @@ RECT ScreenRect(HWND h) {
     return r;
 }
 
-std::wstring ListText(HWND list, int row, int column) {
-    wchar_t text[512] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 512;
-    ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return text;
-}
-
 int Rows(HWND list) { return static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
 int FindRow(HWND list, const std::wstring& name) {
     for (int i = 0; i < Rows(list); ++i)
-        if (ListText(list, i, 0) == name) return i;
+        if (test::ListText(list, i, 0) == name) return i;
     return -1;
 }
 
@@ -130,11 +121,8 @@ TEST_F(MainWindowTest, OutputTabsFromTheSettingsAndTheirCommands) {
 
 TEST_F(MainWindowTest, GoOpensTheTypedKey) {
     test::ScratchKey keys(L"browse");
-    HKEY sub = nullptr;
-    ::RegCreateKeyExW(keys.Handle(), L"child key", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr);
-    DWORD n = 10;
-    ::RegSetValueExW(keys.Handle(), L"number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
-    ::RegCloseKey(sub);
+    ASSERT_TRUE(test::CreateKey(keys.Handle(), L"child key"));
+    ASSERT_TRUE(test::SetDword(keys.Handle(), L"", L"number", 10));
     Open();
     ::SetWindowTextW(frame->AddressBox(), keys.Path().c_str());
     Command(ID_ADDRESS_GO);
@@ -145,17 +133,16 @@ TEST_F(MainWindowTest, GoOpensTheTypedKey) {
     EXPECT_EQ(std::wstring(first), keys.Path());
 
     HWND list = frame->Right().List();
-    EXPECT_EQ(ListText(list, 0, 0), L"../");
+    EXPECT_EQ(test::ListText(list, 0, 0), L"../");
     EXPECT_GE(FindRow(list, L"child key"), 0);
     int row = FindRow(list, L"number");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(ListText(list, row, 1), L"REG_DWORD");
-    EXPECT_EQ(ListText(list, row, 5), L"0x0000000a (10)");
+    EXPECT_EQ(test::ListText(list, row, 1), L"REG_DWORD");
+    EXPECT_EQ(test::ListText(list, row, 5), L"0x0000000a (10)");
     EXPECT_GE(FindRow(list, fw::LoadText(IDS_DEFAULT_VALUE_NAME)), 0);  // the unset default value
 
     // Ctrl+N shows the current address again; nothing is read or added twice.
-    DWORD m = 11;
-    ::RegSetValueExW(keys.Handle(), L"added", 0, REG_DWORD, reinterpret_cast<BYTE*>(&m), 4);
+    ASSERT_TRUE(test::SetDword(keys.Handle(), L"", L"added", 11));
     Command(ID_FILE_NEW);
     EXPECT_GE(FindRow(list, L"added"), 0);
     EXPECT_EQ(doc->CurrentAddress(), keys.Path());
@@ -339,23 +326,9 @@ TEST_F(MainWindowTest, ConnectingShowsTheComputersRoots) {
 
 }  // namespace
 
-namespace {
-
-std::vector<std::wstring> TreeChildren(panes::CRegTree& tree, HTREEITEM item) {
-    std::vector<std::wstring> names;
-    for (auto c = reinterpret_cast<HTREEITEM>(::SendMessageW(tree.Hwnd(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-         c; c = reinterpret_cast<HTREEITEM>(::SendMessageW(tree.Hwnd(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
-        names.push_back(tree.ItemText(c));
-    return names;
-}
-
-}  // namespace
-
 TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
     test::ScratchKey keys{L"imported"};
-    HKEY sub = nullptr;
-    ::RegCreateKeyExW(keys.Handle(), L"old", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr);
-    ::RegCloseKey(sub);
+    ASSERT_TRUE(test::CreateKey(keys.Handle(), L"old"));
     Open();
     doc->OpenAddress(keys.Path());
     doc->UpdateAllViews(nullptr, document::kHintAddress);
@@ -363,7 +336,7 @@ TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
     HTREEITEM item = tree.FindItemByPath(keys.Path(), true);
     ASSERT_NE(item, nullptr);
     ::SendMessageW(tree.Hwnd(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-    ASSERT_EQ(TreeChildren(tree, item), std::vector<std::wstring>{L"old"});
+    ASSERT_EQ(test::TreeChildren(tree, item), std::vector<std::wstring>{L"old"});
 
     std::wstring file = folder.Path() + L"\\new.reg";
     const std::wstring path = keys.Path();  // plain ASCII
@@ -379,7 +352,7 @@ TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
     Command(ID_VIEW_REFRESH);  // what the import command sends when it is done
     item = tree.FindItemByPath(keys.Path(), false);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(TreeChildren(tree, item), (std::vector<std::wstring>{L"new", L"old"}));
+    EXPECT_EQ(test::TreeChildren(tree, item), (std::vector<std::wstring>{L"new", L"old"}));
 
     // A file path typed into the address box is imported too, and the tree follows.
     std::wstring typed = folder.Path() + L"\\more.reg";
@@ -397,13 +370,13 @@ TEST_F(MainWindowTest, AfterAnImportTheTreeReadsTheKeyAgain) {
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     item = tree.FindItemByPath(keys.Path(), false);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(TreeChildren(tree, item), (std::vector<std::wstring>{L"more", L"new", L"old"}));
+    EXPECT_EQ(test::TreeChildren(tree, item), (std::vector<std::wstring>{L"more", L"new", L"old"}));
     Close();
 }
 
 TEST_F(MainWindowTest, RenameInATextBoxLeavesTheListAlone) {
     test::ScratchKey keys{L"renamebox"};
-    ::RegSetValueExW(keys.Handle(), L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+    ASSERT_TRUE(test::SetText(keys.Handle(), L"", L"v", L"x"));
     Open();
     doc->OpenAddress(keys.Path());
     doc->UpdateAllViews(nullptr, document::kHintAddress);
@@ -469,14 +442,14 @@ TEST_F(MainWindowTest, ToolbarButtonsShowWhatTheMenusShow) {
     auto buttonEnabled = [&](UINT id) { return ::SendMessageW(bar, TB_ISBUTTONENABLED, id, 0) != 0; };
 
     compare("roots");
-    EXPECT_FALSE(buttonEnabled(32785));  // no new key among the roots
+    EXPECT_FALSE(buttonEnabled(ID_EDIT_NEW_KEY));  // no new key among the roots
     doc->OpenAddress(keys.Path());
     doc->UpdateAllViews(nullptr, document::kHintAddress);
     compare("key");
-    EXPECT_TRUE(buttonEnabled(32785));
-    Command(32775);
+    EXPECT_TRUE(buttonEnabled(ID_EDIT_NEW_KEY));
+    Command(ID_VIEW_UNDO_JOURNAL);
     compare("output tab");
-    EXPECT_NE(::SendMessageW(bar, TB_ISBUTTONCHECKED, 32775, 0), 0);
+    EXPECT_NE(::SendMessageW(bar, TB_ISBUTTONCHECKED, ID_VIEW_UNDO_JOURNAL, 0), 0);
     Close();
 }
 

@@ -3,33 +3,21 @@
 
 #include "app/main_frame.h"
 #include "journal/journal.h"
+#include "program_fixture.h"
 #include "test_support.h"
 #include "version.h"
 
 namespace {
 
-// A folder laid out as a user unzips the program.
-void Install(const test::TempFolder& folder, bool withLanguage) {
-    const std::wstring dist = test::kDistFolder;
-    ASSERT_TRUE(::CopyFileW((dist + L"\\tarvex.exe").c_str(), (folder / L"tarvex.exe").c_str(), FALSE));
-    if (withLanguage) {
-        ::CreateDirectoryW((folder / L"lang").c_str(), nullptr);
-        ASSERT_TRUE(::CopyFileW((dist + L"\\lang\\rcenu.dll").c_str(),
-                                (folder / L"lang\\rcenu.dll").c_str(), FALSE));
-    }
-}
+using TarvexProgram = test::ProgramFixture;
 
-TEST(TarvexProgram, StartsPreparesTheInstallationAndExits) {
-    test::ProgramKeys keys;
-    test::TempFolder folder;
-    Install(folder, true);
+TEST_F(TarvexProgram, StartsPreparesTheInstallationAndExits) {
+    Install();
     test::WriteTextFile(folder / L"update.exe", "old update program");
     test::WriteTextFile(folder / L"update.dll", "new update program");
     ::RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"Version ML");
 
-    test::ChildProcess tarvex;
-    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L""));
-    HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+    HWND frame = Start(L"");
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(test::WindowText(frame), L"UVTarvex");
 
@@ -48,69 +36,53 @@ TEST(TarvexProgram, StartsPreparesTheInstallationAndExits) {
     // Wine runs the program as an administrator, so the machine copy is written too.
     EXPECT_TRUE(test::ReadDword(HKEY_LOCAL_MACHINE, L"Software\\Ulvar\\UVTarvex", L"Version MS", ms));
 
-    ::PostMessageW(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(tarvex.WaitForExit(20000), 0u);
+    EXPECT_EQ(Close(frame), 0u);
 }
 
-TEST(TarvexProgram, OpensTheAddressOfItsCommandLine) {
-    test::ProgramKeys keys;
-    test::TempFolder folder;
-    Install(folder, true);
-    test::ChildProcess tarvex;
-    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L"HKEY_CURRENT_USER\\Software"));
-    HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+TEST_F(TarvexProgram, OpensTheAddressOfItsCommandLine) {
+    Install();
+    HWND frame = Start(L"HKEY_CURRENT_USER\\Software");
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(test::WindowText(frame), L"Software - UVTarvex");
     ::PostMessageW(frame, WM_COMMAND, ID_APP_EXIT, 0);
-    EXPECT_EQ(tarvex.WaitForExit(20000), 0u);
+    EXPECT_EQ(WaitForExit(), 0u);
 }
 
-TEST(TarvexProgram, WithoutLanguageLibraryShowsTheFixedTextAndExits) {
-    test::ProgramKeys keys;
-    test::TempFolder folder;
-    Install(folder, false);
-    test::ChildProcess tarvex;
-    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L""));
-    HWND box = tarvex.WaitForWindow(L"#32770", 20000);
+TEST_F(TarvexProgram, WithoutLanguageLibraryShowsTheFixedTextAndExits) {
+    Install(false);
+    HWND box = Start(L"", L"#32770");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(test::WindowText(::GetDlgItem(box, 0xFFFF)),
               L"Can not load resource file. Reinstalling application can fix the problem.");
     EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(tarvex.WaitForExit(20000), 1u);
+    EXPECT_EQ(WaitForExit(), 1u);
     // It ended before the document: no folder was prepared.
     EXPECT_FALSE(test::FolderExists(folder / L"backups"));
 }
 
-TEST(TarvexProgram, ScriptFileArgumentAsksAndLeavesTheWindowSettings) {
-    test::ProgramKeys keys;
-    test::TempFolder folder;
-    Install(folder, true);
+TEST_F(TarvexProgram, ScriptFileArgumentAsksAndLeavesTheWindowSettings) {
+    Install();
     const wchar_t* section = L"Software\\Ulvar\\UVTarvex\\settings";
-    DWORD x = 123;
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, section, L"x", REG_DWORD, &x, 4);
+    ASSERT_TRUE(test::SetDword(HKEY_CURRENT_USER, section, L"x", 123));
     ::RegDeleteKeyValueW(HKEY_CURRENT_USER, section, L"view output");
     test::WriteTextFile(folder / L"keys.rxp", "");
-    test::ChildProcess tarvex;
-    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L"\"" + (folder / L"keys.rxp") + L"\""));
-    HWND box = tarvex.WaitForWindow(L"#32770", 20000);
+    HWND box = Start(L"\"" + (folder / L"keys.rxp") + L"\"", L"#32770");
     ASSERT_NE(box, nullptr);
     std::wstring question = test::WindowText(::GetDlgItem(box, 0xFFFF));
     EXPECT_EQ(question.rfind(L"You are going to execute the following registry script file:\n" +
                                  (folder / L"keys.rxp"), 0), 0u);
     ::PostMessageW(box, WM_COMMAND, IDNO, 0);
-    EXPECT_EQ(tarvex.WaitForExit(20000), 1u);  // the start ends after the question
+    EXPECT_EQ(WaitForExit(), 1u);  // the start ends after the question
     DWORD after = 0;
     ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, section, L"x", after));
     EXPECT_EQ(after, 123u);
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, section, L"view output"));
 }
 
-TEST(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
-    test::ProgramKeys keys;
+TEST_F(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
     test::ScratchKey target(L"cmdline");
-    test::TempFolder folder;
-    Install(folder, true);
+    Install();
     std::wstring script = L"[" + target.Path() + L"\\from script]\r\nanswer=4:2a000000\r\n";
     std::string bytes(script.size() * 2, '\0');
     for (size_t i = 0; i < script.size(); ++i) {
@@ -118,21 +90,19 @@ TEST(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
         bytes[2 * i + 1] = static_cast<char>(script[i] >> 8);
     }
     test::WriteTextFile(folder / L"keys.rxp", bytes);
-    test::ChildProcess tarvex;
-    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L"\"" + (folder / L"keys.rxp") + L"\""));
-    HWND question = tarvex.WaitForWindow(L"#32770", 20000);
+    HWND question = Start(L"\"" + (folder / L"keys.rxp") + L"\"", L"#32770");
     ASSERT_NE(question, nullptr);
     ::PostMessageW(question, WM_COMMAND, IDYES, 0);
     // Then the result, in its own message box.
     HWND result = nullptr;
     for (int i = 0; i < 200 && !result; ++i) {
         ::Sleep(50);
-        HWND box = tarvex.WaitForWindow(L"#32770", 100);
+        HWND box = WaitForWindow(L"#32770", 100);
         if (box && box != question) result = box;
     }
     ASSERT_NE(result, nullptr);
     ::PostMessageW(result, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(tarvex.WaitForExit(20000), 1u);
+    EXPECT_EQ(WaitForExit(), 1u);
     DWORD answer = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, target.Subkey() + L"\\from script", L"answer", answer));
     EXPECT_EQ(answer, 42u);
@@ -143,18 +113,14 @@ TEST(TarvexProgram, ScriptFileArgumentImportsAfterYes) {
     EXPECT_EQ(stored.actions[0].kind, 255u);
 }
 
-TEST(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
-    test::ProgramKeys keys;
+TEST_F(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
     test::ScratchKey data(L"cli");
-    DWORD n = 7;
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, (data.Subkey() + L"\\k").c_str(), L"seven", REG_DWORD, &n, 4);
-    test::TempFolder folder;
-    Install(folder, true);
+    ASSERT_TRUE(test::SetDword(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"seven", 7));
+    Install();
     auto run = [&](const std::wstring& args) {
-        test::ChildProcess tarvex;
-        EXPECT_TRUE(tarvex.Start(folder / L"tarvex.exe", args));
-        DWORD code = tarvex.WaitForExit(20000);
-        EXPECT_EQ(tarvex.WaitForWindow(app::kMainFrameClass, 0), nullptr);
+        EXPECT_TRUE(Launch(args));
+        DWORD code = WaitForExit();
+        EXPECT_EQ(WaitForWindow(app::kMainFrameClass, 0), nullptr);
         return code;
     };
     const std::wstring key = L"\"" + data.Path() + L"\\k\"";
@@ -198,22 +164,13 @@ TEST(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"seven"));
 }
 
-TEST(TarvexProgram, PlacementSurvivesARestart) {
-    test::ProgramKeys keys;
-    test::TempFolder folder;
-    Install(folder, true);
-    {
-        test::ChildProcess tarvex;
-        ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L""));
-        HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
-        ASSERT_NE(frame, nullptr);
-        ::SetWindowPos(frame, nullptr, 60, 40, 800, 600, SWP_NOZORDER);
-        ::PostMessageW(frame, WM_CLOSE, 0, 0);
-        ASSERT_EQ(tarvex.WaitForExit(20000), 0u);
-    }
-    test::ChildProcess tarvex;
-    ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", L""));
-    HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+TEST_F(TarvexProgram, PlacementSurvivesARestart) {
+    Install();
+    HWND frame = Start(L"");
+    ASSERT_NE(frame, nullptr);
+    ::SetWindowPos(frame, nullptr, 60, 40, 800, 600, SWP_NOZORDER);
+    ASSERT_EQ(Close(frame), 0u);
+    frame = Start(L"");
     ASSERT_NE(frame, nullptr);
     RECT r{};
     ::GetWindowRect(frame, &r);
@@ -221,30 +178,19 @@ TEST(TarvexProgram, PlacementSurvivesARestart) {
     EXPECT_EQ(r.top, 40);
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 600);
-    ::PostMessageW(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(tarvex.WaitForExit(20000), 0u);
+    EXPECT_EQ(Close(frame), 0u);
 }
 
-TEST(TarvexProgram, SettingsSurviveARestart) {
-    test::ProgramKeys keys;
-    test::TempFolder folder;
-    Install(folder, true);
+TEST_F(TarvexProgram, SettingsSurviveARestart) {
+    Install();
     const wchar_t* section = L"Software\\Ulvar\\UVTarvex\\settings";
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, section, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                &key, nullptr), ERROR_SUCCESS);
-    DWORD zero = 0, style = 3;
-    ::RegSetValueExW(key, L"show owner", 0, REG_DWORD, reinterpret_cast<BYTE*>(&zero), 4);
-    ::RegSetValueExW(key, L"list style", 0, REG_DWORD, reinterpret_cast<BYTE*>(&style), 4);
-    ::RegCloseKey(key);
+    ASSERT_TRUE(test::SetDword(HKEY_CURRENT_USER, section, L"show owner", 0));
+    ASSERT_TRUE(test::SetDword(HKEY_CURRENT_USER, section, L"list style", 3));
 
     for (const wchar_t* address : {L"HKEY_CURRENT_USER\\Software", L""}) {
-        test::ChildProcess tarvex;
-        ASSERT_TRUE(tarvex.Start(folder / L"tarvex.exe", address));
-        HWND frame = tarvex.WaitForWindow(app::kMainFrameClass, 20000);
+        HWND frame = Start(address);
         ASSERT_NE(frame, nullptr);
-        ::PostMessageW(frame, WM_CLOSE, 0, 0);
-        ASSERT_EQ(tarvex.WaitForExit(20000), 0u);
+        ASSERT_EQ(Close(frame), 0u);
     }
     DWORD owner = 0, listStyle = 0;
     ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, section, L"show owner", owner));

@@ -235,8 +235,7 @@ TEST(DocumentJournal, JournalThatCouldNotBeReadIsNeverOverwritten) {
     EXPECT_TRUE(doc.Journal().Actions().empty());
 
     // Released now; a change is made and the document saved again and again.
-    DWORD n = 1;
-    ::RegSetValueExW(keys.Handle(), L"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    ASSERT_TRUE(test::SetDword(keys.Handle(), L"", L"v", 1));
     ASSERT_EQ(reg::DeleteValue(&doc.Journal(), keys.Path(), L"v", REG_DWORD, true), ERROR_SUCCESS);
     doc.Save();
     doc.OpenAddress(L"HKEY_CURRENT_USER");
@@ -294,8 +293,7 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     doc.NewDocumentDuties();
     HintLog log;
     doc.AddView(&log);
-    DWORD n = 5;
-    ::RegSetValueExW(keys.Handle(), L"five", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    ASSERT_TRUE(test::SetDword(keys.Handle(), L"", L"five", 5));
     ASSERT_EQ(reg::DeleteValue(&doc.Journal(), keys.Path(), L"five", REG_DWORD, true), ERROR_SUCCESS);
     std::wstring asked;
     {
@@ -447,8 +445,7 @@ TEST(DocumentJournal, ChangesUndoAcrossARestart) {
     test::ScratchKey profile(L"profile");
     test::ScratchKey keys(L"restart");
     test::TempFolder folder;
-    DWORD n = 42;
-    ::RegSetValueExW(keys.Handle(), L"answer", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+    ASSERT_TRUE(test::SetDword(keys.Handle(), L"", L"answer", 42));
     {
         document::CTarvexDoc first(fw::Profile(profile.Subkey()), folder.Path());
         test::DialogFrame firstFrame;
@@ -475,8 +472,7 @@ TEST(DocumentJournal, ChangesUndoAcrossARestart) {
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, keys.Subkey(), L"answer", back));
     EXPECT_EQ(back, 42u);
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\made", L""));
-    HKEY made = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (keys.Subkey() + L"\\made").c_str(), 0, KEY_READ, &made), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, keys.Subkey() + L"\\made"));
     second.Save();
     journal::JournalLists stored;
     journal::LoadJournal(second.JournalFile(), stored, nullptr);
@@ -485,13 +481,8 @@ TEST(DocumentJournal, ChangesUndoAcrossARestart) {
 
 TEST_F(DocumentTest, CutPasteAndDragMoveKeysWithHints) {
     test::ScratchKey keys(L"moves");
-    HKEY k = nullptr;
-    ::RegCreateKeyExW(keys.Handle(), L"a\\item", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-    DWORD n = 1;
-    ::RegSetValueExW(k, L"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
-    ::RegCloseKey(k);
-    ::RegCreateKeyExW(keys.Handle(), L"b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(test::SetDword(keys.Handle(), L"a\\item", L"v", 1));
+    ASSERT_TRUE(test::CreateKey(keys.Handle(), L"b"));
     HWND owner = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
 
     ASSERT_TRUE(doc->PutItems(owner, keys.Path() + L"\\a", {L"\\item"}, true));

@@ -324,14 +324,6 @@ protected:
         ::SendMessageW(Control(v), editors::HXM_GETDATA, 0, reinterpret_cast<LPARAM>(&d));
         return out;
     }
-    Bytes Stored(const std::wstring& name, DWORD& type) {
-        Bytes data(1024);
-        DWORD size = 1024;
-        if (::RegQueryValueExW(keys.Handle(), name.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
-            return {};
-        data.resize(size);
-        return data;
-    }
 
     test::PaneHost<panes::CRightView> ui{600, 400};
     test::ScratchKey keys{L"hexview"};
@@ -345,14 +337,11 @@ TEST_F(HexViewTest, NewExistingAndMissingDefaultValues) {
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(v->Hwnd(), IDC_VALUE_TYPE)));
     ::SetDlgItemTextW(v->Hwnd(), IDC_VALUE_NAME, L"fresh");
     v->Save();
-    DWORD type = 0;
-    EXPECT_EQ(Stored(L"fresh", type), Bytes{0});
-    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_VALUE(keys.Handle(), L"fresh", REG_BINARY, Bytes{0});
     EXPECT_EQ(ui.doc->Journal().Actions().back().kind, 4u);
 
     // An existing value of a custom type: edited and written back as that type.
-    BYTE odd[3] = {1, 2, 3};
-    ::RegSetValueExW(keys.Handle(), L"odd", 0, 0x20000, odd, 3);
+    ASSERT_TRUE(test::SetValue(keys.Handle(), L"", L"odd", 0x20000, {1, 2, 3}));
     v = Open(false, L"odd", 0xFFFF);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(Shown(v), (Bytes{1, 2, 3}));
@@ -361,8 +350,7 @@ TEST_F(HexViewTest, NewExistingAndMissingDefaultValues) {
     EXPECT_EQ(test::WindowText(::GetDlgItem(v->Hwnd(), IDC_VALUE_TYPE)), L"131072");
     ::SendMessageW(Control(v), WM_CHAR, L'f', 0);
     v->Save();
-    EXPECT_EQ(Stored(L"odd", type), (Bytes{0xf1, 2, 3}));
-    EXPECT_EQ(type, 0x20000u);
+    EXPECT_VALUE(keys.Handle(), L"odd", 0x20000, (Bytes{0xf1, 2, 3}));
     EXPECT_EQ(ui.doc->Journal().Actions().back().kind, 3u);
 
     // A key's default value that was never set: one byte 00 of type 0.
@@ -380,12 +368,11 @@ TEST_F(HexViewTest, NewExistingAndMissingDefaultValues) {
     size_t actions = ui.doc->Journal().Actions().size();
     v->Save();
     EXPECT_EQ(ui.doc->Journal().Actions().size(), actions);
-    EXPECT_TRUE(Stored(L"gone", type).empty());
+    EXPECT_FALSE(test::ValueExists(keys.Handle(), L"", L"gone"));
 }
 
 TEST_F(HexViewTest, ContextMenuFollowsTheControl) {
-    BYTE data[4] = {1, 2, 3, 4};
-    ::RegSetValueExW(keys.Handle(), L"bin", 0, REG_BINARY, data, 4);
+    ASSERT_TRUE(test::SetValue(keys.Handle(), L"", L"bin", REG_BINARY, {1, 2, 3, 4}));
     editors::CHexView* v = Open(false, L"bin", REG_BINARY);
     ASSERT_NE(v, nullptr);
     auto grey = [](HMENU m, UINT id) { return (::GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
@@ -422,29 +409,22 @@ TEST_F(HexViewTest, ContextMenuFollowsTheControl) {
 }
 
 TEST_F(HexViewTest, EmptyValuesAndRefusedWrites) {
-    auto storedSize = [&](const wchar_t* name) {
-        DWORD size = 1234;
-        LONG rc = ::RegQueryValueExW(keys.Handle(), name, nullptr, nullptr, nullptr, &size);
-        return rc == ERROR_SUCCESS ? static_cast<long>(size) : -1L;
-    };
     // Shown empty and saved empty, with no byte 00 of the editor's own; typed into, it holds
     // just what was typed.
-    ::RegSetValueExW(keys.Handle(), L"empty", 0, REG_BINARY, nullptr, 0);
+    ASSERT_TRUE(test::SetValue(keys.Handle(), L"", L"empty", REG_BINARY, {}));
     editors::CHexView* v = Open(false, L"empty", REG_BINARY);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(Shown(v).empty());
     EXPECT_TRUE(v->Save());
-    EXPECT_EQ(storedSize(L"empty"), 0);
+    EXPECT_VALUE(keys.Handle(), L"empty", REG_BINARY, Bytes{});
     v = Open(false, L"empty", REG_BINARY);
     ASSERT_NE(v, nullptr);
     ::SendMessageW(Control(v), WM_CHAR, L'5', 0);
     EXPECT_TRUE(v->Save());
-    DWORD type = 0;
-    EXPECT_EQ(Stored(L"empty", type), Bytes{0x50});
+    EXPECT_VALUE(keys.Handle(), L"empty", REG_BINARY, Bytes{0x50});
 
     // Every byte deleted: the value is written empty, not left as it was.
-    BYTE two[2] = {7, 8};
-    ::RegSetValueExW(keys.Handle(), L"two", 0, REG_BINARY, two, 2);
+    ASSERT_TRUE(test::SetValue(keys.Handle(), L"", L"two", REG_BINARY, {7, 8}));
     v = Open(false, L"two", REG_BINARY);
     ASSERT_NE(v, nullptr);
     {
@@ -457,7 +437,7 @@ TEST_F(HexViewTest, EmptyValuesAndRefusedWrites) {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     EXPECT_EQ(ui.pane->Page(), nullptr);
-    EXPECT_EQ(storedSize(L"two"), 0);
+    EXPECT_VALUE(keys.Handle(), L"two", REG_BINARY, Bytes{});
 
     // A new value under a name that exists: refused with a message, and the page stays open
     // with the bytes typed.
@@ -478,7 +458,7 @@ TEST_F(HexViewTest, EmptyValuesAndRefusedWrites) {
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(ui.pane->Page(), v);
     EXPECT_EQ(Shown(v), Bytes{0x90});
-    EXPECT_EQ(storedSize(L"two"), 0);
+    EXPECT_VALUE(keys.Handle(), L"two", REG_BINARY, Bytes{});
 }
 
 }  // namespace

@@ -93,13 +93,6 @@ protected:
         return dynamic_cast<Page*>(pane->Page());
     }
     std::wstring Data(editors::CValuePage* e) { return test::WindowText(::GetDlgItem(e->Hwnd(), IDC_VALUE_DATA)); }
-    Bytes Stored(const std::wstring& name, DWORD& type) {
-        Bytes data(1024);
-        DWORD size = 1024;
-        if (::RegQueryValueExW(keys.Handle(), name.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS) return {};
-        data.resize(size);
-        return data;
-    }
 
     test::PaneHost<panes::CRightView> ui{600, 400};
     std::unique_ptr<document::CTarvexDoc>& doc = ui.doc;
@@ -108,8 +101,7 @@ protected:
 };
 
 TEST_F(ValueEditorTest, NumberShowsSwitchesAndWritesBackTheSameBytes) {
-    DWORD all = 0xFFFFFFFF;
-    ::RegSetValueExW(keys.Handle(), L"n", 0, REG_DWORD, reinterpret_cast<BYTE*>(&all), 4);
+    ASSERT_TRUE(test::SetDword(keys.Handle(), L"", L"n", 0xFFFFFFFF));
     editors::CDwordView* e = Open<editors::CDwordView>(false, L"n", REG_DWORD);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Data(e), L"4294967295");
@@ -124,20 +116,19 @@ TEST_F(ValueEditorTest, NumberShowsSwitchesAndWritesBackTheSameBytes) {
     EXPECT_EQ(Data(e), L"FF");
     ::SetWindowTextW(data, L"FFFFFFFF");
     ASSERT_TRUE(e->Save());
-    DWORD type = 0;
-    EXPECT_EQ(Stored(L"n", type), (Bytes{0xff, 0xff, 0xff, 0xff}));
+    EXPECT_VALUE(keys.Handle(), L"n", REG_DWORD, (Bytes{0xff, 0xff, 0xff, 0xff}));
     ASSERT_EQ(doc->Journal().Actions().size(), 1u);
     EXPECT_EQ(doc->Journal().Actions()[0].kind, 3u);
 }
 
 TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
-    BYTE be[4] = {0, 0, 0, 1};
-    ::RegSetValueExW(keys.Handle(), L"be", 0, REG_DWORD_BIG_ENDIAN, be, 4);
+    const Bytes be = {0, 0, 0, 1};
+    ASSERT_TRUE(test::SetValue(keys.Handle(), L"", L"be", REG_DWORD_BIG_ENDIAN, be));
     editors::CDwordView* e = Open<editors::CDwordView>(false, L"be", REG_DWORD_BIG_ENDIAN);
     ASSERT_NE(e, nullptr);
     // Bytes 00 00 00 01 are the number 1, in the page as in the list.
     EXPECT_EQ(Data(e), L"1");
-    EXPECT_NE(reg::DataColumnText(REG_DWORD_BIG_ENDIAN, Bytes(be, be + 4)).find(L"(1)"), std::wstring::npos);
+    EXPECT_NE(reg::DataColumnText(REG_DWORD_BIG_ENDIAN, be).find(L"(1)"), std::wstring::npos);
     auto warningOf = [&](auto action) {
         std::wstring warned;
         test::ModalWatcher watcher([&](HWND dlg) {
@@ -168,8 +159,7 @@ TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
         EXPECT_EQ(warningOf([&] { saved = e->Save(); }), fw::LoadText(c.message)) << c.typed;
         EXPECT_FALSE(saved) << c.typed;  // refused; the page keeps the text
     }
-    DWORD type = 0;
-    EXPECT_EQ(Stored(L"be", type), (Bytes{0, 0, 0, 1}));
+    EXPECT_VALUE(keys.Handle(), L"be", REG_DWORD_BIG_ENDIAN, (Bytes{0, 0, 0, 1}));
 
     // A switch to hexadecimal from a decimal text that does not fit: refused, and the page stays
     // in decimal with the text as it was.
@@ -189,37 +179,28 @@ TEST_F(ValueEditorTest, BigEndianAndTooLargeNumbers) {
     ::SendMessageW(e->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_VALUE_HEX, BN_CLICKED), 0);
     EXPECT_EQ(Data(e), L"1020304");
     ASSERT_TRUE(e->Save());
-    EXPECT_EQ(Stored(L"be", type), (Bytes{1, 2, 3, 4}));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD_BIG_ENDIAN));
+    EXPECT_VALUE(keys.Handle(), L"be", REG_DWORD_BIG_ENDIAN, (Bytes{1, 2, 3, 4}));
 }
 
 TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
     const Bytes xy = Wide(std::wstring(L"x\0y\0\0", 5));
-    ::RegSetValueExW(keys.Handle(), L"multi", 0, REG_MULTI_SZ, xy.data(), static_cast<DWORD>(xy.size()));
-    ::RegSetValueExW(keys.Handle(), L"empty", 0, REG_SZ, nullptr, 0);
+    ASSERT_TRUE(test::SetValue(keys.Handle(), L"", L"multi", REG_MULTI_SZ, xy));
+    ASSERT_TRUE(test::SetValue(keys.Handle(), L"", L"empty", REG_SZ, {}));
     editors::CStringView* e = Open(false, L"multi", REG_MULTI_SZ);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Data(e), L"x\r\ny");
     ASSERT_TRUE(e->Save());
-    DWORD type = 0;
-    EXPECT_EQ(Stored(L"multi", type), xy);
-    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_VALUE(keys.Handle(), L"multi", REG_MULTI_SZ, xy);
 
     // A string longer than a rich edit box takes by default (32,767 characters) comes back whole.
     std::wstring longText;
     while (longText.size() < 34000) longText += L"some words ";
-    ::RegSetValueExW(keys.Handle(), L"long", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(longText.c_str()),
-                     static_cast<DWORD>((longText.size() + 1) * 2));
+    ASSERT_TRUE(test::SetText(keys.Handle(), L"", L"long", longText, REG_EXPAND_SZ));
     e = Open(false, L"long", REG_EXPAND_SZ);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Data(e).size(), longText.size());
     ASSERT_TRUE(e->Save());
-    Bytes stored(300000);
-    DWORD size = static_cast<DWORD>(stored.size());
-    ASSERT_EQ(::RegQueryValueExW(keys.Handle(), L"long", nullptr, &type, stored.data(), &size), ERROR_SUCCESS);
-    stored.resize(size);
-    EXPECT_EQ(stored, Wide(longText + L'\0'));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_VALUE(keys.Handle(), L"long", REG_EXPAND_SZ, Wide(longText + L'\0'));
 
     // Saved as shown, every text value keeps its exact bytes, also what the page cannot show;
     // an edited one is written as its text with an end mark.
@@ -235,22 +216,18 @@ TEST_F(ValueEditorTest, TextsRoundTripAndEmptyStaysEmpty) {
         {L"gap", REG_MULTI_SZ, Wide(std::wstring(L"a\0\0b\0\0", 6))},
     };
     for (const Case& c : cases) {
-        // A character after the data, or the registry would count a NUL there into a string.
-        Bytes buffer = c.data;
-        buffer.insert(buffer.end(), {'X', 0});
-        ::RegSetValueExW(keys.Handle(), c.name, 0, c.type, buffer.data(), static_cast<DWORD>(c.data.size()));
-        ASSERT_EQ(Stored(c.name, type), c.data) << c.name;
+        ASSERT_TRUE(test::SetValue(keys.Handle(), L"", c.name, c.type, c.data));
+        ASSERT_VALUE(keys.Handle(), c.name, c.type, c.data);
         e = Open(false, c.name, c.type);
         ASSERT_NE(e, nullptr) << c.name;
         ASSERT_TRUE(e->Save());
-        EXPECT_EQ(Stored(c.name, type), c.data) << c.name;
-        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_VALUE(keys.Handle(), c.name, c.type, c.data);
     }
     e = Open(false, L"unended", REG_SZ);
     ASSERT_NE(e, nullptr);
     ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"abcd");
     ASSERT_TRUE(e->Save());
-    EXPECT_EQ(Stored(L"unended", type), Wide(std::wstring(L"abcd\0", 5)));
+    EXPECT_VALUE(keys.Handle(), L"unended", REG_SZ, Wide(std::wstring(L"abcd\0", 5)));
 }
 
 TEST_F(ValueEditorTest, UntouchedTextWritesNothingAndEditsKeepLoneBreaks) {
@@ -264,14 +241,13 @@ TEST_F(ValueEditorTest, UntouchedTextWritesNothingAndEditsKeepLoneBreaks) {
         {L"multi", REG_MULTI_SZ, Wide(std::wstring(L"a\nb\0c\0\0", 7))},
     };
     for (const Case& c : cases) {
-        ::RegSetValueExW(keys.Handle(), c.name, 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        ASSERT_TRUE(test::SetValue(keys.Handle(), L"", c.name, c.type, c.data));
         editors::CStringView* e = Open(false, c.name, c.type);
         ASSERT_NE(e, nullptr) << c.name;
         ::SendDlgItemMessageW(e->Hwnd(), IDOK, BM_CLICK, 0, 0);
         Pump();
         EXPECT_EQ(pane->Page(), nullptr) << c.name;  // closed
-        DWORD type = 0;
-        EXPECT_EQ(Stored(c.name, type), c.data) << c.name;
+        EXPECT_VALUE(keys.Handle(), c.name, c.type, c.data);
     }
     EXPECT_TRUE(doc->Journal().Actions().empty());  // nothing was written
 
@@ -282,8 +258,7 @@ TEST_F(ValueEditorTest, UntouchedTextWritesNothingAndEditsKeepLoneBreaks) {
     ::SendMessageW(data, EM_SETSEL, -1, -1);
     ::SendMessageW(data, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"d"));
     ASSERT_TRUE(e->Save());
-    DWORD type = 0;
-    EXPECT_EQ(Stored(L"multi", type), Wide(std::wstring(L"a\nb\0cd\0\0", 8)));
+    EXPECT_VALUE(keys.Handle(), L"multi", REG_MULTI_SZ, Wide(std::wstring(L"a\nb\0cd\0\0", 8)));
     EXPECT_EQ(doc->Journal().Actions().size(), 1u);
 }
 
@@ -294,8 +269,7 @@ TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
     ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_NAME, L"fresh");
     ::SetDlgItemTextW(e->Hwnd(), IDC_VALUE_DATA, L"hello");
     ASSERT_TRUE(e->Save());
-    DWORD type = 0;
-    EXPECT_EQ(Stored(L"fresh", type), Wide(std::wstring(L"hello\0", 6)));
+    EXPECT_VALUE(keys.Handle(), L"fresh", REG_SZ, Wide(std::wstring(L"hello\0", 6)));
     EXPECT_EQ(doc->Journal().Actions().back().kind, 4u);
 
     // The same name again: refused, the page stays open with the input.
@@ -311,11 +285,10 @@ TEST_F(ValueEditorTest, NewValuesAndRefusedWrites) {
         EXPECT_FALSE(e->Save());
     }
     EXPECT_EQ(Data(e), L"other");
-    EXPECT_EQ(Stored(L"fresh", type), Wide(std::wstring(L"hello\0", 6)));
+    EXPECT_VALUE(keys.Handle(), L"fresh", REG_SZ, Wide(std::wstring(L"hello\0", 6)));
 
     // A custom type goes to the hex editor: not one of these pages.
-    BYTE b[1] = {1};
-    ::RegSetValueExW(keys.Handle(), L"odd", 0, 0x20000, b, 1);
+    ASSERT_TRUE(test::SetValue(keys.Handle(), L"", L"odd", 0x20000, {1}));
     EXPECT_EQ(Open(false, L"odd", 0xFFFF), nullptr);
     EXPECT_EQ(pane->PageKind(), document::kPageEdit);
 }
@@ -376,9 +349,7 @@ TEST_F(ValueEditorTest, TypedLinesBecomeStringsAndOkClosesThePage) {
     ::SendDlgItemMessageW(e->Hwnd(), IDOK, BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(pane->Page(), nullptr);  // written, so the value list is back
-    DWORD type = 0;
-    EXPECT_EQ(Stored(L"lines", type), Wide(std::wstring(L"one\0two\0three\0\0", 15)));
-    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_VALUE(keys.Handle(), L"lines", REG_MULTI_SZ, Wide(std::wstring(L"one\0two\0three\0\0", 15)));
     ASSERT_EQ(doc->Journal().Actions().size(), 1u);
     EXPECT_EQ(doc->Journal().Actions()[0].kind, 4u);
 
@@ -390,7 +361,7 @@ TEST_F(ValueEditorTest, TypedLinesBecomeStringsAndOkClosesThePage) {
     ::SendDlgItemMessageW(e->Hwnd(), IDCANCEL, BM_CLICK, 0, 0);
     Pump();
     EXPECT_EQ(pane->Page(), nullptr);
-    EXPECT_EQ(Stored(L"lines", type), Wide(std::wstring(L"one\0two\0three\0\0", 15)));
+    EXPECT_VALUE(keys.Handle(), L"lines", REG_MULTI_SZ, Wide(std::wstring(L"one\0two\0three\0\0", 15)));
     EXPECT_EQ(doc->Journal().Actions().size(), 1u);
 
     // The write is undoable like any other change: the new value goes again.

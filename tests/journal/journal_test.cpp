@@ -23,35 +23,6 @@ using Bytes = std::vector<BYTE>;
 
 Bytes Wide(const std::wstring& text) { return test::WideBytes(text); }
 
-bool Read(HKEY root, const std::wstring& sub, const std::wstring& name, DWORD& type, Bytes& data) {
-    // RegQueryValueExW, not RegGetValueW: the latter cannot ask for custom types.
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    DWORD size = 0;
-    LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
-    if (rc == ERROR_SUCCESS) {
-        data.resize(size);
-        rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &size);
-    }
-    ::RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
-}
-
-bool KeyExists(const std::wstring& sub) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(k);
-    return true;
-}
-
-void Set(const std::wstring& sub, const std::wstring& name, DWORD type, const Bytes& data) {
-    // A character after the data: the registry would count a NUL there into a text value.
-    Bytes buffer = data;
-    buffer.insert(buffer.end(), {'X', 0});
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), type, data.empty() ? nullptr : buffer.data(),
-                      static_cast<DWORD>(data.size()));
-}
-
 class JournalTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,11 +36,11 @@ protected:
 
 TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
     const Bytes path = Wide(std::wstring(L"%SystemRoot%\\bin;C:\\x\0", 22));
-    Set(scratch.Subkey(), L"Path", REG_EXPAND_SZ, path);
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", REG_EXPAND_SZ, path);
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"Path", REG_EXPAND_SZ, true), ERROR_SUCCESS);
     DWORD type = 0;
     Bytes data;
-    EXPECT_FALSE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
+    EXPECT_FALSE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
 
     ASSERT_EQ(journal.Actions().size(), 1u);
     const journal::CLogAction a = journal.Actions()[0];
@@ -84,7 +55,7 @@ TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
 
     const journal::UndoResult undone = journal.UndoAction(0);
     ASSERT_EQ(undone.error, 0u);
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), L"Path", type, data));
     EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
     EXPECT_EQ(data, path);
     EXPECT_FALSE(test::FileExists(a.snapshotFile));
@@ -97,31 +68,31 @@ TEST_F(JournalTest, DeletedValueComesBackByteForByte) {
 
 TEST_F(JournalTest, DeletedSubtreeComesBackWhole) {
     const std::wstring top = scratch.Subkey() + L"\\top";
-    Set(top, L"", REG_SZ, Wide(std::wstring(L"default\0", 8)));
-    Set(top + L"\\one", L"n", REG_DWORD, {1, 0, 0, 0});
-    Set(top + L"\\one\\two", L"odd=name:x", REG_BINARY, {0, 1, 2});
-    Set(top + L"\\one\\two", L"custom", 0x20000, {9});
-    Set(top + L"\\other", L"empty", REG_MULTI_SZ, {});
+    test::SetValue(HKEY_CURRENT_USER, top, L"", REG_SZ, Wide(std::wstring(L"default\0", 8)));
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\one", L"n", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"odd=name:x", REG_BINARY, {0, 1, 2});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", 0x20000, {9});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\other", L"empty", REG_MULTI_SZ, {});
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\top", true), ERROR_SUCCESS);
-    EXPECT_FALSE(KeyExists(top));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, top));
     // Something else deletes a key of the subtree in between: the undo makes it again.
     ASSERT_EQ(journal.UndoAction(0).error, 0u);
     DWORD type = 0;
     Bytes data;
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"odd=name:x", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"odd=name:x", type, data));
     EXPECT_EQ(data, (Bytes{0, 1, 2}));
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
     EXPECT_EQ(type, 0x20000u);
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\other", L"empty", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + L"\\other", L"empty", type, data));
     EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
     EXPECT_TRUE(data.empty());
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top, L"", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top, L"", type, data));
     EXPECT_EQ(data, Wide(std::wstring(L"default\0", 8)));
 
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\top", true), ERROR_SUCCESS);
-    Set(top + L"\\one", L"n", REG_DWORD, {7, 0, 0, 0});  // someone made part of it again
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\one", L"n", REG_DWORD, {7, 0, 0, 0});  // someone made part of it again
     ASSERT_EQ(journal.UndoAction(0).error, 0u);
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + L"\\one\\two", L"custom", type, data));
 }
 
 TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
@@ -156,20 +127,20 @@ TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
         return r.error == ERROR_SUCCESS;
     };
     ASSERT_TRUE(undo(4, journal::Undone::Rename, true, made, L"", base + L"\\renamed"));
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\made"));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\renamed"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\renamed"));
     ASSERT_TRUE(undo(3, journal::Undone::Rename, false, made, L"v", L"w"));
     DWORD type = 0;
     Bytes data;
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
     EXPECT_EQ(data, Wide(std::wstring(L"2\0", 2)));
     ASSERT_TRUE(undo(2, journal::Undone::Change, false, made, L"v", L""));
-    ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
     EXPECT_EQ(data, Wide(std::wstring(L"1\0", 2)));
     ASSERT_TRUE(undo(1, journal::Undone::Create, false, made, L"v", L""));
-    EXPECT_FALSE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
+    EXPECT_FALSE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made", L"v", type, data));
     ASSERT_TRUE(undo(0, journal::Undone::Create, true, made, L"", L""));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\made"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made"));
     EXPECT_TRUE(journal.Actions().empty());
     EXPECT_EQ(journal.UndoAction(0).error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
@@ -177,13 +148,13 @@ TEST_F(JournalTest, EveryOperationIsRecordedAndUndone) {
 TEST_F(JournalTest, EmptyKeyDeletedAndUndone) {
     ASSERT_EQ(reg::CreateKey(&journal, scratch.Path() + L"\\empty"), ERROR_SUCCESS);
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\empty", true), ERROR_SUCCESS);
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\empty"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\empty"));
     ASSERT_EQ(journal.UndoAction(1).error, 0u);
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\empty"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\empty"));
 }
 
 TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
-    Set(scratch.Subkey(), L"a", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"a", REG_DWORD, {1, 0, 0, 0});
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"a", REG_DWORD, true), ERROR_SUCCESS);
     const std::wstring snapshot = journal.Actions()[0].snapshotFile;
     // A damaged line before a good one: the good one is still restored, the failure reported.
@@ -196,7 +167,7 @@ TEST_F(JournalTest, FailedRestoreKeepsTheRecordAndItsSnapshot) {
     EXPECT_TRUE(test::FileExists(snapshot));
     DWORD type = 0;
     Bytes data;
-    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), L"a", type, data));
+    EXPECT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), L"a", type, data));
 
     reg::Key key;
     reg::OpenKeyByPath(scratch.Path(), KEY_ALL_ACCESS, key);
@@ -221,11 +192,11 @@ TEST_F(JournalTest, FailedUndoGivesTheRegistryCodeAndKeepsTheRecord) {
         EXPECT_EQ(failed.error, static_cast<DWORD>(ERROR_KEY_DELETED));
         EXPECT_EQ(failed.kind, journal::Undone::Nothing);
     }
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\made"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made"));
     ASSERT_EQ(journal.Actions().size(), 1u);
     // The fault gone, the same record is undone.
     ASSERT_EQ(journal.UndoAction(0).error, 0u);
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\made"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\made"));
 }
 
 TEST_F(JournalTest, SnapshotNamesAreNeverReused) {
@@ -295,15 +266,15 @@ TEST_F(JournalTest, JournalFileIsReplacedWholeAndDamageIsKept) {
 TEST_F(JournalTest, RenamesAndTheirLimits) {
     const std::wstring base = scratch.Path();
     ASSERT_EQ(reg::CreateKey(&journal, base + L"\\abc"), ERROR_SUCCESS);
-    Set(scratch.Subkey() + L"\\abc\\kid", L"k", REG_SZ, Wide(std::wstring(L"kept\0", 5)));
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\abc\\kid", L"k", REG_SZ, Wide(std::wstring(L"kept\0", 5)));
     ASSERT_EQ(reg::CreateKey(&journal, base + L"\\sibling"), ERROR_SUCCESS);
     // Onto an existing sibling: refused, nothing changes.
     EXPECT_EQ(reg::RenameKey(&journal, base + L"\\sibling", base + L"\\abc", true), ERROR_ALREADY_EXISTS);
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\abc\\kid"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\abc\\kid"));
     // Into its own subtree: refused.
     EXPECT_EQ(reg::RenameKey(&journal, base + L"\\abc\\kid\\abc", base + L"\\abc", true), ERROR_INVALID_PARAMETER);
     // Only the case changes: through a temporary key, ending spelled ABC, with the subtree.
-    Set(scratch.Subkey(), L"unrelated", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"unrelated", REG_DWORD, {1, 0, 0, 0});
     ASSERT_EQ(reg::CreateKey(&journal, base + L"\\tempkey"), ERROR_SUCCESS);  // the name is taken
     ASSERT_EQ(reg::RenameKey(&journal, base + L"\\ABC", base + L"\\abc", true), ERROR_SUCCESS);
     reg::Key key;
@@ -321,13 +292,13 @@ TEST_F(JournalTest, RenamesAndTheirLimits) {
     EXPECT_EQ(names.size(), 3u);
     DWORD type = 0;
     Bytes data;
-    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\ABC\\kid", L"k", type, data));
+    EXPECT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\ABC\\kid", L"k", type, data));
     // A move to another parent.
     ASSERT_EQ(reg::RenameKey(&journal, base + L"\\sibling\\moved", base + L"\\ABC", true), ERROR_SUCCESS);
-    EXPECT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey() + L"\\sibling\\moved\\kid", L"k", type, data));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\ABC"));
+    EXPECT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\sibling\\moved\\kid", L"k", type, data));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\ABC"));
     // A value rename onto another value is refused rather than losing it.
-    Set(scratch.Subkey(), L"two", REG_DWORD, {2, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"two", REG_DWORD, {2, 0, 0, 0});
     EXPECT_EQ(reg::RenameValue(&journal, base, L"unrelated", L"two", true), ERROR_ALREADY_EXISTS);
     // Roots are never deleted.
     EXPECT_EQ(reg::DeleteKey(&journal, L"HKEY_CURRENT_USER", true), ERROR_INVALID_PARAMETER);
@@ -365,14 +336,14 @@ TEST_F(JournalTest, EveryTypeDeletedAndUndoneByteForByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const std::wstring name = L"value " + std::to_wstring(c.type) + L" " + std::to_wstring(c.data.size());
-        Set(scratch.Subkey(), name, c.type, c.data);
+        test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), name, c.type, c.data);
         DWORD type = 0;
         Bytes data;
-        ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
+        ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
         ASSERT_EQ(data, c.data);
         ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), name, c.type, true), ERROR_SUCCESS);
         ASSERT_EQ(journal.UndoAction(journal.Actions().size() - 1).error, 0u);
-        ASSERT_TRUE(Read(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
+        ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), name, type, data));
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(data, c.data);
     }
@@ -380,7 +351,7 @@ TEST_F(JournalTest, EveryTypeDeletedAndUndoneByteForByte) {
 }
 
 TEST_F(JournalTest, AccessDeniedBelowAKeyChangesNothing) {
-    Set(scratch.Subkey() + L"\\guarded\\locked", L"v", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\guarded\\locked", L"v", REG_DWORD, {1, 0, 0, 0});
     struct Denied {
         static LONG WINAPI Open(HKEY parent, LPCWSTR sub, DWORD options, REGSAM access, PHKEY out) {
             if (sub && std::wstring(sub) == L"locked" && (access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
@@ -393,8 +364,8 @@ TEST_F(JournalTest, AccessDeniedBelowAKeyChangesNothing) {
     EXPECT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\guarded", true), ERROR_ACCESS_DENIED);
     EXPECT_EQ(reg::RenameKey(&journal, scratch.Path() + L"\\moved", scratch.Path() + L"\\guarded", true),
               ERROR_ACCESS_DENIED);
-    EXPECT_TRUE(KeyExists(scratch.Subkey() + L"\\guarded\\locked"));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\moved"));
+    EXPECT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\guarded\\locked"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\moved"));
     EXPECT_TRUE(journal.Actions().empty());
     // No snapshot was left behind either.
     WIN32_FIND_DATAW fd;
@@ -436,8 +407,8 @@ TEST_F(JournalTest, GroupRecordsUndoTheirMembers) {
     ASSERT_EQ(undone.error, 0u);
     EXPECT_EQ(undone.kind, journal::Undone::Group);
     EXPECT_EQ(undone.description, L"2 changes");
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\g1"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\g2"));
     EXPECT_FALSE(test::FileExists(groupFile));
 }
 
@@ -535,7 +506,7 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     ASSERT_EQ(journal.Actions().size(), 1u);
     EXPECT_EQ(journal.Actions()[0].kind, journal::kKindCreate);
     ASSERT_EQ(journal.UndoAction(0).error, 0u);
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\imported"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\imported"));
 
     // The same for a registry script.
     const std::wstring rxp = folder / L"in.rxp";
@@ -547,13 +518,13 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     EXPECT_EQ(result.values, 1u);
     ASSERT_EQ(journal.Actions().size(), 1u);  // the key made: its undo takes the value with it
     ASSERT_EQ(journal.UndoAction(0).error, 0u);
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\scripted"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\scripted"));
 }
 
 TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {
     const std::wstring base = scratch.Path();
-    Set(scratch.Subkey(), L"changed", REG_DWORD, {1, 0, 0, 0});
-    Set(scratch.Subkey(), L"deleted", REG_DWORD, {2, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"changed", REG_DWORD, {1, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey(), L"deleted", REG_DWORD, {2, 0, 0, 0});
     journal.BeginGroup(L"Import x.rxp");
     ASSERT_EQ(reg::CreateKey(&journal, base + L"\\g1"), ERROR_SUCCESS);
     ASSERT_EQ(reg::SetValue(&journal, base, L"changed", REG_DWORD, {9, 0, 0, 0}), ERROR_SUCCESS);
@@ -572,8 +543,8 @@ TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {
     journal::UndoResult undone = journal.UndoAction(0);
     EXPECT_EQ(undone.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));  // the snapshot's
     EXPECT_EQ(undone.kind, journal::Undone::Group);  // part of it was undone
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g1"));
-    EXPECT_FALSE(KeyExists(scratch.Subkey() + L"\\g2"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\g1"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\g2"));
     DWORD value = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey(), L"deleted", value));
     EXPECT_FALSE(test::FileExists(members[2].snapshotFile));
@@ -601,9 +572,9 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
     // A subtree deletion stopped at a key that denies writing: the snapshot holds the whole
     // subtree, the registry still the guarded key (unchanged) and its parent.
     const std::wstring top = scratch.Subkey() + L"\\top";
-    Set(top, L"own", REG_SZ, Wide(std::wstring(L"o\0", 2)));
-    Set(top + L"\\gone", L"g", REG_DWORD, {3, 0, 0, 0});
-    Set(top + L"\\guarded", L"k", REG_DWORD, {4, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, top, L"own", REG_SZ, Wide(std::wstring(L"o\0", 2)));
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\gone", L"g", REG_DWORD, {3, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\guarded", L"k", REG_DWORD, {4, 0, 0, 0});
     const std::wstring snapshot = journal::NewSnapshotName(folder.Path());
     ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
     ASSERT_EQ(::RegDeleteKeyW(HKEY_CURRENT_USER, (top + L"\\gone").c_str()), ERROR_SUCCESS);
@@ -641,7 +612,7 @@ TEST_F(JournalTest, UndoOfADeletionThatStoppedHalfWay) {
 
     // A guarded key whose value differs from the snapshot cannot be put back: that is a failure.
     ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", snapshot, nullptr, true, false), 0u);
-    Set(top + L"\\guarded", L"k", REG_DWORD, {5, 0, 0, 0});
+    test::SetValue(HKEY_CURRENT_USER, top + L"\\guarded", L"k", REG_DWORD, {5, 0, 0, 0});
     reg::Key key;
     ASSERT_EQ(reg::OpenKeyByPath(scratch.Path() + L"\\top", KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     reg::ScopedApi seam(api);

@@ -65,10 +65,7 @@ TEST_F(SnapshotMemoryTest, SubtreeLargerThanTheCapGoesThroughAndBack) {
                           L"value " + std::to_wstring(i), Pattern(size, i)});
         text += size * 4;
     }
-    for (const Value& v : values)
-        ASSERT_EQ(::RegSetKeyValueW(scratch.Handle(), v.key.c_str(), v.name.c_str(), REG_BINARY, v.data.data(),
-                                    static_cast<DWORD>(v.data.size())),
-                  ERROR_SUCCESS);
+    for (const Value& v : values) ASSERT_TRUE(test::SetValue(scratch.Handle(), v.key, v.name, REG_BINARY, v.data));
     const std::wstring file = folder / L"snapshot";
     {
         AllocationCap cap(kCap);
@@ -80,22 +77,13 @@ TEST_F(SnapshotMemoryTest, SubtreeLargerThanTheCapGoesThroughAndBack) {
         AllocationCap cap(kCap);
         ASSERT_EQ(journal::RestoreSnapshot(scratch.Handle(), file), 0u);
     }
-    for (const Value& v : values) {
-        std::vector<BYTE> back(v.data.size() + 1);
-        DWORD size = static_cast<DWORD>(back.size()), type = 0;
-        ASSERT_EQ(::RegGetValueW(scratch.Handle(), v.key.c_str(), v.name.c_str(), RRF_RT_ANY, &type, back.data(), &size),
-                  ERROR_SUCCESS)
-            << v.name;
-        back.resize(size);
-        ASSERT_EQ(back, v.data) << v.name;
-    }
+    for (const Value& v : values) ASSERT_VALUE(scratch.Path() + L"\\" + v.key, v.name, REG_BINARY, v.data);
 }
 
 TEST_F(SnapshotMemoryTest, AllocationFailureIsAnErrorCode) {
     // One value larger than the cap: its line cannot be made.
     std::vector<BYTE> big = Pattern(kCap, 1);
-    ASSERT_EQ(::RegSetKeyValueW(scratch.Handle(), L"k", L"big", REG_BINARY, big.data(), static_cast<DWORD>(big.size())),
-              ERROR_SUCCESS);
+    ASSERT_TRUE(test::SetValue(scratch.Handle(), L"k", L"big", REG_BINARY, big));
     // An earlier export in the way stays as it was.
     const std::wstring file = folder / L"export.rxp";
     test::WriteTextFile(file, "earlier");

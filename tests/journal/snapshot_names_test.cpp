@@ -15,10 +15,9 @@ TEST(SnapshotNames, UndoOfNamesWithLineFeeds) {
     test::TempFolder folder;
     journal::Journal journal;
     journal.SetFolder(folder.Path());
-    const DWORD one = 1, two = 2;
-    ::RegSetKeyValueW(scratch.Handle(), nullptr, L"x\ny", REG_DWORD, &one, 4);
-    ::RegSetKeyValueW(scratch.Handle(), nullptr, L"y", REG_DWORD, &two, 4);
-    ::RegSetKeyValueW(scratch.Handle(), L"k\nl", L"v\nw", REG_DWORD, &one, 4);
+    test::SetDword(scratch.Handle(), L"", L"x\ny", 1);
+    test::SetDword(scratch.Handle(), L"", L"y", 2);
+    test::SetDword(scratch.Handle(), L"k\nl", L"v\nw", 1);
 
     ASSERT_EQ(reg::DeleteValue(&journal, scratch.Path(), L"x\ny", REG_DWORD, true), ERROR_SUCCESS);
     ASSERT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\k\nl", true), ERROR_SUCCESS);

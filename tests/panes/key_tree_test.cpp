@@ -24,28 +24,11 @@ protected:
     HTREEITEM Selected() {
         return reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_CARET, 0));
     }
-    std::vector<std::wstring> Children(HTREEITEM item) {
-        std::vector<std::wstring> names;
-        for (auto c = reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-             c; c = reinterpret_cast<HTREEITEM>(::SendMessageW(Tree().Hwnd(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
-            names.push_back(Tree().ItemText(c));
-        return names;
-    }
-    void Key(const std::wstring& sub) {
-        HKEY k = nullptr;
-        ::RegCreateKeyExW(keys.Handle(), sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-        ::RegCloseKey(k);
-    }
+    std::vector<std::wstring> Children(HTREEITEM item) { return test::TreeChildren(Tree(), item); }
+    void Key(const std::wstring& sub) { ASSERT_TRUE(test::CreateKey(keys.Handle(), sub)); }
     void Go(const std::wstring& path) {
         doc->OpenAddress(path);
         doc->UpdateAllViews(nullptr, document::kHintAddress);
-    }
-    // Ends the label editor as a person would: a text and Enter, or Escape.
-    void Type(const wchar_t* text) {
-        HWND edit = reinterpret_cast<HWND>(::SendMessageW(Tree().Hwnd(), TVM_GETEDITCONTROL, 0, 0));
-        ASSERT_NE(edit, nullptr);
-        if (text) ::SetWindowTextW(edit, text);
-        ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
     }
 
     test::PaneHost<panes::CLeftView> ui{400, 600};
@@ -103,14 +86,12 @@ TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
     ASSERT_NE(top, nullptr);
     Tree().SetCommandItem(top);
     Tree().OnCommand(ID_EDIT_NEW_KEY);
-    Type(nullptr);  // cancelled: the proposed name is kept
+    ASSERT_TRUE(test::EndLabelEdit(Tree().Hwnd(), nullptr));  // cancelled: the proposed name is kept
     Tree().SetCommandItem(top);
     Tree().OnCommand(ID_EDIT_NEW_KEY);
-    Type(nullptr);
-    HKEY k = nullptr;
+    ASSERT_TRUE(test::EndLabelEdit(Tree().Hwnd(), nullptr));
     for (const wchar_t* name : {L"New Key N#1", L"New Key N#2"}) {
-        ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), name, 0, KEY_READ, &k), ERROR_SUCCESS) << name;
-        ::RegCloseKey(k);
+        ASSERT_TRUE(test::KeyExists(keys.Handle(), name)) << name;
     }
     // A sibling's name in other letters: refused with the warning; the item keeps its name.
     HTREEITEM alpha = Tree().FindItemByPath(keys.Path() + L"\\Alpha", true);
@@ -124,19 +105,18 @@ TEST_F(KeyTreeTest, NewKeysRenameAndDelete) {
         });
         ::SetFocus(Tree().Hwnd());
         ::SendMessageW(Tree().Hwnd(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(alpha));
-        Type(L"BETA");
+        ASSERT_TRUE(test::EndLabelEdit(Tree().Hwnd(), L"BETA"));
     }
     EXPECT_EQ(warned, fw::LoadText(IDS_NAME_TAKEN));
     EXPECT_EQ(Tree().ItemText(alpha), L"Alpha");
     ::SendMessageW(Tree().Hwnd(), TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(alpha));
-    Type(L"Gamma");
+    ASSERT_TRUE(test::EndLabelEdit(Tree().Hwnd(), L"Gamma"));
     EXPECT_EQ(Tree().ItemText(alpha), L"Gamma");
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"Gamma", 0, KEY_READ, &k), ERROR_SUCCESS);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"Gamma"));
 
     Tree().SetCommandItem(alpha);
     Tree().OnCommand(ID_EDIT_DELETE);
-    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"Gamma", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(keys.Handle(), L"Gamma"));
     EXPECT_EQ(Tree().FindItemByPath(keys.Path() + L"\\Gamma", false), nullptr);
     // create, create, rename, delete
     ASSERT_EQ(doc->Journal().Actions().size(), 4u);
@@ -150,7 +130,7 @@ TEST_F(KeyTreeTest, ANewKeyBecomesTheCurrentKey) {
     Go(keys.Path());
     Tree().SetCommandItem(top);
     Tree().OnCommand(ID_EDIT_NEW_KEY);
-    Type(L"Fresh");
+    ASSERT_TRUE(test::EndLabelEdit(Tree().Hwnd(), L"Fresh"));
     EXPECT_EQ(doc->CurrentAddress(), keys.Path() + L"\\Fresh");
     // A new value from the tree is meant for the new key.
     Tree().SetCommandItem(Selected());
@@ -185,11 +165,10 @@ TEST_F(KeyTreeTest, ANameWithABackslashMakesNoKeys) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
-        Type(L"a\\b");
+        ASSERT_TRUE(test::EndLabelEdit(Tree().Hwnd(), L"a\\b"));
         EXPECT_TRUE(watcher.Done());  // the refusal was shown
     }
-    HKEY k = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"a", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(keys.Handle(), L"a"));
     EXPECT_TRUE(Children(top).empty());
     EXPECT_TRUE(doc->Journal().Actions().empty());
 }
@@ -212,9 +191,7 @@ TEST_F(KeyTreeTest, ADeclinedCutPasteLeavesTheSourceInTheTree) {
         EXPECT_TRUE(no.Done());  // the replace question was asked
     }
     EXPECT_NE(Tree().FindItemByPath(keys.Path() + L"\\src\\k", false), nullptr);
-    HKEY h = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\k", 0, KEY_READ, &h), ERROR_SUCCESS);
-    ::RegCloseKey(h);
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"src\\k"));
     EXPECT_TRUE(doc->Journal().Actions().empty());
 }
 
@@ -264,15 +241,12 @@ TEST_F(KeyTreeTest, DraggingKeysOntoOtherKeys) {
     };
     // Into its own subtree: refused, nothing moves.
     drag(moving, inner);
-    HKEY k = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\moving\\inner", 0, KEY_READ, &k), ERROR_SUCCESS);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"src\\moving\\inner"));
     EXPECT_TRUE(doc->Journal().Actions().empty());
     // Onto another key: moved, journaled, the tree follows.
     drag(moving, dst);
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"dst\\moving\\inner", 0, KEY_READ, &k), ERROR_SUCCESS);
-    ::RegCloseKey(k);
-    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"src\\moving", 0, KEY_READ, &k), ERROR_SUCCESS);
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"dst\\moving\\inner"));
+    EXPECT_FALSE(test::KeyExists(keys.Handle(), L"src\\moving"));
     EXPECT_EQ(Tree().FindItemByPath(keys.Path() + L"\\src\\moving", false), nullptr);
     EXPECT_EQ(doc->Journal().Actions().size(), 2u);
     // A key dragged from the value list lands the same way.
@@ -281,8 +255,7 @@ TEST_F(KeyTreeTest, DraggingKeysOntoOtherKeys) {
     POINT p = centre(src);
     ::ClientToScreen(Tree().Hwnd(), &p);
     Tree().DropKey(keys.Path() + L"\\other", p);
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\other", 0, KEY_READ, &k), ERROR_SUCCESS);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"src\\other"));
 }
 
 TEST_F(KeyTreeTest, ADragEndsOnEscapeOrCaptureLoss) {
@@ -316,9 +289,7 @@ TEST_F(KeyTreeTest, ADragEndsOnEscapeOrCaptureLoss) {
         POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         ::MapWindowPoints(Tree().Hwnd(), pane->Hwnd(), &p, 1);
         Tree().OnMouse(WM_LBUTTONUP, p);
-        HKEY k = nullptr;
-        ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"src\\moving", 0, KEY_READ, &k), ERROR_SUCCESS) << c.name;
-        ::RegCloseKey(k);
+        ASSERT_TRUE(test::KeyExists(keys.Handle(), L"src\\moving")) << c.name;
         EXPECT_TRUE(doc->Journal().Actions().empty()) << c.name;
     }
 }
@@ -459,8 +430,7 @@ TEST_F(KeyTreeTest, DeleteWithoutCtrlDeletesTheSelectedKey) {
     ASSERT_NE(item, nullptr);
     ::SendMessageW(Tree().Hwnd(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     ::SendMessageW(Tree().Hwnd(), WM_KEYDOWN, VK_DELETE, 0);
-    HKEY k = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"doomed", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(keys.Handle(), L"doomed"));
     EXPECT_EQ(Tree().FindItemByPath(keys.Path() + L"\\doomed", false), nullptr);
     ASSERT_EQ(doc->Journal().Actions().size(), 1u);  // recorded, as Ctrl+Delete records it
     // A root key stays.
@@ -502,12 +472,10 @@ TEST_F(KeyTreeTest, ADroppedKeyIsTakenOnlyFromThisThread) {
     ::PostMessageW(drop.pane, panes::kMessageDropKey, 0x1234, MAKELPARAM(p.x, p.y));
     MSG posted;
     while (::PeekMessageW(&posted, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&posted);
-    HKEY k = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(keys.Handle(), L"dst\\src"));
     // From this thread, as the value list sends it: moved.
     panes::SendKeyDrop(drop.pane, drop.source, p);
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"dst\\src", 0, KEY_READ, &k), ERROR_SUCCESS);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"dst\\src"));
 }
 
 struct FakeServer {

@@ -22,15 +22,7 @@ protected:
         doc->UpdateAllViews(nullptr, document::kHintAddress);
     }
     panes::CRegList& List() { return pane->Values(); }
-    std::wstring Text(int row, int column) {
-        wchar_t text[512] = {};
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = text;
-        item.cchTextMax = 512;
-        ::SendMessageW(List().Hwnd(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-        return text;
-    }
+    std::wstring Text(int row, int column) { return test::ListText(List().Hwnd(), row, column); }
     int Row(const std::wstring& name) {
         for (size_t i = 0; i < List().Rows().size(); ++i)
             if (List().Rows()[i].name == name) return static_cast<int>(i);
@@ -40,17 +32,14 @@ protected:
         ListView_SetItemState(List().Hwnd(), -1, 0, LVIS_SELECTED);
         if (row >= 0) ListView_SetItemState(List().Hwnd(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
-    // Types into the list's label editor as a person would: the text, then Enter (or Escape
-    // for no text). Starts the editor on `row` unless one is open already.
-    void EndEdit(int row, const wchar_t* text) {
-        HWND edit = reinterpret_cast<HWND>(::SendMessageW(List().Hwnd(), LVM_GETEDITCONTROL, 0, 0));
-        if (!edit) {
+    // Ends the list's label editor as a person would (see test::EndLabelEdit), starting it on
+    // `row` first unless one is open already.
+    ::testing::AssertionResult EndEdit(int row, const wchar_t* text) {
+        if (!::SendMessageW(List().Hwnd(), LVM_GETEDITCONTROL, 0, 0)) {
             ::SetFocus(List().Hwnd());
-            edit = reinterpret_cast<HWND>(::SendMessageW(List().Hwnd(), LVM_EDITLABELW, row, 0));
+            ::SendMessageW(List().Hwnd(), LVM_EDITLABELW, row, 0);
         }
-        ASSERT_NE(edit, nullptr);
-        if (text) ::SetWindowTextW(edit, text);
-        ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
+        return test::EndLabelEdit(List().Hwnd(), text);
     }
 
     test::PaneHost<panes::CRightView> ui{900, 500};
@@ -60,9 +49,7 @@ protected:
 };
 
 TEST_F(ValueListTest, RowsOfAKeyWithoutValues) {
-    HKEY k = nullptr;
-    ::RegCreateKeyExW(keys.Handle(), L"child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(test::CreateKey(keys.Handle(), L"child"));
     Open(keys.Path());
     ASSERT_EQ(::SendMessageW(List().Hwnd(), LVM_GETITEMCOUNT, 0, 0), 3);
     EXPECT_EQ(Text(0, 0), L"../");
@@ -89,9 +76,8 @@ TEST_F(ValueListTest, RowsOfAKeyWithoutValues) {
 }
 
 TEST_F(ValueListTest, CustomTypesKeepTheirTypeWhenOpened) {
-    BYTE data[2] = {1, 2};
-    ::RegSetValueExW(keys.Handle(), L"odd", 0, 0x20000, data, 2);
-    ::RegSetValueExW(keys.Handle(), L"small", 0, 0x1234, data, 2);
+    test::SetValue(keys.Handle(), L"", L"odd", 0x20000, {1, 2});
+    test::SetValue(keys.Handle(), L"", L"small", 0x1234, {1, 2});
     Open(keys.Path());
     int odd = Row(L"odd");
     ASSERT_GE(odd, 0);
@@ -133,24 +119,20 @@ TEST_F(ValueListTest, ColumnsHideAndShow) {
 }
 
 TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
-    DWORD one = 1;
-    ::RegSetValueExW(keys.Handle(), L"a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
-    ::RegSetValueExW(keys.Handle(), L"b", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+    test::SetDword(keys.Handle(), L"", L"a", 1);
+    test::SetDword(keys.Handle(), L"", L"b", 1);
     Open(keys.Path());
     Select(-1);
     List().OnCommand(ID_EDIT_NEW_KEY);
     int fresh = Row(L"New Key N#1");
     ASSERT_GE(fresh, 0);
-    EndEdit(fresh, nullptr);  // a cancelled edit keeps the default name
-    HKEY k = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"New Key N#1", 0, KEY_READ, &k), ERROR_SUCCESS);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(EndEdit(fresh, nullptr));  // a cancelled edit keeps the default name
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"New Key N#1"));
     Select(-1);
     List().OnCommand(ID_EDIT_NEW_KEY);
     EXPECT_GE(Row(L"New Key N#2"), 0);
-    EndEdit(Row(L"New Key N#2"), L"Named");
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"Named", 0, KEY_READ, &k), ERROR_SUCCESS);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(EndEdit(Row(L"New Key N#2"), L"Named"));
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"Named"));
     ASSERT_EQ(doc->Journal().Actions().size(), 2u);
 
     // Renaming onto another row's name is refused with a warning.
@@ -161,10 +143,10 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
-        EndEdit(Row(L"a"), L"B");
+        ASSERT_TRUE(EndEdit(Row(L"a"), L"B"));
     }
     EXPECT_EQ(warned, fw::LoadText(IDS_NAME_TAKEN));
-    EndEdit(Row(L"a"), L"c");
+    ASSERT_TRUE(EndEdit(Row(L"a"), L"c"));
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"c"));
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, keys.Subkey(), L"a"));
 
@@ -174,7 +156,7 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
     EXPECT_LT(Row(L"c"), 0);
     Select(Row(L"Named"));
     List().OnCommand(ID_EDIT_DELETE);
-    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"Named", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(keys.Handle(), L"Named"));
     EXPECT_LT(Row(L"Named"), 0);
     EXPECT_EQ(doc->Journal().Actions().size(), 5u);  // 2 creates, rename, 2 deletes
     // Undo puts them back, and the list follows the hints.
@@ -191,13 +173,9 @@ TEST_F(ValueListTest, NewKeyRenameAndDeleteAreJournaled) {
 }
 
 TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
-    HKEY k = nullptr;
-    ::RegCreateKeyExW(keys.Handle(), L"from\\sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-    ::RegCloseKey(k);
-    ::RegCreateKeyExW(keys.Handle(), L"to", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-    ::RegCloseKey(k);
-    DWORD n = 3;
-    ::RegSetKeyValueW(keys.Handle(), L"from", L"three", REG_DWORD, &n, 4);
+    ASSERT_TRUE(test::CreateKey(keys.Handle(), L"from\\sub"));
+    ASSERT_TRUE(test::CreateKey(keys.Handle(), L"to"));
+    test::SetDword(keys.Handle(), L"from", L"three", 3);
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
     ASSERT_TRUE(List().OnCommand(ID_EDIT_COPY));
@@ -208,10 +186,8 @@ TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
     Select(-1);
     ASSERT_TRUE(List().OnCommand(ID_EDIT_PASTE));
     EXPECT_GE(Row(L"sub"), 0);  // the list follows the paste's hints
-    HKEY moved = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(keys.Handle(), L"to\\sub", 0, KEY_READ, &moved), ERROR_SUCCESS);
-    ::RegCloseKey(moved);
-    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"from\\sub", 0, KEY_READ, &moved), ERROR_SUCCESS);
+    ASSERT_TRUE(test::KeyExists(keys.Handle(), L"to\\sub"));
+    EXPECT_FALSE(test::KeyExists(keys.Handle(), L"from\\sub"));
     // The copied value went before the cut replaced the clipboard; copy it again and paste.
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
@@ -226,11 +202,8 @@ TEST_F(ValueListTest, CopyCutAndPasteThroughTheCommands) {
 
 TEST_F(ValueListTest, AFailedOrRefusedItemLeavesNoRow) {
     // A value paste whose value went missing after the copy: an error, and no blank row.
-    HKEY k = nullptr;
-    ::RegCreateKeyExW(keys.Handle(), L"to", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-    ::RegCloseKey(k);
-    DWORD n = 3;
-    ::RegSetKeyValueW(keys.Handle(), L"from", L"three", REG_DWORD, &n, 4);
+    ASSERT_TRUE(test::CreateKey(keys.Handle(), L"to"));
+    test::SetDword(keys.Handle(), L"from", L"three", 3);
     Open(keys.Path() + L"\\from");
     Select(Row(L"three"));
     ASSERT_TRUE(List().OnCommand(ID_EDIT_COPY));
@@ -256,17 +229,16 @@ TEST_F(ValueListTest, AFailedOrRefusedItemLeavesNoRow) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
             return true;
         });
-        EndEdit(Row(L"New Key N#1"), L"a\\b");
+        ASSERT_TRUE(EndEdit(Row(L"New Key N#1"), L"a\\b"));
         EXPECT_TRUE(error.Done());
     }
-    EXPECT_NE(::RegOpenKeyExW(keys.Handle(), L"to\\a", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(keys.Handle(), L"to\\a"));
     EXPECT_EQ(List().Rows().size(), rows);
     EXPECT_TRUE(doc->Journal().Actions().empty());
 }
 
 TEST_F(ValueListTest, RowColoursAlternateInReportViewOnly) {
-    DWORD one = 1;
-    ::RegSetValueExW(keys.Handle(), L"a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+    test::SetDword(keys.Handle(), L"", L"a", 1);
     doc->CurrentSettings().rowColors = 1;
     Open(keys.Path());
     auto draw = [&](DWORD stage, DWORD_PTR row, COLORREF& background) {
@@ -303,7 +275,7 @@ LONG WINAPI UnloadUnlessHeld(HKEY root, LPCWSTR name) {
 
 TEST_F(ValueListTest, UnloadingTheShownHiveClosesTheListsKey) {
     test::TempFolder files;
-    ::RegSetValueExW(keys.Handle(), L"inside", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+    test::SetText(keys.Handle(), L"", L"inside", L"x");
     ASSERT_EQ(reg::ExportHiveFile(keys.Path(), files / L"list.hiv"), 0u);
     doc->OpenAddress(L"HKEY_USERS");
     ASSERT_EQ(doc->LoadHive(files / L"list.hiv", L"TarvexListHive"), 0u);
@@ -318,9 +290,7 @@ TEST_F(ValueListTest, UnloadingTheShownHiveClosesTheListsKey) {
         EXPECT_EQ(doc->UnloadHive(), 0u);
     }
     g_holder = nullptr;
-    HKEY gone = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(HKEY_USERS, L"TarvexListHive", 0, KEY_READ, &gone), ERROR_SUCCESS);
-    if (gone) ::RegCloseKey(gone);
+    EXPECT_FALSE(test::KeyExists(HKEY_USERS, L"TarvexListHive"));
 }
 
 }  // namespace
@@ -356,9 +326,7 @@ struct DropHolder {
 }  // namespace
 
 TEST_F(ValueListTest, AKeyDragEndsOnEscapeOrCaptureLossAndDropsOnlyInThisWindow) {
-    HKEY k = nullptr;
-    ::RegCreateKeyExW(keys.Handle(), L"dragged", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-    ::RegCloseKey(k);
+    ASSERT_TRUE(test::CreateKey(keys.Handle(), L"dragged"));
     ::ShowWindow(ui.host, SW_SHOWNA);
     Open(keys.Path());
     DropHolder own(pane->Hwnd(), 300, 100);
@@ -395,11 +363,7 @@ TEST_F(ValueListTest, AKeyDragEndsOnEscapeOrCaptureLossAndDropsOnlyInThisWindow)
 }
 
 TEST_F(ValueListTest, KeyHintsTouchOnlyTheRowsOfTheKeyTheyName) {
-    HKEY k = nullptr;
-    for (const wchar_t* sub : {L"a\\x", L"b\\x"}) {
-        ::RegCreateKeyExW(keys.Handle(), sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-        ::RegCloseKey(k);
-    }
+    for (const wchar_t* sub : {L"a\\x", L"b\\x"}) ASSERT_TRUE(test::CreateKey(keys.Handle(), sub));
     const std::wstring a = keys.Path() + L"\\a", b = keys.Path() + L"\\b";
     Open(a);
     // Another key's subkey of the same name is renamed, or a subkey added to another key.
@@ -485,8 +449,7 @@ TEST_F(ValueListTest, TipTimings) {
 }
 
 TEST_F(ValueListTest, DeleteAndBackspaceKeys) {
-    DWORD one = 1;
-    ::RegSetKeyValueW(keys.Handle(), L"sub", L"v", REG_DWORD, &one, 4);
+    test::SetDword(keys.Handle(), L"sub", L"v", 1);
     const std::wstring sub = keys.Path() + L"\\sub";
     Open(sub);
     Select(Row(L"v"));

@@ -15,19 +15,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void Set(const std::wstring& sub, const std::wstring& name, const Bytes& data, DWORD type = REG_BINARY) {
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), type,
-                      data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
-}
-
-bool Has(const std::wstring& sub, const std::wstring& name = L"\x01") {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    bool ok = name == L"\x01" || ::RegQueryValueExW(k, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    ::RegCloseKey(k);
-    return ok;
-}
-
 class ClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,47 +72,47 @@ TEST_F(ClipboardTest, NamesSurviveAndCutBelongsToOurText) {
 
 TEST_F(ClipboardTest, CutKeyMovesAfterTheCopyWithBothRecords) {
     const std::wstring from = scratch.Subkey() + L"\\from", to = scratch.Subkey() + L"\\to";
-    Set(from + L"\\moved\\deep", L"d", {1, 2});
-    Set(to, L"x", {0});
+    test::SetValue(HKEY_CURRENT_USER, from + L"\\moved\\deep", L"d", REG_BINARY, {1, 2});
+    test::SetValue(HKEY_CURRENT_USER, to, L"x", REG_BINARY, {0});
     reg::Paste paste(&journal, nullptr);
     ASSERT_EQ(paste.PasteItems({scratch.Path() + L"\\from", {L"\\moved"}}, scratch.Path() + L"\\to", true),
               ERROR_SUCCESS);
-    EXPECT_TRUE(Has(to + L"\\moved\\deep", L"d"));
-    EXPECT_FALSE(Has(from + L"\\moved"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, to + L"\\moved\\deep", L"d"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, from + L"\\moved"));
     EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{{4, 1}, {2, 1}}));
     // Undo both: the source comes back from its snapshot, the copy goes.
     ASSERT_EQ(journal.UndoAction(1).error, 0u);
     ASSERT_EQ(journal.UndoAction(0).error, 0u);
-    EXPECT_TRUE(Has(from + L"\\moved\\deep", L"d"));
-    EXPECT_FALSE(Has(to + L"\\moved"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, from + L"\\moved\\deep", L"d"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, to + L"\\moved"));
 }
 
 TEST_F(ClipboardTest, IntoItsOwnSubtree) {
     const std::wstring a = scratch.Subkey() + L"\\a";
-    Set(a + L"\\b", L"v", {1});
+    test::SetValue(HKEY_CURRENT_USER, a + L"\\b", L"v", REG_BINARY, {1});
     reg::Paste copy(&journal, nullptr);
     // A copy is made once, not copied into itself again and again.
     ASSERT_EQ(copy.PasteKey(scratch.Path() + L"\\a", scratch.Path() + L"\\a\\b", false, false), ERROR_SUCCESS);
-    EXPECT_TRUE(Has(a + L"\\b\\a\\b", L"v"));
-    EXPECT_FALSE(Has(a + L"\\b\\a\\b\\a"));
-    EXPECT_FALSE(Has(scratch.Subkey() + L"\\tempkey"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, a + L"\\b\\a\\b", L"v"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, a + L"\\b\\a\\b\\a"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\tempkey"));
     // A move into its own subtree is refused and changes nothing.
     reg::Paste move(&journal, nullptr);
     EXPECT_EQ(move.PasteKey(scratch.Path() + L"\\a", scratch.Path() + L"\\a\\b", false, true),
               ERROR_INVALID_PARAMETER);
-    EXPECT_TRUE(Has(a + L"\\b", L"v"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, a + L"\\b", L"v"));
     // Onto itself.
     EXPECT_EQ(move.PasteItems({scratch.Path(), {L"x"}}, scratch.Path(), false), reg::kPasteOntoItself);
 }
 
 TEST_F(ClipboardTest, ReplacingAsksAndCanBeUndone) {
     const std::wstring src = scratch.Subkey() + L"\\src", dst = scratch.Subkey() + L"\\dst";
-    Set(src, L"v", {2});
-    Set(src, L"w", {3});
-    Set(src + L"\\k", L"new", {9});
-    Set(dst, L"v", {1});
-    Set(dst, L"w", {1});
-    Set(dst + L"\\k", L"old", {8});
+    test::SetValue(HKEY_CURRENT_USER, src, L"v", REG_BINARY, {2});
+    test::SetValue(HKEY_CURRENT_USER, src, L"w", REG_BINARY, {3});
+    test::SetValue(HKEY_CURRENT_USER, src + L"\\k", L"new", REG_BINARY, {9});
+    test::SetValue(HKEY_CURRENT_USER, dst, L"v", REG_BINARY, {1});
+    test::SetValue(HKEY_CURRENT_USER, dst, L"w", REG_BINARY, {1});
+    test::SetValue(HKEY_CURRENT_USER, dst + L"\\k", L"old", REG_BINARY, {8});
     std::vector<reg::ReplaceQuestion> asked;
     reg::Paste paste(&journal, [&](const reg::ReplaceQuestion& q) {
         asked.push_back(q);
@@ -137,14 +124,14 @@ TEST_F(ClipboardTest, ReplacingAsksAndCanBeUndone) {
     EXPECT_EQ(asked[0].mode, 2);
     EXPECT_EQ(asked[0].newSize, 1u);
     EXPECT_EQ(asked[1].mode, 0);
-    EXPECT_TRUE(Has(dst + L"\\k", L"new"));
-    EXPECT_FALSE(Has(dst + L"\\k", L"old"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, dst + L"\\k", L"new"));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, dst + L"\\k", L"old"));
     // delete value (snapshot), create value, twice; delete key (snapshot), create key.
     EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{{2, 2}, {4, 2}, {2, 2}, {4, 2}, {2, 1}, {4, 1}}));
     EXPECT_FALSE(journal.Actions()[4].snapshotFile.empty());
     for (size_t i = journal.Actions().size(); i-- > 0;) ASSERT_EQ(journal.UndoAction(i).error, 0u) << i;
-    EXPECT_TRUE(Has(dst + L"\\k", L"old"));
-    EXPECT_FALSE(Has(dst + L"\\k", L"new"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, dst + L"\\k", L"old"));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, dst + L"\\k", L"new"));
 
     reg::Paste refuse(&journal, [](const reg::ReplaceQuestion&) { return reg::kAnswerNoToAll; });
     EXPECT_EQ(refuse.PasteItems({scratch.Path() + L"\\src", {L"v", L"w"}}, scratch.Path() + L"\\dst", false),
@@ -155,7 +142,7 @@ TEST_F(ClipboardTest, ReplacingAsksAndCanBeUndone) {
 TEST_F(ClipboardTest, ReplacingTheKeyThatHoldsTheSourceIsRefused) {
     // T\X\Y\X pasted into T would replace T\X, which holds it.
     const std::wstring inner = scratch.Subkey() + L"\\T\\X\\Y\\X";
-    Set(inner, L"v", {5});
+    test::SetValue(HKEY_CURRENT_USER, inner, L"v", REG_BINARY, {5});
     for (bool move : {false, true}) {
         SCOPED_TRACE(move);
         int asked = 0;
@@ -166,7 +153,7 @@ TEST_F(ClipboardTest, ReplacingTheKeyThatHoldsTheSourceIsRefused) {
         EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\T\\X\\Y", {L"\\X"}}, scratch.Path() + L"\\T", move),
                   reg::kPasteOntoItself);
         EXPECT_EQ(asked, 0);
-        EXPECT_TRUE(Has(inner, L"v"));
+        EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, inner, L"v"));
         EXPECT_TRUE(journal.Actions().empty());
     }
 }
@@ -182,9 +169,9 @@ TEST_F(ClipboardTest, MoveThatCannotDeleteItsSourceChangesNothing) {
             return ::RegOpenKeyExW(parent, sub, options, access, out);
         }
     };
-    Set(scratch.Subkey() + L"\\from\\moving\\locked", L"d", {1});
-    Set(scratch.Subkey() + L"\\vals", L"x", {2});
-    Set(scratch.Subkey() + L"\\to", L"", {});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\from\\moving\\locked", L"d", REG_BINARY, {1});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\vals", L"x", REG_BINARY, {2});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\to", L"", REG_BINARY, {});
     reg::Api api;
     api.OpenKeyEx = &Denied::Open;
     reg::ScopedApi seam(api);
@@ -194,18 +181,18 @@ TEST_F(ClipboardTest, MoveThatCannotDeleteItsSourceChangesNothing) {
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\vals", {L"x"}}, scratch.Path() + L"\\to", true),
               ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(Has(scratch.Subkey() + L"\\to\\moving"));
-    EXPECT_FALSE(Has(scratch.Subkey() + L"\\to", L"x"));
-    EXPECT_TRUE(Has(scratch.Subkey() + L"\\from\\moving\\locked", L"d"));
-    EXPECT_TRUE(Has(scratch.Subkey() + L"\\vals", L"x"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\to\\moving"));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\to", L"x"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\from\\moving\\locked", L"d"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\vals", L"x"));
     EXPECT_TRUE(journal.Actions().empty());
 }
 
 TEST_F(ClipboardTest, EachItemSaysWhatItDidAndTheFirstFailureIsTheResult) {
     const std::wstring src = scratch.Subkey() + L"\\src", dst = scratch.Subkey() + L"\\dst";
-    Set(src, L"ok", {1});
-    Set(src + L"\\sub", L"s", {2});
-    Set(dst + L"\\sub", L"kept", {3});
+    test::SetValue(HKEY_CURRENT_USER, src, L"ok", REG_BINARY, {1});
+    test::SetValue(HKEY_CURRENT_USER, src + L"\\sub", L"s", REG_BINARY, {2});
+    test::SetValue(HKEY_CURRENT_USER, dst + L"\\sub", L"kept", REG_BINARY, {3});
     reg::Paste paste(&journal, [](const reg::ReplaceQuestion&) { return reg::kAnswerNo; });
     EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\src", {L"gone", L"ok", L"\\sub"}}, scratch.Path() + L"\\dst", true),
               ERROR_FILE_NOT_FOUND);
@@ -219,21 +206,21 @@ TEST_F(ClipboardTest, EachItemSaysWhatItDidAndTheFirstFailureIsTheResult) {
     EXPECT_EQ(out[2].result, ERROR_CANCELLED);  // declined: the source stays, nothing arrived
     EXPECT_TRUE(out[2].key);
     EXPECT_FALSE(out[2].arrived || out[2].sourceRemoved || out[2].destinationRemoved);
-    EXPECT_TRUE(Has(src + L"\\sub", L"s"));
-    EXPECT_TRUE(Has(dst + L"\\sub", L"kept"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, src + L"\\sub", L"s"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, dst + L"\\sub", L"kept"));
 }
 
 TEST_F(ClipboardTest, AKeyLineWithoutAKeyNameIsRefused) {
     // "\" alone would name the source's parent and, answered yes, replace the destination.
     const std::wstring dst = scratch.Subkey() + L"\\dst";
-    Set(dst + L"\\child", L"c", {1});
-    Set(scratch.Subkey() + L"\\src\\k", L"k", {2});
+    test::SetValue(HKEY_CURRENT_USER, dst + L"\\child", L"c", REG_BINARY, {1});
+    test::SetValue(HKEY_CURRENT_USER, scratch.Subkey() + L"\\src\\k", L"k", REG_BINARY, {2});
     reg::Paste paste(&journal, [](const reg::ReplaceQuestion&) { return reg::kAnswerYesToAll; });
     EXPECT_EQ(paste.PasteItems({scratch.Path() + L"\\src", {L"\\"}}, scratch.Path() + L"\\dst", false),
               ERROR_INVALID_NAME);
     EXPECT_EQ(paste.PasteKey(scratch.Path() + L"\\src\\", scratch.Path() + L"\\dst", false, true), ERROR_INVALID_NAME);
-    EXPECT_TRUE(Has(dst + L"\\child", L"c"));
-    EXPECT_TRUE(Has(scratch.Subkey() + L"\\src\\k", L"k"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, dst + L"\\child", L"c"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\src\\k", L"k"));
     EXPECT_TRUE(journal.Actions().empty());
 }
 

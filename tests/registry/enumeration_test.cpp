@@ -35,21 +35,13 @@ struct DeletedAfterFirst {
     }
 };
 
-void SetText(HKEY key, const wchar_t* name) {
-    ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
-}
-
 TEST(Enumeration, AKeyDeletedWhileListedEndsTheList) {
     // The value list: values and subkeys.
     {
         test::PaneHost<panes::CRightView> ui(600, 400);
         test::ScratchKey keys(L"listed");
-        for (const wchar_t* n : {L"a", L"b", L"c"}) SetText(keys.Handle(), n);
-        for (const wchar_t* n : {L"k1", L"k2"}) {
-            HKEY k = nullptr;
-            ::RegCreateKeyExW(keys.Handle(), n, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-            ::RegCloseKey(k);
-        }
+        for (const wchar_t* n : {L"a", L"b", L"c"}) ASSERT_TRUE(test::SetText(keys.Handle(), L"", n, L"x"));
+        for (const wchar_t* n : {L"k1", L"k2"}) ASSERT_TRUE(test::CreateKey(keys.Handle(), n));
         DeletedAfterFirst::calls = 0;
         reg::ScopedApi seam(DeletedAfterFirst::Table());
         ui.doc->OpenAddress(keys.Path());
@@ -66,13 +58,8 @@ TEST(Enumeration, AKeyDeletedWhileListedEndsTheList) {
     // The remembered computers and a combo box history.
     {
         test::ScratchKey profile(L"profile");
-        HKEY remote = nullptr, names = nullptr;
-        ::RegCreateKeyExW(profile.Handle(), L"remote", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &remote, nullptr);
-        ::RegCreateKeyExW(profile.Handle(), L"names", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &names, nullptr);
-        for (const wchar_t* n : {L"PC1", L"PC2"}) SetText(remote, n);
-        for (const wchar_t* n : {L"row0", L"row1"}) SetText(names, n);
-        ::RegCloseKey(remote);
-        ::RegCloseKey(names);
+        for (const wchar_t* n : {L"PC1", L"PC2"}) ASSERT_TRUE(test::SetText(profile.Handle(), L"remote", n, L"x"));
+        for (const wchar_t* n : {L"row0", L"row1"}) ASSERT_TRUE(test::SetText(profile.Handle(), L"names", n, L"x"));
 
         DeletedAfterFirst::calls = 0;
         reg::ScopedApi seam(DeletedAfterFirst::Table());

@@ -69,12 +69,8 @@ protected:
             {L"\\sub\\deep", L"huge", REG_BINARY, Bytes(100000, 0xa5)},
             {L"\\sub\\deep", L"none", REG_NONE, {0}},
         };
-        for (const V& v : values)
-            ::RegSetKeyValueW(HKEY_CURRENT_USER, (top + v.key).c_str(), v.name, v.type,
-                              v.data.empty() ? nullptr : v.data.data(), static_cast<DWORD>(v.data.size()));
-        HKEY k = nullptr;
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, (top + L"\\empty key").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-        ::RegCloseKey(k);
+        for (const V& v : values) test::SetValue(HKEY_CURRENT_USER, top + v.key, v.name, v.type, v.data);
+        test::CreateKey(HKEY_CURRENT_USER, top + L"\\empty key");
         before = Snapshot(top);
         ASSERT_EQ(before.size(), 4u);
     }
@@ -212,8 +208,7 @@ TEST_F(ExportImportTest, AKeyThatCannotBeOpenedIsReportedAndTheRestImported) {
 }
 
 TEST_F(ExportImportTest, NamesAndTextsWithLineFeedsRoundTrip) {
-    const DWORD one = 1;
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, (top + L"\\k\nl").c_str(), L"v\nw", REG_DWORD, &one, 4);
+    test::SetDword(HKEY_CURRENT_USER, top + L"\\k\nl", L"v\nw", 1);
     before = Snapshot(top);
     const std::wstring script = folder / L"lf.rxp";
     ASSERT_EQ(reg::ExportScriptFile(L"HKEY_CURRENT_USER\\" + top, script), 0u);
@@ -229,8 +224,7 @@ TEST_F(ExportImportTest, AnExportThatFailsKeepsTheEarlierFile) {
     ASSERT_EQ(reg::ExportRegFile(L"HKEY_CURRENT_USER\\" + top, file), 0u);
     const std::string earlier = test::ReadTextFile(file);
     ASSERT_FALSE(earlier.empty());
-    const DWORD one = 1;
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, (top + L"\\sub\\k\nl").c_str(), L"v", REG_DWORD, &one, 4);
+    test::SetDword(HKEY_CURRENT_USER, top + L"\\sub\\k\nl", L"v", 1);
     EXPECT_EQ(reg::ExportRegFile(L"HKEY_CURRENT_USER\\" + top, file), static_cast<DWORD>(ERROR_INVALID_NAME));
     EXPECT_EQ(test::ReadTextFile(file), earlier);
     WIN32_FIND_DATAW found{};
@@ -244,8 +238,7 @@ TEST_F(ExportImportTest, AnExportThatFailsKeepsTheEarlierFile) {
 // A root exports with its own key line and imports back into the root.
 TEST_F(ExportImportTest, ARootExportsAndImportsBack) {
     const std::wstring name = L"TarvexTestRoot" + std::to_wstring(::GetCurrentProcessId());
-    const DWORD value = 42;
-    ::RegSetValueExW(HKEY_CURRENT_USER, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    test::SetDword(HKEY_CURRENT_USER, L"", name, 42);
     for (const wchar_t* ext : {L".reg", L".rxp"}) {
         const std::wstring file = folder / (std::wstring(L"root") + ext);
         ASSERT_EQ(reg::ExportFile(L"HKEY_CURRENT_USER", file), 0u) << ext;
@@ -300,8 +293,7 @@ TEST_F(ExportImportTest, SavingAHiveKeepsTheOldFileUntilTheNewOneIsComplete) {
 // What a real restore does: the key's subtree is replaced by the hive's content.
 LONG WINAPI RestoreLikeTheSystem(HKEY key, LPCWSTR, DWORD) {
     ::RegDeleteTreeW(key, nullptr);
-    const DWORD n = 5;
-    ::RegSetKeyValueW(key, L"from hive", L"n", REG_DWORD, &n, 4);
+    test::SetDword(key, L"from hive", L"n", 5);
     return ERROR_SUCCESS;
 }
 LONG WINAPI RestoreNothing(HKEY, LPCWSTR, DWORD) { return ERROR_SUCCESS; }

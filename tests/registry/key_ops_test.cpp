@@ -9,17 +9,6 @@
 
 namespace {
 
-bool KeyExists(const std::wstring& sub) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(k);
-    return true;
-}
-
-void SetDword(const std::wstring& sub, const std::wstring& name, DWORD value) {
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name.c_str(), REG_DWORD, &value, 4);
-}
-
 int FilesIn(const std::wstring& folder) {
     WIN32_FIND_DATAW fd;
     HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
@@ -52,9 +41,9 @@ protected:
         journal.SetFolder(folder.Path());
         api.DeleteKey = &RefuseDelete::Delete;
         // Subkeys are deleted in name order: "a1" goes before "z9" is refused.
-        SetDword(Sub(L"abc\\a1"), L"v", 1);
-        SetDword(Sub(L"abc\\z9\\deep"), L"w", 2);
-        SetDword(Sub(L"abc"), L"own", 3);
+        test::SetDword(HKEY_CURRENT_USER, Sub(L"abc\\a1"), L"v", 1);
+        test::SetDword(HKEY_CURRENT_USER, Sub(L"abc\\z9\\deep"), L"w", 2);
+        test::SetDword(HKEY_CURRENT_USER, Sub(L"abc"), L"own", 3);
     }
     std::wstring Sub(const std::wstring& rest) const { return scratch.Subkey() + L"\\" + rest; }
     std::wstring Path(const std::wstring& rest) const { return scratch.Path() + L"\\" + rest; }
@@ -84,7 +73,7 @@ TEST_F(KeyOpsTest, DeleteStoppedPartWayIsRecordedAndUndone) {
             Refuse(refused);
             EXPECT_EQ(reg::DeleteKey(&journal, Path(L"abc"), true), ERROR_ACCESS_DENIED);
         }
-        EXPECT_FALSE(KeyExists(Sub(L"abc\\a1")));  // went before the refusal
+        EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, Sub(L"abc\\a1")));  // went before the refusal
         ASSERT_EQ(journal.Actions().size(), 1u);
         const journal::CLogAction action = journal.Actions()[0];
         EXPECT_EQ(action.kind, journal::kKindDelete);
@@ -114,8 +103,8 @@ TEST_F(KeyOpsTest, RenameStoppedPartWayPutsTheOldKeyBack) {
             EXPECT_EQ(reg::RenameKey(&journal, Path(to), Path(L"abc"), true), ERROR_ACCESS_DENIED);
         }
         ExpectWhole();
-        EXPECT_FALSE(KeyExists(Sub(L"tempkey")));
-        EXPECT_FALSE(KeyExists(Sub(L"moved")));
+        EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, Sub(L"tempkey")));
+        EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, Sub(L"moved")));
         EXPECT_TRUE(journal.Actions().empty());
     }
 }

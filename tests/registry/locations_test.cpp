@@ -39,21 +39,13 @@ TEST(RootKeyFromName, MatchesTheTableByPrefixWithoutCase) {
 
 TEST(OpenKeyByPath, OpensLocalKeysAndRoots) {
     test::ScratchKey scratch(L"open");
-    DWORD marker = 0x1234;
-    HKEY sub = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(scratch.Handle(), L"Sub Key", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &sub, nullptr), ERROR_SUCCESS);
-    ::RegSetValueExW(sub, L"marker", 0, REG_DWORD, reinterpret_cast<BYTE*>(&marker), 4);
-    ::RegCloseKey(sub);
+    ASSERT_TRUE(test::SetDword(scratch.Handle(), L"Sub Key", L"marker", 0x1234));
 
     for (std::wstring path : {scratch.Path() + L"\\Sub Key",
                               L"hkey_current_user\\" + scratch.Subkey() + L"\\sub key"}) {
         Key key;
         ASSERT_EQ(reg::OpenKeyByPath(path, KEY_READ, key), ERROR_SUCCESS) << path;
-        DWORD value = 0, size = 4;
-        EXPECT_EQ(::RegQueryValueExW(key.get(), L"marker", nullptr, nullptr,
-                                     reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
-        EXPECT_EQ(value, 0x1234u);
+        EXPECT_VALUE(key.get(), L"marker", REG_DWORD, (test::Bytes{0x34, 0x12, 0, 0}));
     }
 
     Key root;
@@ -276,30 +268,11 @@ TEST(ConnectRemoteMachine, MachineTextFormsAndLimits) {
     EXPECT_TRUE(FakeNetwork::forced.back());
 }
 
-bool PrivilegeEnabled(const wchar_t* name) {
-    HANDLE token = nullptr;
-    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
-    LUID luid{};
-    ::LookupPrivilegeValueW(nullptr, name, &luid);
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    ::GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size);
-    ::CloseHandle(token);
-    auto* privileges = reinterpret_cast<TOKEN_PRIVILEGES*>(buffer.data());
-    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
-        const LUID_AND_ATTRIBUTES& p = privileges->Privileges[i];
-        if (p.Luid.LowPart == luid.LowPart && p.Luid.HighPart == luid.HighPart)
-            return (p.Attributes & SE_PRIVILEGE_ENABLED) != 0;
-    }
-    return false;
-}
-
 TEST(SetProcessPrivilege, SwitchesOnAndOff) {
     EXPECT_EQ(reg::SetProcessPrivilege(L"SeBackupPrivilege", true), 0u);
-    EXPECT_TRUE(PrivilegeEnabled(L"SeBackupPrivilege"));
+    EXPECT_TRUE(test::PrivilegeEnabled(L"SeBackupPrivilege"));
     EXPECT_EQ(reg::SetProcessPrivilege(L"SeBackupPrivilege", false), 0u);
-    EXPECT_FALSE(PrivilegeEnabled(L"SeBackupPrivilege"));
+    EXPECT_FALSE(test::PrivilegeEnabled(L"SeBackupPrivilege"));
     EXPECT_EQ(reg::SetProcessPrivilege(L"SeNoSuchPrivilege", true),
               static_cast<DWORD>(ERROR_NO_SUCH_PRIVILEGE));
 }

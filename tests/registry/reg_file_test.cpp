@@ -160,9 +160,7 @@ void Apply(const std::vector<Event>& events) {
             ::RegDeleteKeyW(root, subkey.c_str());
             break;
         case Event::Kind::Value:
-            ASSERT_EQ(::RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-            EXPECT_EQ(::RegSetValueExW(key, e.name.c_str(), 0, e.type, e.data.data(), static_cast<DWORD>(e.data.size())), 0);
-            ::RegCloseKey(key);
+            EXPECT_TRUE(test::SetValue(root, subkey, e.name, e.type, e.data));
             break;
         case Event::Kind::DeleteValue: ::RegDeleteKeyValueW(root, subkey.c_str(), e.name.c_str()); break;
         }
@@ -174,10 +172,15 @@ std::wstring Replaced(std::wstring text, const std::wstring& what, const std::ws
     return text;
 }
 
-// A key below HKEY_CLASSES_ROOT for the Windows 3.1 form, which can name no other root.
+// A key below HKEY_CLASSES_ROOT for the Windows 3.1 form, which can name no other root. Its
+// name holds the process id, as a scratch key's path does, so tests running side by side each
+// have their own.
 class ClassesScratch {
 public:
-    explicit ClassesScratch(const std::wstring& name) : subkey_(L"TarvexTest_" + name) { Remove(); }
+    explicit ClassesScratch(const std::wstring& name)
+        : subkey_(L"TarvexTest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" + name) {
+        Remove();
+    }
     ~ClassesScratch() { Remove(); }
     const std::wstring& Subkey() const { return subkey_; }
 
@@ -450,12 +453,10 @@ TEST(RegFile, TheSystemsEditorReadsWhatItWrites) {
 // and text included.
 TEST(RegFile, ReadsWhatTheSystemsToolsWrite) {
     test::ScratchKey scratch(L"regexport");
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, scratch.Subkey().c_str(), L"text", REG_SZ, L"va\"l\\ue", 16);
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, scratch.Subkey().c_str(), L"line\nfeed\rcr", REG_SZ, L"a\nb\rc", 12);
-    DWORD n = 0x12345678;
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, scratch.Subkey().c_str(), L"num", REG_DWORD, &n, 4);
-    BYTE bin[3] = {0, 0x80, 0xff};
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\sub").c_str(), L"bin", REG_BINARY, bin, 3);
+    ASSERT_TRUE(test::SetText(scratch.Handle(), L"", L"text", L"va\"l\\ue"));
+    ASSERT_TRUE(test::SetText(scratch.Handle(), L"", L"line\nfeed\rcr", L"a\nb\rc"));
+    ASSERT_TRUE(test::SetDword(scratch.Handle(), L"", L"num", 0x12345678));
+    ASSERT_TRUE(test::SetValue(scratch.Handle(), L"sub", L"bin", REG_BINARY, {0, 0x80, 0xff}));
     std::string expected = State(HKEY_CURRENT_USER, scratch.Subkey());
     ASSERT_NE(expected.find("line\\nfeed\\rcr"), std::string::npos);
     test::TempFolder folder;

@@ -14,17 +14,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-bool Read(const std::wstring& sub, const std::wstring& name, DWORD& type, Bytes& data) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    DWORD size = 0;
-    LONG rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
-    data.resize(size);
-    if (rc == ERROR_SUCCESS) rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &size);
-    ::RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
-}
-
 class ScriptImportTest : public ::testing::Test {
 protected:
     void SetUp() override { journal.SetFolder(folder.Path()); }
@@ -52,9 +41,7 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
         {L"\\sub\\deep", L"custom", 0x20000, {}},
         {L"\\sub\\deep", L"\u00e9t\u00e9", REG_MULTI_SZ, test::WideBytes(std::wstring(L"x\0\0", 3))},
     };
-    for (const V& v : values)
-        ::RegSetKeyValueW(HKEY_CURRENT_USER, (top + v.key).c_str(), v.name, v.type,
-                          v.data.empty() ? nullptr : v.data.data(), static_cast<DWORD>(v.data.size()));
+    for (const V& v : values) test::SetValue(HKEY_CURRENT_USER, top + v.key, v.name, v.type, v.data);
     ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\top", file, nullptr, true, true), 0u);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, top.c_str());
 
@@ -65,7 +52,7 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
     for (const V& v : values) {
         DWORD type = 0;
         Bytes data;
-        ASSERT_TRUE(Read(top + v.key, v.name, type, data)) << v.name;
+        ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, top + v.key, v.name, type, data)) << v.name;
         EXPECT_EQ(type, v.type) << v.name;
         EXPECT_EQ(data, v.data) << v.name;
     }
@@ -78,8 +65,7 @@ TEST_F(ScriptImportTest, ExportedSubtreeComesBackExactly) {
     EXPECT_EQ(static_cast<uint8_t>(group[0]), 1u);  // only the topmost key made: all else is below it
     ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_FALSE(test::FileExists(groupFile));
-    HKEY k = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, top.c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, top));
 }
 
 TEST_F(ScriptImportTest, ADamagedFileChangesNothing) {
@@ -88,8 +74,7 @@ TEST_F(ScriptImportTest, ADamagedFileChangesNothing) {
     EXPECT_EQ(r.code, static_cast<DWORD>(ERROR_INVALID_DATA));
     EXPECT_EQ(r.badLine, 3u);
     EXPECT_FALSE(r.why.empty());
-    HKEY k = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\d").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\d"));
     EXPECT_TRUE(journal.Actions().empty());
     test::UseLanguageLibrary();
     std::wstring text = reg::ImportResultText(r);
@@ -155,24 +140,23 @@ TEST_F(ScriptImportTest, AKeyThatCannotBeOpenedIsReportedAndTheRestImported) {
     EXPECT_EQ(r.skippedValues, 3u);
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\a", L"v"));
     EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\b", L"w"));
-    HKEY k = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\locked").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\locked"));
     test::UseLanguageLibrary();
     EXPECT_NE(reg::ImportResultText(r).find(L"line 3"), std::wstring::npos);
 }
 
 TEST_F(ScriptImportTest, TheUnnamedValueAndAValueNamedAt) {
     const std::wstring sub = scratch.Subkey() + L"\\m";
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), L"", REG_SZ, L"d", 4);
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), L"@", REG_SZ, L"a", 4);
+    test::SetText(HKEY_CURRENT_USER, sub, L"", L"d");
+    test::SetText(HKEY_CURRENT_USER, sub, L"@", L"a");
     ASSERT_EQ(reg::WriteSnapshot(scratch.Path() + L"\\m", file, nullptr, true, true), 0u);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, sub.c_str());
     ASSERT_EQ(reg::ImportScript(&journal, file, L"").code, 0u);
     DWORD type = 0;
     Bytes data;
-    ASSERT_TRUE(Read(sub, L"", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, sub, L"", type, data));
     EXPECT_EQ(data, test::WideBytes(std::wstring(L"d\0", 2)));
-    ASSERT_TRUE(Read(sub, L"@", type, data));
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, sub, L"@", type, data));
     EXPECT_EQ(data, test::WideBytes(std::wstring(L"a\0", 2)));
 }
 
@@ -222,8 +206,7 @@ TEST_F(ScriptImportTest, KeysGoOnlyToTheMachineTheUserIsAt) {
 
 TEST_F(ScriptImportTest, OnlyTheTopmostNewKeyAndTheValuesThatExistedAreJournaled) {
     const std::wstring p = scratch.Path();
-    const DWORD old = 7;
-    ::RegSetKeyValueW(scratch.Handle(), L"have", L"old", REG_DWORD, &old, 4);
+    test::SetDword(scratch.Handle(), L"have", L"old", 7);
     Write(L"[" + p + L"\\have]\r\nold=4:08000000\r\nnew=4:09000000\r\n[" + p + L"\\have\\n1]\r\na=4:01000000\r\n[" + p +
           L"\\have\\n1\\n2]\r\nb=4:01000000\r\n[" + p + L"\\fresh\\deep\\deeper]\r\nc=4:01000000\r\n");
     ASSERT_EQ(reg::ImportScript(&journal, file, L"").code, 0u);
@@ -244,9 +227,8 @@ TEST_F(ScriptImportTest, OnlyTheTopmostNewKeyAndTheValuesThatExistedAreJournaled
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\have", L"old", value));
     EXPECT_EQ(value, 7u);
     EXPECT_EQ(test::ValueNames(HKEY_CURRENT_USER, scratch.Subkey() + L"\\have").size(), 1u);
-    HKEY k = nullptr;
-    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\have\\n1").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
-    EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, (scratch.Subkey() + L"\\fresh").c_str(), 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\have\\n1"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\fresh"));
 }
 
 }  // namespace

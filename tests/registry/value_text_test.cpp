@@ -75,11 +75,6 @@ TEST(ChangedText, LocalTimeOrTheFixedTexts) {
     EXPECT_EQ(reg::ChangedText(utc, true), fw::LoadText(IDS_TIME_NOT_KEPT));
 }
 
-void SetValue(HKEY key, const wchar_t* name, DWORD type, const Bytes& data) {
-    ASSERT_EQ(::RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())),
-              ERROR_SUCCESS);
-}
-
 HKEY Sub(HKEY parent, const std::wstring& name) {
     HKEY h = nullptr;
     ::RegCreateKeyExW(parent, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
@@ -93,8 +88,8 @@ TEST(ReadKeyInfo, CountsAccessOwnerAndClass) {
     ASSERT_EQ(::RegCreateKeyExW(scratch.Handle(), L"Keyed", 0, const_cast<wchar_t*>(L"MyClass"), 0,
                                 KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
     for (int i = 0; i < 3; ++i) ::RegCloseKey(Sub(key, L"sub" + std::to_wstring(i)));
-    SetValue(key, L"a", REG_SZ, Wide(std::wstring(L"hello\0", 6)));
-    SetValue(key, L"longer name", REG_BINARY, Bytes(40, 1));
+    ASSERT_TRUE(test::SetValue(key, L"", L"a", REG_SZ, Wide(std::wstring(L"hello\0", 6))));
+    ASSERT_TRUE(test::SetValue(key, L"", L"longer name", REG_BINARY, Bytes(40, 1)));
     ::RegCloseKey(key);
 
     reg::KeyInfo info;
@@ -151,7 +146,7 @@ TEST(InformationTips, KeyRowListsFiveNamesThenEllipsis) {
         ::RegCloseKey(Sub(six, L"k" + std::to_wstring(i)));
     }
     ::RegCloseKey(Sub(six, L"k5"));
-    SetValue(five, L"", REG_SZ, Wide(std::wstring(L"d\0", 2)));
+    ASSERT_TRUE(test::SetValue(five, L"", L"", REG_SZ, Wide(std::wstring(L"d\0", 2))));
     ::RegCloseKey(five);
     ::RegCloseKey(six);
 
@@ -175,9 +170,10 @@ TEST(InformationTips, ValueRowCutsLongDataAndGivesItsSize) {
     test::ScratchKey scratch(L"tips");
     Bytes binary(200);
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<BYTE>(i);
-    SetValue(scratch.Handle(), L"blob", REG_BINARY, binary);
-    SetValue(scratch.Handle(), L"big endian", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 10});
-    SetValue(scratch.Handle(), L"expand", REG_EXPAND_SZ, Wide(std::wstring(L"%SystemRoot%\\x\0", 15)));
+    ASSERT_TRUE(test::SetValue(scratch.Handle(), L"", L"blob", REG_BINARY, binary));
+    ASSERT_TRUE(test::SetValue(scratch.Handle(), L"", L"big endian", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 10}));
+    ASSERT_TRUE(test::SetValue(scratch.Handle(), L"", L"expand", REG_EXPAND_SZ,
+                               Wide(std::wstring(L"%SystemRoot%\\x\0", 15))));
 
     std::wstring tip = reg::ValueTipText(scratch.Path(), L"blob", false);
     EXPECT_EQ(LineOf(tip, IDS_COLUMN_LENGTH), L"200 bytes");
@@ -203,8 +199,8 @@ TEST(InformationTips, ValueRowCutsLongDataAndGivesItsSize) {
 TEST(ValueRows, ColumnTextsOfARealValue) {
     test::UseLanguageLibrary();
     test::ScratchKey scratch(L"rows");
-    SetValue(scratch.Handle(), L"n", REG_DWORD, {0xff, 0xff, 0xff, 0xff});
-    SetValue(scratch.Handle(), L"empty", REG_BINARY, {});
+    ASSERT_TRUE(test::SetValue(scratch.Handle(), L"", L"n", REG_DWORD, {0xff, 0xff, 0xff, 0xff}));
+    ASSERT_TRUE(test::SetValue(scratch.Handle(), L"", L"empty", REG_BINARY, {}));
     reg::KeyInfo key;
     ASSERT_EQ(reg::ReadKeyInfo(scratch.Path(), reg::kInfoOwner, key), ERROR_SUCCESS);
     reg::ColumnSettings settings;

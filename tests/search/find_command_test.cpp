@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "test_support.h"
 
 namespace {
@@ -58,52 +56,10 @@ TEST(FindLines, KindPathAndNameOnOneLine) {
     EXPECT_EQ(search::HitLine(hit).substr(0, 4), L"key\t");
 }
 
-struct ProgramRun {
-    DWORD code = STILL_ACTIVE;
-    std::string out, err;
-};
-
 // Runs the ready folder's tarvex.exe with its standard output and error kept apart.
-ProgramRun RunTarvex(const std::wstring& arguments) {
-    ProgramRun run;
-    test::TempFolder folder;
-    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &sa, 0)) return run;
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE err = ::CreateFileW((folder / L"err.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
-                               CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = err;
-    const std::wstring program = std::wstring(test::kDistFolder) + L"\\tarvex.exe";
-    std::wstring line = L"\"" + program + L"\" " + arguments;
-    PROCESS_INFORMATION pi{};
-    BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                    nullptr, &si, &pi);
-    ::CloseHandle(writeEnd);
-    ::CloseHandle(err);
-    if (started) {
-        // Read while waiting, so a program that wrongly stays (a window) ends the wait, not the test.
-        std::thread reader([&] {
-            char buffer[4096];
-            DWORD got = 0;
-            while (::ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) run.out.append(buffer, got);
-        });
-        if (::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) {
-            ::GetExitCodeProcess(pi.hProcess, &run.code);
-        } else {
-            ::TerminateProcess(pi.hProcess, 99);
-        }
-        reader.join();
-        ::CloseHandle(pi.hProcess);
-        ::CloseHandle(pi.hThread);
-    }
-    ::CloseHandle(readEnd);
-    run.err = test::ReadTextFile(folder / L"err.txt");
-    return run;
+test::RunResult RunTarvex(const std::wstring& arguments) {
+    return test::RunConsole(std::wstring(test::kDistFolder) + L"\\tarvex.exe", arguments, {}, 60000,
+                            test::Errors::Apart);
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -117,8 +73,8 @@ TEST(FindCommand, WritesOneLinePerHitAndEndsWithItsCode) {
     test::ProgramKeys restore;
     test::ScratchKey scratch(L"find command");
     const std::wstring gr = L"Gr\u00F6\u00DFe";
-    ::RegSetKeyValueW(scratch.Handle(), L"RunOnce", L"Run", REG_SZ, L"x", 4);
-    ::RegSetKeyValueW(scratch.Handle(), gr.c_str(), L"tab\there 100%", REG_SZ, L"run it", 14);
+    ASSERT_TRUE(test::SetText(scratch.Handle(), L"RunOnce", L"Run", L"x"));
+    ASSERT_TRUE(test::SetText(scratch.Handle(), gr, L"tab\there 100%", L"run it"));
     const std::wstring key = L"\"" + scratch.Path() + L"\"";
     const std::string path = Utf8(scratch.Path());
 
@@ -139,11 +95,11 @@ TEST(FindCommand, WritesOneLinePerHitAndEndsWithItsCode) {
         {L"/find run \"" + scratch.Path() + L"\\missing\"", ERROR_FILE_NOT_FOUND, ""},
     };
     for (const Case& c : cases) {
-        ProgramRun run = RunTarvex(c.arguments);
+        test::RunResult run = RunTarvex(c.arguments);
         const std::string args = Utf8(c.arguments);
-        EXPECT_EQ(run.code, c.code) << args;
-        EXPECT_EQ(run.out, c.out) << args;
-        EXPECT_EQ(run.err, "") << args;
+        EXPECT_EQ(run.exitCode, c.code) << args;
+        EXPECT_EQ(run.output, c.out) << args;
+        EXPECT_EQ(run.errors, "") << args;
     }
 }
 
@@ -151,11 +107,11 @@ TEST(FindCommand, MisuseShowsTheUsageAndEndsWith87WithoutAWindow) {
     test::ProgramKeys restore;
     for (const wchar_t* arguments : {L"/find", L"/find run /x", L"/find run HKEY_USERS HKEY_CURRENT_USER",
                                      L"/bogus", L"HKEY_CURRENT_USER /find run", L"/k"}) {
-        ProgramRun run = RunTarvex(arguments);
+        test::RunResult run = RunTarvex(arguments);
         const std::string args = Utf8(arguments);
-        EXPECT_EQ(run.code, static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << args;
-        EXPECT_EQ(run.out, "") << args;
-        EXPECT_NE(run.err.find("tarvex /find TEXT [KEY]"), std::string::npos) << args;
+        EXPECT_EQ(run.exitCode, static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << args;
+        EXPECT_EQ(run.output, "") << args;
+        EXPECT_NE(run.errors.find("tarvex /find TEXT [KEY]"), std::string::npos) << args;
     }
 }
 

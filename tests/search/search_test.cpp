@@ -29,16 +29,6 @@ constexpr auto Key = search::HitKind::KeyName;
 constexpr auto Name = search::HitKind::ValueName;
 constexpr auto Data = search::HitKind::ValueData;
 
-void SetValue(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD type,
-              const void* data, size_t bytes) {
-    ASSERT_EQ(::RegSetKeyValueW(root, subkey.c_str(), name.c_str(), type, data, static_cast<DWORD>(bytes)),
-              ERROR_SUCCESS) << "writing " << std::string(name.begin(), name.end());
-}
-void SetText(HKEY root, const std::wstring& subkey, const std::wstring& name, const std::wstring& text,
-             DWORD type = REG_SZ) {
-    SetValue(root, subkey, name, type, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-}
-
 class SearchTest : public ::testing::Test {
 protected:
     // Runs the walk from `start` (below the scratch key) and lists the hits with paths made
@@ -74,15 +64,13 @@ class SearchTreeTest : public SearchTest {
 protected:
     void SetUp() override {
         HKEY s = scratch.Handle();
-        std::vector<BYTE> needle = test::WideBytes(L"Needle");
-        SetValue(s, L"Bin", L"blob", REG_BINARY, needle.data(), needle.size());
-        SetText(s, L"Bin", L"text", L"a needle here");
-        DWORD ru = 0x00750052;  // the bytes of "Ru" in UTF-16
-        SetValue(s, L"Run", L"Count", REG_DWORD, &ru, 4);
-        SetText(s, L"Run", L"Path", L"C:\\run\\x.exe");
-        SetText(s, L"Run", L"Runner", L"run fast");
-        SetText(s, L"Run\\Deeper", L"Run", L"");
-        SetText(s, L"RunOnce", L"Run", L"notepad");
+        ASSERT_TRUE(test::SetValue(s, L"Bin", L"blob", REG_BINARY, test::WideBytes(L"Needle")));
+        ASSERT_TRUE(test::SetText(s, L"Bin", L"text", L"a needle here"));
+        ASSERT_TRUE(test::SetDword(s, L"Run", L"Count", 0x00750052));  // the bytes of "Ru" in UTF-16
+        ASSERT_TRUE(test::SetText(s, L"Run", L"Path", L"C:\\run\\x.exe"));
+        ASSERT_TRUE(test::SetText(s, L"Run", L"Runner", L"run fast"));
+        ASSERT_TRUE(test::SetText(s, L"Run\\Deeper", L"Run", L""));
+        ASSERT_TRUE(test::SetText(s, L"RunOnce", L"Run", L"notepad"));
     }
 };
 
@@ -149,7 +137,7 @@ TEST_F(SearchTreeTest, OrderAndRulesOfTheHits) {
 
 TEST_F(SearchTreeTest, ExpandsEnvironmentVariablesOnlyWhenAsked) {
     ::SetEnvironmentVariableW(L"TARVEX_SEARCH_TEST", L"C:\\Expanded Folder");
-    SetText(scratch.Handle(), L"Env", L"where", L"%TARVEX_SEARCH_TEST%\\x", REG_EXPAND_SZ);
+    ASSERT_TRUE(test::SetText(scratch.Handle(), L"Env", L"where", L"%TARVEX_SEARCH_TEST%\\x", REG_EXPAND_SZ));
     search::SearchOptions o = Options(L"expanded folder");
     EXPECT_EQ(Find(o, L"Env"), std::vector<Found>{});
     o.expand = true;
@@ -205,15 +193,15 @@ TEST_F(SearchTest, LongPathsNamesAndData) {
         parent = child;
         relative += (relative.empty() ? L"" : L"\\") + name;
     }
-    SetText(parent, L"", L"deep", L"a needle at the bottom");
+    ASSERT_TRUE(test::SetText(parent, L"", L"deep", L"a needle at the bottom"));
     for (HKEY h : opened) ::RegCloseKey(h);
     ASSERT_GT(scratch.Path().size() + 1 + relative.size(), 2601u);
 
     std::wstring big(0x20000, L'x');  // 0x40000 bytes, the text at the very end
     big.replace(big.size() - 6, 6, L"needle");
-    SetText(scratch.Handle(), L"Long", L"big", big);
+    ASSERT_TRUE(test::SetText(scratch.Handle(), L"Long", L"big", big));
     const std::wstring longName = std::wstring(16000 - 6, L'n') + L"needle";
-    SetText(scratch.Handle(), L"Long", longName, L"short");
+    ASSERT_TRUE(test::SetText(scratch.Handle(), L"Long", longName, L"short"));
 
     std::vector<Found> expected = {
         {Data, relative, L"deep", REG_SZ},
@@ -231,9 +219,9 @@ TEST_F(SearchTest, LowerDateBoundAlone) {
     ASSERT_EQ(::RegCreateKeyExW(s, L"Old\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr), ERROR_SUCCESS);
     ::RegCloseKey(made);
     ::Sleep(50);
-    SetText(s, L"Old", L"needle", L"");
+    ASSERT_TRUE(test::SetText(s, L"Old", L"needle", L""));
     ::Sleep(50);
-    SetText(s, L"Old\\New", L"needle", L"");
+    ASSERT_TRUE(test::SetText(s, L"Old\\New", L"needle", L""));
     auto written = [&](const std::wstring& subkey) {
         HKEY key = nullptr;
         ::RegOpenKeyExW(s, subkey.c_str(), 0, KEY_READ, &key);
@@ -322,7 +310,7 @@ TEST(SearchRoots, StartPathsAndTheKeysTheyOpen) {
 TEST(SearchClasses, ClsidBelowTheClassesRoot) {
     const std::wstring mark = L"TarvexSearchMark" + std::to_wstring(::GetCurrentProcessId());
     const std::wstring subkey = L"Software\\Classes\\CLSID\\{" + mark + L"}";
-    SetText(HKEY_LOCAL_MACHINE, subkey, L"marker", mark);
+    ASSERT_TRUE(test::SetText(HKEY_LOCAL_MACHINE, subkey, L"marker", mark));
     search::SearchOptions o;
     o.text = mark;
     o.keyNames = o.valueNames = false;

@@ -82,7 +82,7 @@ protected:
     // `keys` keys, each with a value whose name holds the text.
     void Fill(int keys) {
         for (int i = 0; i < keys; ++i)
-            ::RegSetKeyValueW(scratch.Handle(), (L"k" + std::to_wstring(i)).c_str(), L"a needle", REG_SZ, L"", 2);
+            ASSERT_TRUE(test::SetText(scratch.Handle(), L"k" + std::to_wstring(i), L"a needle", L""));
     }
     test::ScratchKey scratch{L"search worker"};
     Receiver receiver;

@@ -2,7 +2,11 @@
 #pragma once
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dialog_frame.h"
 #include "document/document.h"
@@ -39,5 +43,14 @@ public:
     std::unique_ptr<Pane> pane;
     bool created = false;
 };
+
+// The names of an item's children in the key tree, as the tree shows them.
+template <typename Tree>
+std::vector<std::wstring> TreeChildren(Tree& tree, HTREEITEM item) {
+    std::vector<std::wstring> names;
+    for (auto c = TreeView_GetChild(tree.Hwnd(), item); c; c = TreeView_GetNextSibling(tree.Hwnd(), c))
+        names.push_back(tree.ItemText(c));
+    return names;
+}
 
 }  // namespace test

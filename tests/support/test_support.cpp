@@ -2,10 +2,13 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <thread>
 
 #include "framework/app.h"
 
@@ -91,6 +94,40 @@ bool FolderExists(const std::wstring& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool KeyExists(HKEY root, const std::wstring& subkey) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+bool CreateKey(HKEY root, const std::wstring& subkey) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+bool ReadValue(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD& type, Bytes& data) {
+    // RegQueryValueExW, not RegGetValueW: the latter cannot ask for custom types.
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    LONG rc = ERROR_MORE_DATA;
+    while (rc == ERROR_MORE_DATA) {
+        DWORD size = 0;
+        rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+        if (rc != ERROR_SUCCESS) break;
+        data.resize(size);
+        // The value may grow between the two calls: then the size is asked again.
+        rc = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &size);
+        if (rc == ERROR_SUCCESS) data.resize(size);
+    }
+    ::RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+}
+
 bool ReadDword(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD& value) {
     DWORD size = sizeof(value);
     return ::RegGetValueW(root, subkey.c_str(), name.c_str(), RRF_RT_REG_DWORD, nullptr, &value,
@@ -116,6 +153,96 @@ std::vector<std::wstring> ValueNames(HKEY root, const std::wstring& subkey) {
     }
     ::RegCloseKey(key);
     return names;
+}
+
+bool SetValue(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD type, const Bytes& data) {
+    Bytes buffer = data;
+    buffer.insert(buffer.end(), {'X', 0});
+    return ::RegSetKeyValueW(root, subkey.empty() ? nullptr : subkey.c_str(), name.c_str(), type,
+                             data.empty() ? nullptr : buffer.data(), static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+}
+
+bool SetDword(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD value) {
+    return SetValue(root, subkey, name, REG_DWORD, Bytes(reinterpret_cast<BYTE*>(&value),
+                                                          reinterpret_cast<BYTE*>(&value) + sizeof(value)));
+}
+
+bool SetText(HKEY root, const std::wstring& subkey, const std::wstring& name, const std::wstring& text,
+             DWORD type) {
+    return SetValue(root, subkey, name, type, WideBytes(text + L'\0'));
+}
+
+KeyRef::KeyRef(const std::wstring& path) {
+    static const struct {
+        const wchar_t* name;
+        HKEY key;
+    } roots[] = {
+        {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER}, {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+        {L"HKEY_USERS", HKEY_USERS},               {L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+        {L"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+    };
+    const size_t slash = path.find(L'\\');
+    const std::wstring root = path.substr(0, slash);
+    for (const auto& r : roots) {
+        if (root == r.name) {
+            root_ = r.key;
+            subkey_ = slash == std::wstring::npos ? L"" : path.substr(slash + 1);
+        }
+    }
+}
+
+namespace {
+
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::string Described(DWORD type, const Bytes& data) {
+    std::ostringstream out;
+    out << "type " << type << ", " << data.size() << " bytes";
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < data.size() && i < 48; ++i)
+        out << (i ? " " : ": ") << digits[data[i] >> 4] << digits[data[i] & 15];
+    if (data.size() > 48) out << " ...";
+    return out.str();
+}
+
+}  // namespace
+
+::testing::AssertionResult ValueIs(const char* keyText, const char*, const char*, const char*, const KeyRef& key,
+                                   const std::wstring& name, DWORD type, const Bytes& data) {
+    if (!key.Root()) return ::testing::AssertionFailure() << keyText << " names no registry root";
+    const std::string which = "The value \"" + Narrow(name) + "\" of " + keyText;
+    DWORD storedType = 0;
+    Bytes stored;
+    if (!ReadValue(key.Root(), key.Subkey(), name, storedType, stored))
+        return ::testing::AssertionFailure() << which << " is missing; expected " << Described(type, data);
+    if (storedType != type || stored != data)
+        return ::testing::AssertionFailure() << which << " holds " << Described(storedType, stored)
+                                             << "\n  expected " << Described(type, data);
+    return ::testing::AssertionSuccess();
+}
+
+bool PrivilegeEnabled(const wchar_t* name) {
+    LUID luid{};
+    if (!::LookupPrivilegeValueW(nullptr, name, &luid)) return false;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    const bool read = size && ::GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size);
+    ::CloseHandle(token);
+    if (!read) return false;
+    const auto* privileges = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+    for (DWORD i = 0; i < privileges->PrivilegeCount; ++i) {
+        const LUID_AND_ATTRIBUTES& p = privileges->Privileges[i];
+        if (p.Luid.LowPart == luid.LowPart && p.Luid.HighPart == luid.HighPart)
+            return (p.Attributes & SE_PRIVILEGE_ENABLED) != 0;
+    }
+    return false;
 }
 
 std::vector<BYTE> WideBytes(const std::wstring& text) {
@@ -183,6 +310,27 @@ std::wstring WindowText(HWND hwnd) {
     return text;
 }
 
+std::wstring ListText(HWND list, int row, int column) {
+    wchar_t text[512] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 512;
+    ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+::testing::AssertionResult EndLabelEdit(HWND control, const wchar_t* text) {
+    wchar_t cls[64] = {};
+    ::GetClassNameW(control, cls, 64);
+    const UINT ask = ::lstrcmpiW(cls, WC_TREEVIEWW) == 0 ? TVM_GETEDITCONTROL : LVM_GETEDITCONTROL;
+    HWND edit = reinterpret_cast<HWND>(::SendMessageW(control, ask, 0, 0));
+    if (!edit) return ::testing::AssertionFailure() << "no label editor is open";
+    if (text) ::SetWindowTextW(edit, text);
+    ::SendMessageW(edit, WM_KEYDOWN, text ? VK_RETURN : VK_ESCAPE, 0);
+    return ::testing::AssertionSuccess();
+}
+
 ChildProcess::~ChildProcess() {
     if (pi_.hProcess) {
         if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
@@ -240,17 +388,25 @@ DWORD ChildProcess::WaitForExit(DWORD ms) {
 }
 
 RunResult RunConsole(const std::wstring& program, const std::wstring& arguments,
-                     const std::wstring& currentFolder, DWORD timeoutMs) {
+                     const std::wstring& currentFolder, DWORD timeoutMs, Errors errors) {
     RunResult result;
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    if (!::CreatePipe(&outRead, &outWrite, &sa, 0)) return result;
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    if (errors == Errors::Apart) {
+        if (!::CreatePipe(&errRead, &errWrite, &sa, 0)) {
+            ::CloseHandle(outRead);
+            ::CloseHandle(outWrite);
+            return result;
+        }
+        ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    }
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
+    si.hStdOutput = outWrite;
+    si.hStdError = errors == Errors::Apart ? errWrite : outWrite;
     si.hStdInput = nullptr;
     PROCESS_INFORMATION pi{};
     std::wstring commandLine = L"\"" + program + L"\"";
@@ -259,27 +415,47 @@ RunResult RunConsole(const std::wstring& program, const std::wstring& arguments,
                                       CREATE_NO_WINDOW, nullptr,
                                       currentFolder.empty() ? nullptr : currentFolder.c_str(), &si,
                                       &pi) != 0;
-    ::CloseHandle(writeEnd);
-    if (!result.started) {
-        ::CloseHandle(readEnd);
-        return result;
+    ::CloseHandle(outWrite);
+    if (errWrite) ::CloseHandle(errWrite);
+    if (result.started) {
+        // Read while waiting, so a program that wrongly stays ends the wait, not the test.
+        auto drain = [](HANDLE pipe, std::string& into) {
+            char buffer[4096];
+            DWORD got = 0;
+            while (::ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) into.append(buffer, got);
+        };
+        std::thread outReader(drain, outRead, std::ref(result.output));
+        std::thread errReader;
+        if (errRead) errReader = std::thread(drain, errRead, std::ref(result.errors));
+        if (::WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(pi.hProcess, &result.exitCode);
+        else
+            ::TerminateProcess(pi.hProcess, 99);
+        outReader.join();
+        if (errReader.joinable()) errReader.join();
+        ::CloseHandle(pi.hProcess);
+        ::CloseHandle(pi.hThread);
     }
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0)
-        result.output.append(buffer, got);
-    ::CloseHandle(readEnd);
-    if (::WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        ::GetExitCodeProcess(pi.hProcess, &result.exitCode);
-    else
-        ::TerminateProcess(pi.hProcess, 99);
-    ::CloseHandle(pi.hProcess);
-    ::CloseHandle(pi.hThread);
+    ::CloseHandle(outRead);
+    if (errRead) ::CloseHandle(errRead);
     return result;
+}
+
+void ExpectResourceLock(const char* name) {
+    const char* held = std::getenv("TARVEX_TEST_LOCKS");
+    if (!held) return;
+    std::string list = ",", wanted = ",";
+    list.append(held).append(",");
+    wanted.append(name).append(",");
+    if (list.find(wanted) == std::string::npos)
+        ADD_FAILURE() << "This test uses what the ctest resource lock \"" << name
+                      << "\" guards but does not hold it (it holds: " << held
+                      << "). Add its name to that lock in tests/CMakeLists.txt.";
 }
 
 SavedProfileValue::SavedProfileValue(HKEY root, std::wstring subkey, std::wstring name)
     : root_(root), subkey_(std::move(subkey)), name_(std::move(name)) {
+    ExpectResourceLock("program_keys");
     DWORD size = 0;
     if (::RegGetValueW(root_, subkey_.c_str(), name_.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type_,
                        nullptr, &size) == ERROR_SUCCESS) {
@@ -298,17 +474,11 @@ SavedProfileValue::~SavedProfileValue() {
     }
 }
 
-namespace {
-bool ProgramKeyExists(HKEY root) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, L"Software\\Ulvar", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(key);
-    return true;
-}
-}  // namespace
-
 ProgramKeys::ProgramKeys()
-    : userExisted_(ProgramKeyExists(HKEY_CURRENT_USER)), machineExisted_(ProgramKeyExists(HKEY_LOCAL_MACHINE)) {}
+    : userExisted_(KeyExists(HKEY_CURRENT_USER, L"Software\\Ulvar")),
+      machineExisted_(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Ulvar")) {
+    ExpectResourceLock("program_keys");
+}
 
 ProgramKeys::~ProgramKeys() {
     if (!userExisted_) ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Ulvar");

@@ -1,6 +1,7 @@
 // Helpers for tests that run under Wine against the real registry, files and windows.
 #pragma once
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "test_paths.h"
 
 namespace test {
+
+using Bytes = std::vector<BYTE>;
 
 // A key under HKCU\Software\TarvexTest\<pid>\<name> that exists while the object lives.
 class ScratchKey {
@@ -47,10 +50,48 @@ bool FileExists(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
 void DeleteTree(const std::wstring& path);
 
-// A string or DWORD value read straight from the registry; false when absent.
+// The registry read and written straight through the system's functions, never through the
+// code under test. `root` is a root key or any open key, `subkey` a path below it ("" for the
+// key itself).
+bool KeyExists(HKEY root, const std::wstring& subkey);
+bool CreateKey(HKEY root, const std::wstring& subkey);
+// A value's type and bytes as stored, custom types included; false when it is absent.
+bool ReadValue(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD& type, Bytes& data);
 bool ReadDword(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD& value);
 bool ValueExists(HKEY root, const std::wstring& subkey, const std::wstring& name);
 std::vector<std::wstring> ValueNames(HKEY root, const std::wstring& subkey);
+// Stores exactly `data` (the key is made when missing): given a text type, the registry would
+// take a NUL that happens to follow the data into the value, so a character follows it here.
+bool SetValue(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD type, const Bytes& data);
+bool SetDword(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD value);
+// A text value with its end mark.
+bool SetText(HKEY root, const std::wstring& subkey, const std::wstring& name, const std::wstring& text,
+             DWORD type = REG_SZ);
+
+// A key a value check names: an open key, or a full path ("HKEY_CURRENT_USER\Software\x").
+class KeyRef {
+public:
+    KeyRef(HKEY key) : root_(key) {}
+    KeyRef(const std::wstring& path);
+    KeyRef(const wchar_t* path) : KeyRef(std::wstring(path)) {}
+    HKEY Root() const { return root_; }  // null for a path under no root
+    const std::wstring& Subkey() const { return subkey_; }
+
+private:
+    HKEY root_ = nullptr;
+    std::wstring subkey_;
+};
+
+// Whether the value exists with exactly this type and these bytes; what differs otherwise.
+// For EXPECT_VALUE and ASSERT_VALUE, which report a failure at the test's own line.
+::testing::AssertionResult ValueIs(const char* keyText, const char* nameText, const char* typeText,
+                                   const char* dataText, const KeyRef& key, const std::wstring& name,
+                                   DWORD type, const Bytes& data);
+#define EXPECT_VALUE(key, name, type, data) EXPECT_PRED_FORMAT4(::test::ValueIs, key, name, type, data)
+#define ASSERT_VALUE(key, name, type, data) ASSERT_PRED_FORMAT4(::test::ValueIs, key, name, type, data)
+
+// Whether the process holds the privilege switched on.
+bool PrivilegeEnabled(const wchar_t* name);
 
 // The bytes of a text's UTF-16 units, NULs included as written.
 std::vector<BYTE> WideBytes(const std::wstring& text);
@@ -77,6 +118,13 @@ private:
 // Text of a window or of a dialog's control.
 std::wstring WindowText(HWND hwnd);
 
+// The text of a list view's cell.
+std::wstring ListText(HWND list, int row, int column);
+
+// Ends the label editor open in a tree view or a list view as a person would: `text` typed,
+// then Enter; or Escape when `text` is null. Fails when no editor is open.
+::testing::AssertionResult EndLabelEdit(HWND control, const wchar_t* text);
+
 // A process started from a program file, with its windows.
 class ChildProcess {
 public:
@@ -94,16 +142,27 @@ private:
     PROCESS_INFORMATION pi_{};
 };
 
-// Runs a console program to its end with its standard output (and errors) captured.
+// Runs a console program to its end with its standard output captured, and its errors with it
+// unless they are kept apart. A program still running after `timeoutMs` is ended, and its exit
+// code stays STILL_ACTIVE.
 struct RunResult {
     bool started = false;
     DWORD exitCode = STILL_ACTIVE;
     std::string output;
+    std::string errors;  // when kept apart
 };
+enum class Errors { WithOutput, Apart };
 RunResult RunConsole(const std::wstring& program, const std::wstring& arguments,
-                     const std::wstring& currentFolder = {}, DWORD timeoutMs = 60000);
+                     const std::wstring& currentFolder = {}, DWORD timeoutMs = 60000,
+                     Errors errors = Errors::WithOutput);
 
-// Puts a value of the program's profile key back as it was when the object goes.
+// Under ctest, fails the test unless it holds the ctest resource lock `name`: what each lock
+// guards and the tests that take it are listed in tests/CMakeLists.txt. Run by hand, a test
+// runs alone, and nothing is checked.
+void ExpectResourceLock(const char* name);
+
+// Puts a value of the program's profile key back as it was when the object goes. The test
+// must hold the lock on the program's keys.
 class SavedProfileValue {
 public:
     SavedProfileValue(HKEY root, std::wstring subkey, std::wstring name);
@@ -118,7 +177,8 @@ private:
 };
 
 // The program's own keys (Software\Ulvar under both roots) that tarvex.exe writes at every
-// start: removed again when the object goes, unless they were there before.
+// start: removed again when the object goes, unless they were there before. The test must
+// hold the lock on them.
 class ProgramKeys {
 public:
     ProgramKeys();

@@ -97,8 +97,7 @@ TEST(TrelkReport, EverySectionWithItsRulesAndVerdict) {
 TEST(TrelkReport, RenamedToolReportsTheVersionsOfItsNeighbours) {
     // The program's profile key marks tarvex as installed for this user.
     test::SavedProfileValue marker(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"test marker");
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"test marker", REG_SZ,
-                      L"", sizeof(wchar_t));
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"test marker", L""));
     test::TempFolder folder;
     const std::wstring dist = test::kDistFolder;
     ASSERT_TRUE(::CopyFileW(Trelk().c_str(), (folder / L"Report Tool.EXE").c_str(), FALSE));
@@ -193,9 +192,7 @@ public:
         if (value.empty()) {
             ::RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"report server");
         } else {
-            ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"report server",
-                              REG_SZ, value.c_str(),
-                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+            test::SetText(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex", L"report server", value);
         }
     }
 
