@@ -11,6 +11,7 @@
 #include "framework/app.h"
 #include "journal/journal.h"
 #include "dialogs/connect_dialog.h"
+#include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
@@ -225,14 +226,11 @@ void CRegTree::FillChildren(HTREEITEM item) {
     if (reg::OpenKeyByPath(ItemPath(item), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, key) != ERROR_SUCCESS) return;
     DWORD count = 0, longest = 0;
     ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    std::vector<wchar_t> name(static_cast<size_t>(longest) * 4 + 255);
     std::vector<std::wstring> names;
     names.reserve(count);
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD length = static_cast<DWORD>(name.size());
-        if (::RegEnumKeyExW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name.data(), length);
-    }
+    reg::SubkeyReader subkeys;
+    subkeys.Reserve(longest);
+    subkeys.Enumerate(key.get(), [&](const reg::SubkeyItem& item) { names.emplace_back(item.name); }, count);
     // Sorted here, then added in one pass with drawing held back.
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });

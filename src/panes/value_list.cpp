@@ -5,6 +5,7 @@
 #include "dialogs/message.h"
 #include "framework/app.h"
 #include "registry/clipboard.h"
+#include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
@@ -174,30 +175,20 @@ void CRegList::Refresh() {
     }
     // Values: name, type and data in one pass (the data is turned into text when drawn).
     rows_.reserve(rows_.size() + key_.values + key_.subkeys + 1);
-    std::vector<wchar_t> name(key_.longestValueName + 2);
-    std::vector<BYTE> data(key_.longestData + 5);
     bool defaultSeen = false;
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
-        LONG e = reg::Calls().EnumValue(key_.key.get(), i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
-        if (e == ERROR_NO_MORE_ITEMS) break;
-        if (e == ERROR_MORE_DATA) {
-            // Grown since it was measured: make room and read this index again.
-            name.resize(name.size() < 16384 ? 16384 : name.size());
-            data.resize(data.size() + reg::kValueReadStep);
-            --i;
-            continue;
-        }
-        if (e != ERROR_SUCCESS) break;  // the key went away meanwhile: what was read stays
+    reg::ValueReader values;
+    values.Reserve(key_.longestValueName, key_.longestData);
+    // An error ends the list (the key went away meanwhile): what was read stays.
+    values.Enumerate(key_.key.get(), [&](const reg::ValueItem& value) {
         ListRow row;
-        row.valueName.assign(name.data(), nameLength);
+        row.valueName.assign(value.name);
         row.name = row.valueName.empty() ? doc_.FixedText(reg::kTextDefaultValueName) : row.valueName;
-        row.type = type;
-        row.data.assign(data.begin(), data.begin() + size);
-        row.image = reg::ValueTypeImage(type);
+        row.type = value.type;
+        row.data.assign(value.data, value.data + value.size);
+        row.image = reg::ValueTypeImage(value.type);
         defaultSeen = defaultSeen || row.valueName.empty();
         rows_.push_back(std::move(row));
-    }
+    });
     if (!defaultSeen) {
         ListRow unset;
         unset.kind = ListRow::Kind::UnsetDefault;
@@ -206,16 +197,12 @@ void CRegList::Refresh() {
         rows_.push_back(unset);
     }
     if (s.showKeys > 0) {
-        std::vector<wchar_t> keyName(16384);
-        for (DWORD i = 0;; ++i) {
-            DWORD length = static_cast<DWORD>(keyName.size());
-            LONG e = reg::Calls().EnumKeyEx(key_.key.get(), i, keyName.data(), &length, nullptr, nullptr, nullptr, nullptr);
-            if (e != ERROR_SUCCESS) break;
+        reg::EnumerateSubkeys(key_.key.get(), [&](const reg::SubkeyItem& item) {
             ListRow row;
             row.kind = ListRow::Kind::Subkey;
-            row.name.assign(keyName.data(), length);
+            row.name.assign(item.name);
             rows_.push_back(std::move(row));
-        }
+        });
     }
     SetCount();
     ::SetCursor(previous);

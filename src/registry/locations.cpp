@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "registry/enumeration.h"
+
 namespace reg {
 namespace {
 
@@ -219,15 +221,15 @@ void RemoteMachineList::Load() {
     names_.clear();
     Key key;
     if (OpenKeyByPath(root_ + L"\\remote", KEY_READ, key) != ERROR_SUCCESS) return;
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[kRemoteNameChars + 1];
-        DWORD length = static_cast<DWORD>(kRemoteNameChars + 1);
-        LONG rc = Calls().EnumValue(key.get(), index, name, &length, nullptr, nullptr, nullptr,
-                                  nullptr);
-        if (rc == ERROR_MORE_DATA) continue;  // a name too long for the list is passed over
-        if (rc != ERROR_SUCCESS) break;       // the end, or the key went away meanwhile
-        if (!Contains(name)) names_.emplace_back(name, length);
-    }
+    // A name too long for the list is passed over; an error (the key went away meanwhile) ends
+    // the list.
+    EnumOptions options;
+    options.nameChars = static_cast<DWORD>(kRemoteNameChars);
+    options.data = false;
+    options.unreadable = Unreadable::SkipTooLong;
+    EnumerateValues(key.get(), [&](const ValueItem& value) {
+        if (!Contains(value.name)) names_.emplace_back(value.name);
+    }, options);
 }
 
 void RemoteMachineList::Save() const {
