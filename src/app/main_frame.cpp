@@ -136,9 +136,9 @@ bool CMainFrame::CreateBars() {
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMainToolbar)), program, nullptr);
     if (!toolbar_) return false;
     ::SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    toolbarImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kMainToolbar), 16, 0,
-                                            RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    ::SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_));
+    toolbarImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kMainToolbar), 16, 0,
+                                                RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    ::SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages_.get()));
     std::vector<TBBUTTON> buttons;
     int image = 0;
     for (UINT id : kMainButtons) {
@@ -164,9 +164,9 @@ bool CMainFrame::CreateBars() {
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddressToolbar)), program, nullptr);
     if (!addressBar_) return false;
     ::SendMessageW(addressBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    addressImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kAddressToolbar), 18, 0,
-                                            RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    ::SendMessageW(addressBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(addressImages_));
+    addressImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(kAddressToolbar), 18, 0,
+                                                RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    ::SendMessageW(addressBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(addressImages_.get()));
     std::wstring connectText = fw::LoadText(65079), goText = fw::LoadText(132);
     TBBUTTON ab[3] = {};
     ab[0].iBitmap = 0;
@@ -196,8 +196,8 @@ bool CMainFrame::CreateBars() {
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
-    addressFont_ = ::CreateFontIndirectW(&lf);
-    ::SendMessageW(addressBox_, WM_SETFONT, reinterpret_cast<WPARAM>(addressFont_), FALSE);
+    addressFont_.reset(::CreateFontIndirectW(&lf));
+    ::SendMessageW(addressBox_, WM_SETFONT, reinterpret_cast<WPARAM>(addressFont_.get()), FALSE);
     dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
     history.Attach(addressBox_);
@@ -633,8 +633,7 @@ void CMainFrame::StartUpdateProgram() {
     PROCESS_INFORMATION pi{};
     if (::CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
                          nullptr, nullptr, &si, &pi)) {
-        ::CloseHandle(pi.hThread);
-        ::CloseHandle(pi.hProcess);
+        fw::Handle thread(pi.hThread), process(pi.hProcess);  // nothing waits for the program
         ::PostMessageW(Hwnd(), WM_COMMAND, kCommandExit, 0);
         return;
     }
@@ -734,9 +733,9 @@ void CMainFrame::OnDestroy() {
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
     history.Attach(addressBox_);
     history.Save();
-    if (toolbarImages_) ::ImageList_Destroy(toolbarImages_);
-    if (addressImages_) ::ImageList_Destroy(addressImages_);
-    if (addressFont_) ::DeleteObject(addressFont_);
+    toolbarImages_.reset();
+    addressImages_.reset();
+    addressFont_.reset();
     ::PostQuitMessage(0);
 }
 

@@ -11,6 +11,7 @@
 
 #include "document/document.h"
 #include "panes/panes.h"
+#include "framework/handles.h"
 #include "framework/splitter.h"
 #include "framework/window.h"
 
@@ -104,8 +105,8 @@ private:
     FrameSettings layout_;
     HWND rebar_ = nullptr, toolbar_ = nullptr, addressBar_ = nullptr, addressBox_ = nullptr,
          status_ = nullptr;
-    HFONT addressFont_ = nullptr;
-    HIMAGELIST toolbarImages_ = nullptr, addressImages_ = nullptr;
+    fw::Font addressFont_;
+    fw::ImageList toolbarImages_, addressImages_;
     std::unique_ptr<fw::Splitter> rows_, columns_;
     std::unique_ptr<panes::CLeftView> left_;
     std::unique_ptr<panes::CRightView> right_;

@@ -53,10 +53,10 @@ LONG WriteVersionValues(const fw::Profile& profile, const std::wstring& machineK
 bool SwapUpdateProgram(const std::wstring& programFolder) {
     const std::wstring fresh = programFolder + L"\\update.dll";
     const std::wstring program = programFolder + L"\\update.exe";
-    HANDLE probe = ::CreateFileW(fresh.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return false;
-    ::CloseHandle(probe);
+    fw::File probe(::CreateFileW(fresh.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe) return false;
+    probe.reset();
     // Replace in one step, so a failure never leaves the folder without an update program.
     return ::MoveFileExW(fresh.c_str(), program.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
@@ -121,10 +121,9 @@ StdStream::StdStream(DWORD which) {
     if (!h || h == INVALID_HANDLE_VALUE) {
         // A windowed program started from a console has no standard handles of its own.
         if (::AttachConsole(ATTACH_PARENT_PROCESS) || ::GetLastError() == ERROR_ACCESS_DENIED) {
-            owned_ = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-            if (owned_ == INVALID_HANDLE_VALUE) owned_ = nullptr;
-            h = owned_;
+            owned_.reset(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+            h = owned_ ? owned_.get() : nullptr;
         } else {
             h = nullptr;
         }
@@ -136,7 +135,6 @@ StdStream::StdStream(DWORD which) {
 
 StdStream::~StdStream() {
     Flush();
-    if (owned_) ::CloseHandle(owned_);
 }
 
 DWORD StdStream::Write(std::wstring_view text) {

@@ -53,14 +53,14 @@ void SwitchOwnerPrivileges(bool on) {
 
 DWORD TakeKeyOwnership(const std::wstring& path) {
     // The owner is the account the process runs as, taken from its token, not looked up by name.
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return ::GetLastError();
+    fw::Handle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return ::GetLastError();
     DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> user(size);
-    BOOL ok = ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    BOOL ok = ::GetTokenInformation(token.get(), TokenUser, user.data(), size, &size);
     DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
-    ::CloseHandle(token);
+    token.reset();
     if (!ok) return error;
     PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
     reg::Key key;
@@ -74,8 +74,6 @@ DWORD TakeKeyOwnership(const std::wstring& path) {
 
 CRegTree::~CRegTree() {
     doc_.RemoveView(this);
-    if (images_) ::ImageList_Destroy(images_);
-    if (font_) ::DeleteObject(font_);
 }
 
 bool CRegTree::Create(HWND parent) {
@@ -87,14 +85,13 @@ bool CRegTree::Create(HWND parent) {
     tree_ = ::CreateWindowExW(0, WC_TREEVIEWW, L"", style, 0, 0, 10, 10, parent, nullptr,
                               fw::ProgramInstance(), nullptr);
     if (!tree_) return false;
-    images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0);
+    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0));
     // Pictures 3 and 4 are no item's: the key picture holds their places.
     for (UINT id : {361u, 341u, 342u, 341u, 341u, 337u, 364u}) {
-        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
-        ::ImageList_AddIcon(images_, icon);
-        if (icon) ::DestroyIcon(icon);
+        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0)));
+        ::ImageList_AddIcon(images_.get(), icon.get());
     }
-    ::SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
+    ::SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
     ApplyLook();
 
     local_ = AddItem(TVI_ROOT, doc_.ComputerName(), kItemComputer | kItemLocal, kPictureComputer);
@@ -111,10 +108,9 @@ bool CRegTree::Create(HWND parent) {
 
 void CRegTree::ApplyLook() {
     const document::Settings& s = doc_.CurrentSettings();
-    HFONT font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0);
-    ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (font_) ::DeleteObject(font_);
-    font_ = font;
+    fw::Font font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0);
+    ::SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    font_ = std::move(font);
     ::SendMessageW(tree_, TVM_SETBKCOLOR, 0, s.useTheme ? static_cast<LPARAM>(s.themedListBackground) : -1);
 }
 
@@ -428,9 +424,9 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         if (dragging_) return true;
         dragging_ = true;
         command_ = item;
-        dragImage_ = reinterpret_cast<HIMAGELIST>(::SendMessageW(tree_, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item)));
+        dragImage_.reset(reinterpret_cast<HIMAGELIST>(::SendMessageW(tree_, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item))));
         if (dragImage_) {
-            ::ImageList_BeginDrag(dragImage_, 0, 0, 0);
+            ::ImageList_BeginDrag(dragImage_.get(), 0, 0, 0);
             ::ImageList_DragEnter(tree_, info->ptDrag.x, info->ptDrag.y);
         }
         ::SetCapture(::GetParent(tree_));
@@ -505,8 +501,7 @@ void CRegTree::EndDrag() {
     if (dragImage_) {
         ::ImageList_DragLeave(tree_);
         ::ImageList_EndDrag();
-        ::ImageList_Destroy(dragImage_);
-        dragImage_ = nullptr;
+        dragImage_.reset();
     }
     ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
     if (::GetCapture() == ::GetParent(tree_)) ::ReleaseCapture();
@@ -751,9 +746,9 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
     command_ = item;
     LPARAM data = ItemData(item);
     if (data & kItemLocal) return;
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(kMenuTree));
+    fw::Menu menu(::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(kMenuTree)));
     if (!menu) return;
-    HMENU popup = ::GetSubMenu(menu, 0);
+    HMENU popup = ::GetSubMenu(menu.get(), 0);
     if (data & kItemComputer) {
         for (int i = 0; i < 17; ++i) ::DeleteMenu(popup, 0, MF_BYPOSITION);
     } else {
@@ -796,7 +791,7 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
         ::ClientToScreen(tree_, &screen);
     }
     UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, ::GetParent(tree_), nullptr);
-    ::DestroyMenu(menu);
+    menu.reset();
     if (chosen) OnCommand(chosen);
 }
 

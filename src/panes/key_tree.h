@@ -8,6 +8,7 @@
 
 #include "document/document.h"
 #include "framework/document.h"
+#include "framework/handles.h"
 
 namespace panes {
 
@@ -74,13 +75,13 @@ private:
 
     document::CTarvexDoc& doc_;
     HWND tree_ = nullptr;
-    HIMAGELIST images_ = nullptr;
-    HFONT font_ = nullptr;
+    fw::ImageList images_;
+    fw::Font font_;
     HTREEITEM local_ = nullptr;
     HTREEITEM command_ = nullptr;
     bool newKey_ = false;
     bool dragging_ = false;
-    HIMAGELIST dragImage_ = nullptr;
+    fw::ImageList dragImage_;
     bool following_ = false;
 };
 

@@ -53,16 +53,15 @@ bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vecto
     tabs_ = ::CreateWindowExW(0, WC_TABCONTROLW, L"", style, 0, 0, 10, 10, Hwnd(),
                               reinterpret_cast<HMENU>(101), fw::ProgramInstance(), nullptr);
     if (!tabs_) return false;
-    images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0);
+    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0));
     for (UINT id : images) {
-        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
-                                                     IMAGE_ICON, 16, 16, 0));
-        ::ImageList_AddIcon(images_, icon);
-        if (icon) ::DestroyIcon(icon);
+        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
+                                                      IMAGE_ICON, 16, 16, 0)));
+        ::ImageList_AddIcon(images_.get(), icon.get());
     }
-    ::SendMessageW(tabs_, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+    ::SendMessageW(tabs_, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_.get()));
     font_ = fw::CreatePointFont(settings.tabFont.name, settings.tabFont.size, settings.tabFont.bold, settings.tabFont.italic);
-    ::SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ::SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     for (size_t i = 0; i < captions.size(); ++i) {
         std::wstring text = fw::LoadText(captions[i]);
         TCITEMW item{};
@@ -125,10 +124,8 @@ LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     if (msg == WM_DESTROY) {
-        if (images_) ::ImageList_Destroy(images_);
-        if (font_) ::DeleteObject(font_);
-        images_ = nullptr;
-        font_ = nullptr;
+        images_.reset();
+        font_.reset();
     }
     return fw::Window::HandleMessage(msg, wp, lp);
 }
@@ -154,12 +151,11 @@ bool CLeftView::CreateView(HWND parent) {
 void CLeftView::FillHelpContents() {
     HWND help = PageWindow(2);
     WIN32_FIND_DATAW fd;
-    HANDLE find = ::FindFirstFileW((doc_.ProgramFolder() + L"doc\\*.htm*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return;
+    fw::FindHandle find(::FindFirstFileW((doc_.ProgramFolder() + L"doc\\*.htm*").c_str(), &fd));
+    if (!find) return;
     do {
         AddItem(help, TVI_ROOT, fd.cFileName, 0);
-    } while (::FindNextFileW(find, &fd));
-    ::FindClose(find);
+    } while (::FindNextFileW(find.get(), &fd));
 }
 
 LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -250,13 +246,12 @@ void CaptionPage::OnPaint(HDC dc, const PAINTSTRUCT&) {
     lf.lfHeight = -16;
     lf.lfWeight = FW_BOLD;
     wcscpy(lf.lfFaceName, L"Tahoma");
-    HFONT font = ::CreateFontIndirectW(&lf);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    fw::Font font(::CreateFontIndirectW(&lf));
+    HGDIOBJ old = ::SelectObject(dc, font.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
     ::DrawTextW(dc, caption_.c_str(), -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     ::SelectObject(dc, old);
-    ::DeleteObject(font);
 }
 
 bool CRightView::CreateView(HWND parent) {

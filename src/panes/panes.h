@@ -10,6 +10,7 @@
 
 #include "document/document.h"
 #include "framework/document.h"
+#include "framework/handles.h"
 #include "framework/window.h"
 #include "panes/key_tree.h"
 #include "panes/value_list.h"
@@ -45,8 +46,8 @@ protected:
 
 private:
     HWND tabs_ = nullptr;
-    HIMAGELIST images_ = nullptr;
-    HFONT font_ = nullptr;
+    fw::ImageList images_;
+    fw::Font font_;
     std::vector<HWND> pages_;
 };
 

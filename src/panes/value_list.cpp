@@ -15,13 +15,12 @@ namespace {
 constexpr UINT kTextNameTaken = 61301;
 constexpr UINT kTextPasteOntoItself = 61302;
 
-HIMAGELIST MakeImages(int size) {
-    HIMAGELIST images = ::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 20, 10);
+fw::ImageList MakeImages(int size) {
+    fw::ImageList images(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 20, 10));
     auto add = [&](UINT id) {
-        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
-                                                     IMAGE_ICON, size, size, 0));
-        ::ImageList_AddIcon(images, icon);
-        if (icon) ::DestroyIcon(icon);
+        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
+                                                      IMAGE_ICON, size, size, 0)));
+        ::ImageList_AddIcon(images.get(), icon.get());
     };
     for (UINT id = 140; id <= 151; ++id) add(id);
     add(341);
@@ -54,10 +53,6 @@ int* ColumnSetting(reg::ColumnSettings& s, reg::ValueColumn c) {
 
 CRegList::~CRegList() {
     doc_.RemoveView(this);
-    if (small_) ::ImageList_Destroy(small_);
-    if (large_) ::ImageList_Destroy(large_);
-    if (font_) ::DeleteObject(font_);
-    if (largeFont_) ::DeleteObject(largeFont_);
 }
 
 bool CRegList::Create(HWND parent) {
@@ -73,8 +68,6 @@ bool CRegList::Create(HWND parent) {
 
 void CRegList::BuildColumns() {
     const document::Settings& s = doc_.CurrentSettings();
-    if (small_) ::ImageList_Destroy(small_);
-    if (large_) ::ImageList_Destroy(large_);
     small_ = MakeImages(s.imageSmallSize);
     large_ = MakeImages(s.imageLargeSize);
     DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP | (s.gridLists ? LVS_EX_GRIDLINES : 0);
@@ -93,8 +86,6 @@ void CRegList::BuildColumns() {
         ::SendMessageW(list_, LVM_SETBKCOLOR, 0, s.themedListBackground);
         ::SendMessageW(list_, LVM_SETTEXTBKCOLOR, 0, s.themedListBackground);
     }
-    if (font_) ::DeleteObject(font_);
-    if (largeFont_) ::DeleteObject(largeFont_);
     font_ = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
     largeFont_ = fw::CreatePointFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
     while (::SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {}
@@ -111,9 +102,9 @@ void CRegList::BuildColumns() {
     DWORD view = s.listStyle == 0 ? LV_VIEW_ICON : s.listStyle == 3 ? LV_VIEW_LIST : LV_VIEW_DETAILS;
     ::SendMessageW(list_, LVM_SETVIEW, view, 0);
     bool large = s.imageList != 0;
-    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(large ? large_ : small_));
-    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large_));
-    ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(large ? largeFont_ : font_), TRUE);
+    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(large ? large_.get() : small_.get()));
+    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large_.get()));
+    ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(large ? largeFont_.get() : font_.get()), TRUE);
 }
 
 bool CRegList::AtMachine() const {
@@ -728,9 +719,9 @@ void CRegList::ShowContextMenuAt(POINT screen) {
 }
 
 void CRegList::ShowContextMenu(POINT screen, bool header) {
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(header ? kMenuListHeader : kMenuListRows));
+    fw::Menu menu(::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(header ? kMenuListHeader : kMenuListRows)));
     if (!menu) return;
-    HMENU popup = ::GetSubMenu(menu, 0);
+    HMENU popup = ::GetSubMenu(menu.get(), 0);
     int count = ::GetMenuItemCount(popup);
     for (int i = 0; i < count; ++i) {
         UINT id = ::GetMenuItemID(popup, i);
@@ -742,7 +733,7 @@ void CRegList::ShowContextMenu(POINT screen, bool header) {
     }
     UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
                                    ::GetParent(list_), nullptr);
-    ::DestroyMenu(menu);
+    menu.reset();
     if (chosen) OnCommand(chosen);
 }
 

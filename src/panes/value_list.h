@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "framework/document.h"
+#include "framework/handles.h"
 #include "registry/value_text.h"
 
 namespace panes {
@@ -102,8 +103,8 @@ private:
 
     document::CTarvexDoc& doc_;
     HWND list_ = nullptr;
-    HIMAGELIST small_ = nullptr, large_ = nullptr;
-    HFONT font_ = nullptr, largeFont_ = nullptr;
+    fw::ImageList small_, large_;
+    fw::Font font_, largeFont_;
     std::vector<reg::ColumnSpec> columns_;
     std::vector<ListRow> rows_;
     reg::KeyInfo key_;

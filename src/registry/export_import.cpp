@@ -40,6 +40,8 @@ public:
         buffer_.reserve(kFlushAt + 65536);
     }
     ~FileSink() { Discard(); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
     void Put(const std::string& bytes) {
         buffer_ += bytes;
         if (buffer_.size() > kFlushAt) Flush();

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "framework/handles.h"
 #include "registry/enumeration.h"
 
 namespace reg {
@@ -42,18 +43,8 @@ LONG OpenOrCreate(Mode mode, std::wstring_view path, DWORD options, REGSAM acces
     Api& api = Calls();
 
     auto openUnder = [&](HKEY parent, const std::wstring& sub) -> LONG {
-        HKEY h = nullptr;
-        LONG rc;
-        if (mode == Mode::Open) {
-            rc = api.OpenKeyEx(parent, sub.c_str(), 0, access, &h);
-        } else {
-            DWORD disp = 0;
-            rc = api.CreateKeyEx(parent, sub.c_str(), 0, nullptr, options, access, nullptr, &h,
-                                 &disp);
-            if (rc == ERROR_SUCCESS && disposition) *disposition = disp;
-        }
-        if (rc == ERROR_SUCCESS) key.reset(h);
-        return rc;
+        if (mode == Mode::Open) return OpenChild(parent, sub.c_str(), access, key);
+        return CreateChild(parent, sub.c_str(), access, key, options, nullptr, disposition);
     };
 
     if (IsLocalPath(path)) {
@@ -168,18 +159,16 @@ LONG DisconnectRemoteMachine(std::wstring_view name, DWORD connectFlags) {
 }
 
 DWORD SetProcessPrivilege(const wchar_t* privilege, bool enable) {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ALL_ACCESS, &token))
+    fw::Handle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ALL_ACCESS, token.put()))
         return ::GetLastError();
     TOKEN_PRIVILEGES tp{};
     tp.PrivilegeCount = 1;
     if (::LookupPrivilegeValueW(nullptr, privilege, &tp.Privileges[0].Luid)) {
         tp.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
-        ::AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
+        ::AdjustTokenPrivileges(token.get(), FALSE, &tp, 0, nullptr, nullptr);
     }
-    DWORD result = ::GetLastError();
-    ::CloseHandle(token);
-    return result;
+    return ::GetLastError();  // read before the token is closed
 }
 
 OSVERSIONINFOW RunningVersion() {
