@@ -27,11 +27,11 @@ LanguagePaths LanguageLibraryPaths(const std::wstring& programFolder, LANGID use
     return paths;
 }
 
-HMODULE LoadLanguageLibrary(const std::wstring& programFolder, LANGID userLanguage) {
+fw::Module LoadLanguageLibrary(const std::wstring& programFolder, LANGID userLanguage) {
     LanguagePaths paths = LanguageLibraryPaths(programFolder, userLanguage);
     // Full paths only: the library is never searched for along the DLL search path.
-    HMODULE module = ::LoadLibraryW(paths.first.c_str());
-    if (!module) module = ::LoadLibraryW(paths.fallback.c_str());
+    fw::Module module(::LoadLibraryW(paths.first.c_str()));
+    if (!module) module.reset(::LoadLibraryW(paths.fallback.c_str()));
     return module;
 }
 

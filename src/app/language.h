@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <string>
 
+#include "framework/handles.h"
+
 namespace app {
 
 // Shown in a plain message box when no language library can be loaded.
@@ -18,7 +20,7 @@ struct LanguagePaths {
 };
 LanguagePaths LanguageLibraryPaths(const std::wstring& programFolder, LANGID userLanguage);
 
-// Loads the first library of the rules that loads; nullptr when none does.
-HMODULE LoadLanguageLibrary(const std::wstring& programFolder, LANGID userLanguage);
+// Loads the first library of the rules that loads; empty when none does.
+fw::Module LoadLanguageLibrary(const std::wstring& programFolder, LANGID userLanguage);
 
 }  // namespace app

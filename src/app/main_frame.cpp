@@ -144,9 +144,9 @@ bool CMainFrame::CreateBars() {
                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_MAIN_TOOLBAR)), program, nullptr));
     if (!toolbar_) return false;
     toolbar_.SetButtonStructSize();
-    toolbarImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDC_MAIN_TOOLBAR), 16, 0,
-                                            RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    toolbar_.SetImageList(toolbarImages_);
+    toolbarImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDC_MAIN_TOOLBAR), 16, 0,
+                                                RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    toolbar_.SetImageList(toolbarImages_.get());
     std::vector<TBBUTTON> buttons;
     int image = 0;
     for (UINT id : kMainButtons) {
@@ -171,9 +171,9 @@ bool CMainFrame::CreateBars() {
                                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_TOOLBAR)), program, nullptr));
     if (!addressBar_) return false;
     addressBar_.SetButtonStructSize();
-    addressImages_ = ::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDC_ADDRESS_TOOLBAR), 18, 0,
-                                            RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    addressBar_.SetImageList(addressImages_);
+    addressImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDC_ADDRESS_TOOLBAR), 18, 0,
+                                                RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    addressBar_.SetImageList(addressImages_.get());
     std::wstring connectText = fw::LoadText(IDS_ADDRESS_CONNECT), goText = fw::LoadText(IDS_ADDRESS_GO);
     TBBUTTON ab[3] = {};
     ab[0].iBitmap = 0;
@@ -203,8 +203,8 @@ bool CMainFrame::CreateBars() {
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
-    addressFont_ = ::CreateFontIndirectW(&lf);
-    addressBox_.SetFont(addressFont_, false);
+    addressFont_.reset(::CreateFontIndirectW(&lf));
+    addressBox_.SetFont(addressFont_.get(), false);
     dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
     history.Attach(addressBox_.Hwnd());
@@ -589,8 +589,7 @@ void CMainFrame::StartUpdateProgram() {
     PROCESS_INFORMATION pi{};
     if (::CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
                          nullptr, nullptr, &si, &pi)) {
-        ::CloseHandle(pi.hThread);
-        ::CloseHandle(pi.hProcess);
+        fw::Handle thread(pi.hThread), process(pi.hProcess);  // nothing waits for the program
         ::PostMessageW(Hwnd(), WM_COMMAND, ID_APP_EXIT, 0);
         return;
     }
@@ -701,9 +700,9 @@ void CMainFrame::OnDestroy() {
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
     history.Attach(addressBox_.Hwnd());
     history.Save();
-    if (toolbarImages_) ::ImageList_Destroy(toolbarImages_);
-    if (addressImages_) ::ImageList_Destroy(addressImages_);
-    if (addressFont_) ::DeleteObject(addressFont_);
+    toolbarImages_.reset();
+    addressImages_.reset();
+    addressFont_.reset();
     ::PostQuitMessage(0);
 }
 

@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "panes/panes.h"
 #include "framework/controls.h"
+#include "framework/handles.h"
 #include "framework/splitter.h"
 #include "framework/window.h"
 #include "ids.h"
@@ -122,8 +123,8 @@ private:
     fw::Toolbar toolbar_, addressBar_;
     fw::ComboBox addressBox_;
     fw::StatusBar status_;
-    HFONT addressFont_ = nullptr;
-    HIMAGELIST toolbarImages_ = nullptr, addressImages_ = nullptr;
+    fw::Font addressFont_;
+    fw::ImageList toolbarImages_, addressImages_;
     std::unique_ptr<fw::Splitter> rows_, columns_;
     std::unique_ptr<panes::CLeftView> left_;
     std::unique_ptr<panes::CRightView> right_;

@@ -81,10 +81,9 @@ StdStream::StdStream(DWORD which) {
     if (!h || h == INVALID_HANDLE_VALUE) {
         // A windowed program started from a console has no standard handles of its own.
         if (::AttachConsole(ATTACH_PARENT_PROCESS) || ::GetLastError() == ERROR_ACCESS_DENIED) {
-            owned_ = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-            if (owned_ == INVALID_HANDLE_VALUE) owned_ = nullptr;
-            h = owned_;
+            owned_.reset(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+            h = owned_ ? owned_.get() : nullptr;
         } else {
             h = nullptr;
         }
@@ -96,7 +95,6 @@ StdStream::StdStream(DWORD which) {
 
 StdStream::~StdStream() {
     Flush();
-    if (owned_) ::CloseHandle(owned_);
 }
 
 DWORD StdStream::Write(std::wstring_view text) {

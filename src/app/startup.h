@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/handles.h"
 #include "framework/profile.h"
 #include "framework/version_info.h"
 
@@ -50,7 +51,7 @@ public:
 
 private:
     HANDLE handle_ = nullptr;
-    HANDLE owned_ = nullptr;
+    fw::File owned_;  // the console opened for a program that had no standard handles
     bool console_ = false;
     std::string pending_;
 };

@@ -46,7 +46,7 @@ bool CTarvexApp::InitInstance() {
         ::MessageBoxW(nullptr, kNoLanguageText, title.c_str(), MB_OK);
         return false;
     }
-    fw::SetResourceModule(language_);
+    fw::SetResourceModule(language_.get());
 
     // 8. The document, its window, and the address or the new-document duties.
     doc_ = std::make_unique<document::CTarvexDoc>(profile_, programFolder_);
@@ -163,8 +163,7 @@ void CTarvexApp::ExitRoutine() {
     editors::UnregisterHexWindowClass();
     if (language_) {
         fw::SetResourceModule(nullptr);
-        ::FreeLibrary(language_);
-        language_ = nullptr;
+        language_.reset();
     }
     if (oleStarted_) {
         ::OleUninitialize();

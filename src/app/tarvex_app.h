@@ -30,7 +30,7 @@ public:
     // The exit routine; the restart paths call it before Windows restarts.
     void ExitRoutine();
 
-    HMODULE LanguageLibrary() const { return language_; }
+    HMODULE LanguageLibrary() const { return language_.get(); }
     // The exit code when the start ended without running (a command of the command line).
     int ExitCode() const { return exitCode_; }
     document::CTarvexDoc* Document() { return doc_.get(); }
@@ -39,7 +39,7 @@ private:
     void CloseDocument();
 
     fw::Profile profile_{kProgramKey};
-    HMODULE language_ = nullptr;
+    fw::Module language_;
     std::wstring programFolder_;
     std::unique_ptr<document::CTarvexDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;

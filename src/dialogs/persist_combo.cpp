@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "registry/enumeration.h"
 #include "registry/locations.h"
 #include "registry/reg_api.h"
 
 namespace dialogs {
 
 namespace {
+
+// Row names ("row0", "row1", ...) are short; longer value names are not the history's.
+constexpr DWORD kRowNameChars = 63;
 
 // "row<n>" values in the order of n, other names after them in name order.
 bool RowBefore(const std::wstring& a, const std::wstring& b) {
@@ -32,21 +36,22 @@ void CPersistComboBox::Load() {
     reg::Key key;
     if (reg::CreateKeyByPath(keyPath_, 0, KEY_ALL_ACCESS, key) == ERROR_SUCCESS) {
         std::vector<std::pair<std::wstring, std::wstring>> rows;
-        for (DWORD index = 0;; ++index) {
-            wchar_t name[64];
-            DWORD nameLength = 64, type = 0, bytes = 0;
-            LONG rc = reg::Calls().EnumValue(key.get(), index, name, &nameLength, nullptr, &type,
-                                      nullptr, &bytes);
-            if (rc == ERROR_MORE_DATA) continue;  // a name too long for a row is passed over
-            if (rc != ERROR_SUCCESS) break;       // the end, or the key went away meanwhile
-            if (type != REG_SZ) continue;
-            std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1, L'\0');
+        // A name too long for a row is passed over; an error (the key went away meanwhile)
+        // ends the list.
+        reg::EnumOptions options;
+        options.nameChars = kRowNameChars;
+        options.data = false;
+        options.unreadable = reg::Unreadable::SkipTooLong;
+        reg::EnumerateValues(key.get(), [&](const reg::ValueItem& value) {
+            if (value.type != REG_SZ) return;
+            std::wstring name(value.name);
+            std::vector<wchar_t> data(value.size / sizeof(wchar_t) + 1, L'\0');
             DWORD got = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
-            if (::RegQueryValueExW(key.get(), name, nullptr, nullptr,
+            if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
                                    reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
-                continue;
-            rows.emplace_back(std::wstring(name, nameLength), std::wstring(data.data()));
-        }
+                return;
+            rows.emplace_back(std::move(name), std::wstring(data.data()));
+        }, options);
         // The registry does not keep value order everywhere; rows are named by position.
         // Adding the oldest first leaves "row0" at the top, as it was saved.
         std::sort(rows.begin(), rows.end(),

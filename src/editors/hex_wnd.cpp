@@ -8,6 +8,7 @@
 #include "editors/hex_document.h"
 #include "editors/hex_layout.h"
 #include "framework/app.h"
+#include "framework/handles.h"
 
 namespace editors {
 namespace {
@@ -30,9 +31,8 @@ constexpr COLORREF kInsertCaret = RGB(90, 149, 140);
 class CHexWnd {
 public:
     explicit CHexWnd(HWND hwnd) : hwnd_(hwnd) {}
-    ~CHexWnd() {
-        if (font_) ::DeleteObject(font_);
-    }
+    CHexWnd(const CHexWnd&) = delete;
+    CHexWnd& operator=(const CHexWnd&) = delete;
     LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
 private:
@@ -75,7 +75,7 @@ private:
     int column_ = 1;
     uint32_t state_ = 1;
     uint64_t anchor_ = 0, caret_ = 0;
-    HFONT font_ = nullptr;
+    fw::Font font_;
     int charW_ = 8, charH_ = 16;
     bool blink_ = false;
     bool dragging_ = false;  // the left button is down on the control
@@ -88,10 +88,10 @@ void CHexWnd::OnCreate() {
     ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
     ::SetWindowLongPtrW(hwnd_, GWL_STYLE, ::GetWindowLongPtrW(hwnd_, GWL_STYLE) | WS_VSCROLL | WS_TABSTOP);
     ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    font_ = ::CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 204, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                          DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+    font_.reset(::CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 204, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New"));
     HDC dc = ::GetDC(hwnd_);
-    HGDIOBJ old = ::SelectObject(dc, font_);
+    HGDIOBJ old = ::SelectObject(dc, font_.get());
     SIZE size{};
     ::GetTextExtentPoint32W(dc, L"A", 1, &size);
     int extra = ::GetTextCharacterExtra(dc);
@@ -126,10 +126,11 @@ void CHexWnd::Layout() {
 void CHexWnd::Paint(HDC dc) {
     RECT client;
     ::GetClientRect(hwnd_, &client);
-    HDC mem = ::CreateCompatibleDC(dc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
-    HGDIOBJ oldBitmap = ::SelectObject(mem, bitmap);
-    HGDIOBJ oldFont = ::SelectObject(mem, font_);
+    fw::MemoryDc memory(::CreateCompatibleDC(dc));
+    const HDC mem = memory.get();
+    fw::Bitmap bitmap(::CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)));
+    HGDIOBJ oldBitmap = ::SelectObject(mem, bitmap.get());
+    HGDIOBJ oldFont = ::SelectObject(mem, font_.get());
     auto fill = [&](int left, int right, COLORREF colour) {
         RECT r{left, 0, right, client.bottom};
         ::SetBkColor(mem, colour);
@@ -183,8 +184,6 @@ void CHexWnd::Paint(HDC dc) {
     ::BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
     ::SelectObject(mem, oldFont);
     ::SelectObject(mem, oldBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(mem);
 }
 
 HexHit CHexWnd::Hit(int x, int y) const {

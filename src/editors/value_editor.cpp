@@ -17,15 +17,13 @@ namespace {
 // command, or 0; `prepare` fits its items to the page's state first.
 template <class Prepare>
 UINT TrackEditMenu(HWND owner, LPARAM lp, Prepare prepare) {
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_EDIT_BOX_MENU));
+    fw::Menu menu(::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_EDIT_BOX_MENU)));
     if (!menu) return 0;
-    HMENU popup = ::GetSubMenu(menu, 0);
+    HMENU popup = ::GetSubMenu(menu.get(), 0);
     prepare(popup);
     POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
     if (lp == -1) ::GetCursorPos(&pt);
-    UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, owner, nullptr);
-    ::DestroyMenu(menu);
-    return chosen;
+    return ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, owner, nullptr);
 }
 
 }  // namespace
@@ -57,10 +55,7 @@ std::unique_ptr<CValuePage> MakeValuePage(document::CTarvexDoc& doc, const std::
 CValuePage::CValuePage(document::CTarvexDoc& doc, std::wstring keyPath, std::wstring name, DWORD type, bool isNew)
     : doc_(doc), keyPath_(std::move(keyPath)), name_(std::move(name)), type_(type), isNew_(isNew) {}
 
-CValuePage::~CValuePage() {
-    if (font_) ::DeleteObject(font_);
-    if (background_) ::DeleteObject(background_);
-}
+CValuePage::~CValuePage() = default;
 
 bool CValuePage::CreatePage(HWND parent) {
     // The page paints its own background: the look decides its colour.
@@ -79,7 +74,7 @@ HWND CValuePage::CreateChild(const wchar_t* cls, const std::wstring& text, DWORD
 bool CValuePage::OnCreate() {
     const document::Settings& s = doc_.CurrentSettings();
     backgroundColour_ = s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
-    background_ = ::CreateSolidBrush(backgroundColour_);
+    background_.reset(::CreateSolidBrush(backgroundColour_));
     font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     std::vector<HWND> controls{
         CreateChild(L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, IDC_VALUE_NAME, WS_EX_CLIENTEDGE)};
@@ -88,7 +83,7 @@ bool CValuePage::OnCreate() {
     controls.push_back(CreateChild(L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL));
     for (HWND c : controls) {
         if (!c) return false;
-        fw::Control(c).SetFont(font_, false);
+        fw::Control(c).SetFont(font_.get(), false);
     }
     fw::EditBox nameBox(::GetDlgItem(Hwnd(), IDC_VALUE_NAME));
     nameBox.LimitText(kNameChars - 1);
@@ -128,7 +123,7 @@ void CValuePage::OnPaint(HDC dc, const PAINTSTRUCT&) {
 }
 
 void CValuePage::DrawCaption(HDC dc, UINT text, int x, int y) const {
-    HGDIOBJ old = ::SelectObject(dc, font_);
+    HGDIOBJ old = ::SelectObject(dc, font_.get());
     ::SetBkMode(dc, TRANSPARENT);
     std::wstring caption = fw::LoadText(text);
     ::TextOutW(dc, x, y, caption.c_str(), static_cast<int>(caption.size()));
@@ -176,7 +171,7 @@ LRESULT CValuePage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND: {
         RECT r;
         ::GetClientRect(Hwnd(), &r);
-        ::FillRect(reinterpret_cast<HDC>(wp), &r, background_);
+        ::FillRect(reinterpret_cast<HDC>(wp), &r, background_.get());
         return 1;
     }
     case WM_CTLCOLORBTN:
@@ -187,7 +182,7 @@ LRESULT CValuePage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         ::GetClassNameW(reinterpret_cast<HWND>(lp), cls, 16);
         if (::lstrcmpiW(cls, L"Button") != 0) break;
         ::SetBkColor(reinterpret_cast<HDC>(wp), backgroundColour_);
-        return reinterpret_cast<LRESULT>(background_);
+        return reinterpret_cast<LRESULT>(background_.get());
     }
     default:
         break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "framework/handles.h"
 #include "framework/window.h"
 #include "ids.h"
 
@@ -67,9 +68,9 @@ protected:
     std::wstring keyPath_, name_;
     DWORD type_;
     bool isNew_;
-    HFONT font_ = nullptr;
+    fw::Font font_;
     COLORREF backgroundColour_ = 0;
-    HBRUSH background_ = nullptr;
+    fw::Brush background_;
 };
 
 // The page for a value page address: text types get `CStringView`, numbers `CDwordView`, and

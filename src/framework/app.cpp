@@ -31,7 +31,7 @@ std::wstring AnsiText(std::string_view bytes) {
     return text;
 }
 
-HFONT CreatePointFont(const std::wstring& face, int points, bool bold, bool italic) {
+Font CreatePointFont(const std::wstring& face, int points, bool bold, bool italic) {
     LOGFONTW lf{};
     HDC dc = ::GetDC(nullptr);
     lf.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
@@ -40,7 +40,7 @@ HFONT CreatePointFont(const std::wstring& face, int points, bool bold, bool ital
     lf.lfItalic = italic ? TRUE : FALSE;
     lf.lfCharSet = DEFAULT_CHARSET;
     face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-    return ::CreateFontIndirectW(&lf);
+    return Font(::CreateFontIndirectW(&lf));
 }
 
 std::wstring SystemMessage(DWORD code) {

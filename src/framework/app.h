@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/handles.h"
+
 namespace fw {
 
 // The module dialogs, menus and numbered texts are taken from. Until one is set, the program
@@ -27,7 +29,7 @@ std::wstring SystemMessage(DWORD code);
 std::wstring AnsiText(std::string_view bytes);
 
 // A font of the given face and size in points.
-HFONT CreatePointFont(const std::wstring& face, int points, bool bold, bool italic);
+Font CreatePointFont(const std::wstring& face, int points, bool bold, bool italic);
 
 // Makes the program file the resource module while it lives, for loading the program's own
 // icons and bitmaps.

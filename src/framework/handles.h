@@ -1,6 +1,8 @@
 // RAII owners for the OS handles the program uses. Each closes its handle exactly once.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
+
 #include <utility>
 
 namespace fw {
@@ -38,31 +40,68 @@ struct KernelHandleTraits {
     static HANDLE invalid() { return nullptr; }
     static void close(HANDLE h) { ::CloseHandle(h); }
 };
+// Handles whose failure value is INVALID_HANDLE_VALUE: files, devices, tool help snapshots.
 struct FileHandleTraits {
     using handle_type = HANDLE;
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     static void close(HANDLE h) { ::CloseHandle(h); }
+};
+struct FindTraits {
+    using handle_type = HANDLE;
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { ::FindClose(h); }
 };
 struct ModuleTraits {
     using handle_type = HMODULE;
     static HMODULE invalid() { return nullptr; }
     static void close(HMODULE h) { ::FreeLibrary(h); }
 };
+// A registry key opened directly with the system's calls (the registry subsystem has its own
+// key type, closed through its table of calls).
+struct RegKeyTraits {
+    using handle_type = HKEY;
+    static HKEY invalid() { return nullptr; }
+    static void close(HKEY h) { ::RegCloseKey(h); }
+};
+template <typename GdiHandle>
 struct GdiObjectTraits {
-    using handle_type = HGDIOBJ;
-    static HGDIOBJ invalid() { return nullptr; }
-    static void close(HGDIOBJ h) { ::DeleteObject(h); }
+    using handle_type = GdiHandle;
+    static GdiHandle invalid() { return nullptr; }
+    static void close(GdiHandle h) { ::DeleteObject(h); }
 };
 struct IconTraits {
     using handle_type = HICON;
     static HICON invalid() { return nullptr; }
     static void close(HICON h) { ::DestroyIcon(h); }
 };
+struct MenuTraits {
+    using handle_type = HMENU;
+    static HMENU invalid() { return nullptr; }
+    static void close(HMENU h) { ::DestroyMenu(h); }
+};
+struct MemoryDcTraits {
+    using handle_type = HDC;
+    static HDC invalid() { return nullptr; }
+    static void close(HDC h) { ::DeleteDC(h); }
+};
+struct ImageListTraits {
+    using handle_type = HIMAGELIST;
+    static HIMAGELIST invalid() { return nullptr; }
+    static void close(HIMAGELIST h) { ::ImageList_Destroy(h); }
+};
 
 using Handle = UniqueHandle<KernelHandleTraits>;
 using File = UniqueHandle<FileHandleTraits>;
+using FindHandle = UniqueHandle<FindTraits>;
 using Module = UniqueHandle<ModuleTraits>;
-using GdiObject = UniqueHandle<GdiObjectTraits>;
+using RegKey = UniqueHandle<RegKeyTraits>;
+using GdiObject = UniqueHandle<GdiObjectTraits<HGDIOBJ>>;
+using Font = UniqueHandle<GdiObjectTraits<HFONT>>;
+using Brush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using Bitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
+using Menu = UniqueHandle<MenuTraits>;  // a menu no window holds
+using MemoryDc = UniqueHandle<MemoryDcTraits>;
 using Icon = UniqueHandle<IconTraits>;
+using ImageList = UniqueHandle<ImageListTraits>;
 
 }  // namespace fw

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "framework/handles.h"
+
 namespace fw {
 
 std::wstring Profile::SectionKey(const std::wstring& section) const {
@@ -22,14 +24,13 @@ UINT Profile::GetInt(const std::wstring& section, const std::wstring& entry,
 
 bool Profile::WriteInt(const std::wstring& section, const std::wstring& entry,
                        UINT value) const {
-    HKEY key = nullptr;
+    RegKey key;
     if (::RegCreateKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr, 0,
-                          KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                          KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return false;
     DWORD data = value;
-    LONG rc = ::RegSetValueExW(key, entry.c_str(), 0, REG_DWORD,
+    LONG rc = ::RegSetValueExW(key.get(), entry.c_str(), 0, REG_DWORD,
                                reinterpret_cast<const BYTE*>(&data), sizeof(data));
-    ::RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }
 
@@ -53,14 +54,13 @@ std::wstring Profile::GetString(const std::wstring& section, const std::wstring&
 
 bool Profile::WriteString(const std::wstring& section, const std::wstring& entry,
                           const std::wstring& value) const {
-    HKEY key = nullptr;
+    RegKey key;
     if (::RegCreateKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, nullptr, 0,
-                          KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                          KEY_WRITE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
         return false;
-    LONG rc = ::RegSetValueExW(key, entry.c_str(), 0, REG_SZ,
+    LONG rc = ::RegSetValueExW(key.get(), entry.c_str(), 0, REG_SZ,
                                reinterpret_cast<const BYTE*>(value.c_str()),
                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    ::RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }
 

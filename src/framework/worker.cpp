@@ -30,7 +30,6 @@ Worker::~Worker() {
     std::lock_guard<std::mutex> lock(RegistryLock());
     auto& list = Workers();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (finished_) ::CloseHandle(finished_);
 }
 
 void WaitPumpingSentMessages(void* event) {
@@ -47,15 +46,15 @@ void Worker::Start(std::function<void(const std::atomic<bool>& running)> body) {
     std::lock_guard<std::mutex> lock(startStop_);
     running_ = false;
     if (thread_.joinable()) {
-        WaitPumpingSentMessages(finished_);
+        WaitPumpingSentMessages(finished_.get());
         thread_.join();
     }
     running_ = true;
-    ::ResetEvent(finished_);
+    ::ResetEvent(finished_.get());
     thread_ = std::thread([this, body = std::move(body)] {
         body(running_);
         running_ = false;
-        ::SetEvent(finished_);
+        ::SetEvent(finished_.get());
     });
 }
 
@@ -63,7 +62,7 @@ void Worker::Stop() {
     std::lock_guard<std::mutex> lock(startStop_);
     running_ = false;
     if (thread_.joinable()) {
-        WaitPumpingSentMessages(finished_);
+        WaitPumpingSentMessages(finished_.get());
         thread_.join();
     }
 }

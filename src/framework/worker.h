@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/handles.h"
+
 namespace fw {
 
 class Worker {
@@ -29,7 +31,7 @@ private:
     std::atomic<bool> running_{false};
     std::thread thread_;
     std::mutex startStop_;
-    void* finished_ = nullptr;  // manual-reset event, set when the body has returned
+    Handle finished_;  // manual-reset event, set when the body has returned
 };
 
 // Waits for a thread-end event while letting messages that other threads send to this

@@ -8,6 +8,7 @@
 
 #include "codec/bytes.h"
 #include "codec/snapshot_lines.h"
+#include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/snapshot_file.h"
@@ -72,19 +73,16 @@ private:
         opened_.reset();
         current_ = nullptr;
         writable_ = true;
-        LONG r = reg::Calls().CreateKeyEx(root_, name.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_READ, nullptr,
-                                          opened_.put(), nullptr);
+        LONG r = reg::CreateChild(root_, name.c_str(), KEY_WRITE | KEY_READ, opened_);
         if (r == ERROR_ACCESS_DENIED) {
             // A key left in place (a deletion stopped at it) may deny writing: its values are
             // compared instead.
             writable_ = false;
-            if (reg::Calls().OpenKeyEx(root_, name.c_str(), 0, KEY_READ, opened_.put()) != ERROR_SUCCESS) {
-                opened_.release();
+            if (reg::OpenChild(root_, name.c_str(), KEY_READ, opened_) != ERROR_SUCCESS) {
                 Fail(r);
                 return;
             }
         } else if (r != ERROR_SUCCESS) {
-            opened_.release();
             Fail(r);
             return;
         }

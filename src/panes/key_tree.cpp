@@ -12,6 +12,7 @@
 #include "journal/journal.h"
 #include "dialogs/connect_dialog.h"
 #include "registry/ownership.h"
+#include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
@@ -42,8 +43,6 @@ DWORD PutText(HWND owner, const std::wstring& text) {
 
 CRegTree::~CRegTree() {
     doc_.RemoveView(this);
-    if (images_) ::ImageList_Destroy(images_);
-    if (font_) ::DeleteObject(font_);
 }
 
 bool CRegTree::Create(HWND parent) {
@@ -55,14 +54,13 @@ bool CRegTree::Create(HWND parent) {
     tree_ = fw::TreeView(::CreateWindowExW(0, WC_TREEVIEWW, L"", style, 0, 0, 10, 10, parent, nullptr,
                                            fw::ProgramInstance(), nullptr));
     if (!tree_) return false;
-    images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0);
+    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0));
     // Pictures 3 and 4 are no item's: the key picture holds their places.
     for (UINT id : {IDI_COMPUTER, IDI_KEY, IDI_KEY_OPEN, IDI_KEY, IDI_KEY, IDI_ITEM_ERROR, IDI_COMPUTER_FAILED}) {
-        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
-        ::ImageList_AddIcon(images_, icon);
-        if (icon) ::DestroyIcon(icon);
+        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0)));
+        ::ImageList_AddIcon(images_.get(), icon.get());
     }
-    tree_.SetImageList(images_);
+    tree_.SetImageList(images_.get());
     ApplyLook();
 
     local_ = AddItem(TVI_ROOT, doc_.ComputerName(), kItemComputer | kItemLocal, kPictureComputer);
@@ -79,10 +77,9 @@ bool CRegTree::Create(HWND parent) {
 
 void CRegTree::ApplyLook() {
     const document::Settings& s = doc_.CurrentSettings();
-    HFONT font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0);
-    tree_.SetFont(font, true);
-    if (font_) ::DeleteObject(font_);
-    font_ = font;
+    fw::Font font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0);
+    tree_.SetFont(font.get(), true);
+    font_ = std::move(font);
     tree_.SetBackColor(s.useTheme ? s.themedListBackground : CLR_NONE);
 }
 
@@ -168,14 +165,11 @@ void CRegTree::FillChildren(HTREEITEM item) {
     if (reg::OpenKeyByPath(ItemPath(item), KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, key) != ERROR_SUCCESS) return;
     DWORD count = 0, longest = 0;
     ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    std::vector<wchar_t> name(static_cast<size_t>(longest) * 4 + 255);
     std::vector<std::wstring> names;
     names.reserve(count);
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD length = static_cast<DWORD>(name.size());
-        if (::RegEnumKeyExW(key.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name.data(), length);
-    }
+    reg::SubkeyReader subkeys;
+    subkeys.Reserve(longest);
+    subkeys.Enumerate(key.get(), [&](const reg::SubkeyItem& item) { names.emplace_back(item.name); }, count);
     // Sorted here, then added in one pass with drawing held back.
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
@@ -363,9 +357,9 @@ bool CRegTree::OnNotify(NMHDR* header, LRESULT& result) {
         if (dragging_) return true;
         dragging_ = true;
         command_ = item;
-        dragImage_ = tree_.CreateDragImage(item);
+        dragImage_.reset(tree_.CreateDragImage(item));
         if (dragImage_) {
-            ::ImageList_BeginDrag(dragImage_, 0, 0, 0);
+            ::ImageList_BeginDrag(dragImage_.get(), 0, 0, 0);
             ::ImageList_DragEnter(tree_.Hwnd(), info->ptDrag.x, info->ptDrag.y);
         }
         ::SetCapture(::GetParent(tree_.Hwnd()));
@@ -438,8 +432,7 @@ void CRegTree::EndDrag() {
     if (dragImage_) {
         ::ImageList_DragLeave(tree_.Hwnd());
         ::ImageList_EndDrag();
-        ::ImageList_Destroy(dragImage_);
-        dragImage_ = nullptr;
+        dragImage_.reset();
     }
     tree_.SelectDropTarget(nullptr);
     if (::GetCapture() == ::GetParent(tree_.Hwnd())) ::ReleaseCapture();
@@ -673,9 +666,9 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
     command_ = item;
     LPARAM data = ItemData(item);
     if (data & kItemLocal) return;
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_KEY_TREE_MENU));
+    fw::Menu menu(::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_KEY_TREE_MENU)));
     if (!menu) return;
-    HMENU popup = ::GetSubMenu(menu, 0);
+    HMENU popup = ::GetSubMenu(menu.get(), 0);
     if (data & kItemComputer) {
         for (int i = 0; i < 17; ++i) ::DeleteMenu(popup, 0, MF_BYPOSITION);
     } else {
@@ -717,7 +710,7 @@ void CRegTree::ShowContextMenuAt(POINT screen, bool keyboard) {
         ::ClientToScreen(tree_.Hwnd(), &screen);
     }
     UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, ::GetParent(tree_.Hwnd()), nullptr);
-    ::DestroyMenu(menu);
+    menu.reset();
     if (chosen) OnCommand(chosen);
 }
 

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "framework/controls.h"
 #include "framework/document.h"
+#include "framework/handles.h"
 #include "ids.h"
 
 namespace panes {
@@ -73,13 +74,13 @@ private:
 
     document::CTarvexDoc& doc_;
     fw::TreeView tree_;
-    HIMAGELIST images_ = nullptr;
-    HFONT font_ = nullptr;
+    fw::ImageList images_;
+    fw::Font font_;
     HTREEITEM local_ = nullptr;
     HTREEITEM command_ = nullptr;
     bool newKey_ = false;
     bool dragging_ = false;
-    HIMAGELIST dragImage_ = nullptr;
+    fw::ImageList dragImage_;
     bool following_ = false;
 };
 

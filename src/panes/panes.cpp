@@ -47,16 +47,15 @@ bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vecto
     tabs_ = fw::TabControl(::CreateWindowExW(0, WC_TABCONTROLW, L"", style, 0, 0, 10, 10, Hwnd(),
                                              reinterpret_cast<HMENU>(IDC_PANE_TABS), fw::ProgramInstance(), nullptr));
     if (!tabs_) return false;
-    images_ = ::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0);
+    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0));
     for (UINT id : images) {
-        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
-                                                     IMAGE_ICON, 16, 16, 0));
-        ::ImageList_AddIcon(images_, icon);
-        if (icon) ::DestroyIcon(icon);
+        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
+                                                      IMAGE_ICON, 16, 16, 0)));
+        ::ImageList_AddIcon(images_.get(), icon.get());
     }
-    tabs_.SetImageList(images_);
+    tabs_.SetImageList(images_.get());
     font_ = fw::CreatePointFont(settings.tabFont.name, settings.tabFont.size, settings.tabFont.bold, settings.tabFont.italic);
-    tabs_.SetFont(font_, false);
+    tabs_.SetFont(font_.get(), false);
     for (size_t i = 0; i < captions.size(); ++i)
         tabs_.InsertItem(static_cast<int>(i), fw::LoadText(captions[i]), tabImages[i]);
     return true;
@@ -113,10 +112,8 @@ LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     if (msg == WM_DESTROY) {
-        if (images_) ::ImageList_Destroy(images_);
-        if (font_) ::DeleteObject(font_);
-        images_ = nullptr;
-        font_ = nullptr;
+        images_.reset();
+        font_.reset();
     }
     return fw::Window::HandleMessage(msg, wp, lp);
 }
@@ -143,12 +140,11 @@ bool CLeftView::CreateView(HWND parent) {
 void CLeftView::FillHelpContents() {
     fw::TreeView help(PageWindow(2));
     WIN32_FIND_DATAW fd;
-    HANDLE find = ::FindFirstFileW((doc_.ProgramFolder() + L"doc\\*.htm*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return;
+    fw::FindHandle find(::FindFirstFileW((doc_.ProgramFolder() + L"doc\\*.htm*").c_str(), &fd));
+    if (!find) return;
     do {
         help.InsertItem(TVI_ROOT, fd.cFileName, 0);
-    } while (::FindNextFileW(find, &fd));
-    ::FindClose(find);
+    } while (::FindNextFileW(find.get(), &fd));
 }
 
 LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -236,13 +232,12 @@ void CaptionPage::OnPaint(HDC dc, const PAINTSTRUCT&) {
     lf.lfHeight = -16;
     lf.lfWeight = FW_BOLD;
     wcscpy(lf.lfFaceName, L"Tahoma");
-    HFONT font = ::CreateFontIndirectW(&lf);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    fw::Font font(::CreateFontIndirectW(&lf));
+    HGDIOBJ old = ::SelectObject(dc, font.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
     ::DrawTextW(dc, caption_.c_str(), -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     ::SelectObject(dc, old);
-    ::DeleteObject(font);
 }
 
 bool CRightView::CreateView(HWND parent) {

@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "framework/controls.h"
 #include "framework/document.h"
+#include "framework/handles.h"
 #include "framework/window.h"
 #include "panes/key_tree.h"
 #include "panes/value_list.h"
@@ -44,8 +45,8 @@ protected:
 
 private:
     fw::TabControl tabs_;
-    HIMAGELIST images_ = nullptr;
-    HFONT font_ = nullptr;
+    fw::ImageList images_;
+    fw::Font font_;
     std::vector<HWND> pages_;
 };
 

@@ -5,19 +5,19 @@
 #include "dialogs/message.h"
 #include "framework/app.h"
 #include "registry/clipboard.h"
+#include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 
 namespace panes {
 namespace {
 
-HIMAGELIST MakeImages(int size) {
-    HIMAGELIST images = ::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 20, 10);
+fw::ImageList MakeImages(int size) {
+    fw::ImageList images(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 20, 10));
     auto add = [&](UINT id) {
-        HICON icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
-                                                     IMAGE_ICON, size, size, 0));
-        ::ImageList_AddIcon(images, icon);
-        if (icon) ::DestroyIcon(icon);
+        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
+                                                      IMAGE_ICON, size, size, 0)));
+        ::ImageList_AddIcon(images.get(), icon.get());
     };
     for (UINT id = IDI_TYPE_FIRST; id <= IDI_TYPE_CUSTOM; ++id) add(id);
     add(IDI_KEY);
@@ -50,10 +50,6 @@ int* ColumnSetting(reg::ColumnSettings& s, reg::ValueColumn c) {
 
 CRegList::~CRegList() {
     doc_.RemoveView(this);
-    if (small_) ::ImageList_Destroy(small_);
-    if (large_) ::ImageList_Destroy(large_);
-    if (font_) ::DeleteObject(font_);
-    if (largeFont_) ::DeleteObject(largeFont_);
 }
 
 bool CRegList::Create(HWND parent) {
@@ -69,8 +65,6 @@ bool CRegList::Create(HWND parent) {
 
 void CRegList::BuildColumns() {
     const document::Settings& s = doc_.CurrentSettings();
-    if (small_) ::ImageList_Destroy(small_);
-    if (large_) ::ImageList_Destroy(large_);
     small_ = MakeImages(s.imageSmallSize);
     large_ = MakeImages(s.imageLargeSize);
     DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP | (s.gridLists ? LVS_EX_GRIDLINES : 0);
@@ -88,8 +82,6 @@ void CRegList::BuildColumns() {
         list_.SetBackColor(s.themedListBackground);
         list_.SetTextBackColor(s.themedListBackground);
     }
-    if (font_) ::DeleteObject(font_);
-    if (largeFont_) ::DeleteObject(largeFont_);
     font_ = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
     largeFont_ = fw::CreatePointFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
     while (list_.DeleteColumn(0)) {}
@@ -99,9 +91,9 @@ void CRegList::BuildColumns() {
     DWORD view = s.listStyle == 0 ? LV_VIEW_ICON : s.listStyle == 3 ? LV_VIEW_LIST : LV_VIEW_DETAILS;
     list_.SetView(view);
     bool large = s.imageList != 0;
-    list_.SetImageList(large ? large_ : small_, LVSIL_SMALL);
-    list_.SetImageList(large_, LVSIL_NORMAL);
-    list_.SetFont(large ? largeFont_ : font_, true);
+    list_.SetImageList(large ? large_.get() : small_.get(), LVSIL_SMALL);
+    list_.SetImageList(large_.get(), LVSIL_NORMAL);
+    list_.SetFont(large ? largeFont_.get() : font_.get(), true);
 }
 
 bool CRegList::AtMachine() const {
@@ -163,30 +155,20 @@ void CRegList::Refresh() {
     }
     // Values: name, type and data in one pass (the data is turned into text when drawn).
     rows_.reserve(rows_.size() + key_.values + key_.subkeys + 1);
-    std::vector<wchar_t> name(key_.longestValueName + 2);
-    std::vector<BYTE> data(key_.longestData + 5);
     bool defaultSeen = false;
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
-        LONG e = reg::Calls().EnumValue(key_.key.get(), i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
-        if (e == ERROR_NO_MORE_ITEMS) break;
-        if (e == ERROR_MORE_DATA) {
-            // Grown since it was measured: make room and read this index again.
-            name.resize(name.size() < 16384 ? 16384 : name.size());
-            data.resize(data.size() + reg::kValueReadStep);
-            --i;
-            continue;
-        }
-        if (e != ERROR_SUCCESS) break;  // the key went away meanwhile: what was read stays
+    reg::ValueReader values;
+    values.Reserve(key_.longestValueName, key_.longestData);
+    // An error ends the list (the key went away meanwhile): what was read stays.
+    values.Enumerate(key_.key.get(), [&](const reg::ValueItem& value) {
         ListRow row;
-        row.valueName.assign(name.data(), nameLength);
+        row.valueName.assign(value.name);
         row.name = row.valueName.empty() ? doc_.FixedText(IDS_DEFAULT_VALUE_NAME) : row.valueName;
-        row.type = type;
-        row.data.assign(data.begin(), data.begin() + size);
-        row.image = reg::ValueTypeImage(type);
+        row.type = value.type;
+        row.data.assign(value.data, value.data + value.size);
+        row.image = reg::ValueTypeImage(value.type);
         defaultSeen = defaultSeen || row.valueName.empty();
         rows_.push_back(std::move(row));
-    }
+    });
     if (!defaultSeen) {
         ListRow unset;
         unset.kind = ListRow::Kind::UnsetDefault;
@@ -195,16 +177,12 @@ void CRegList::Refresh() {
         rows_.push_back(unset);
     }
     if (s.showKeys > 0) {
-        std::vector<wchar_t> keyName(16384);
-        for (DWORD i = 0;; ++i) {
-            DWORD length = static_cast<DWORD>(keyName.size());
-            LONG e = reg::Calls().EnumKeyEx(key_.key.get(), i, keyName.data(), &length, nullptr, nullptr, nullptr, nullptr);
-            if (e != ERROR_SUCCESS) break;
+        reg::EnumerateSubkeys(key_.key.get(), [&](const reg::SubkeyItem& item) {
             ListRow row;
             row.kind = ListRow::Kind::Subkey;
-            row.name.assign(keyName.data(), length);
+            row.name.assign(item.name);
             rows_.push_back(std::move(row));
-        }
+        });
     }
     SetCount();
     ::SetCursor(previous);
@@ -731,9 +709,9 @@ void CRegList::ShowContextMenuAt(POINT screen) {
 }
 
 void CRegList::ShowContextMenu(POINT screen, bool header) {
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(header ? IDR_LIST_HEADER_MENU : IDR_LIST_ROWS_MENU));
+    fw::Menu menu(::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(header ? IDR_LIST_HEADER_MENU : IDR_LIST_ROWS_MENU)));
     if (!menu) return;
-    HMENU popup = ::GetSubMenu(menu, 0);
+    HMENU popup = ::GetSubMenu(menu.get(), 0);
     int count = ::GetMenuItemCount(popup);
     for (int i = 0; i < count; ++i) {
         UINT id = ::GetMenuItemID(popup, i);
@@ -745,7 +723,7 @@ void CRegList::ShowContextMenu(POINT screen, bool header) {
     }
     UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
                                    ::GetParent(list_.Hwnd()), nullptr);
-    ::DestroyMenu(menu);
+    menu.reset();
     if (chosen) OnCommand(chosen);
 }
 

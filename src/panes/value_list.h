@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "framework/controls.h"
 #include "framework/document.h"
+#include "framework/handles.h"
 #include "ids.h"
 #include "registry/value_text.h"
 
@@ -97,8 +98,8 @@ private:
 
     document::CTarvexDoc& doc_;
     fw::ListView list_;
-    HIMAGELIST small_ = nullptr, large_ = nullptr;
-    HFONT font_ = nullptr, largeFont_ = nullptr;
+    fw::ImageList small_, large_;
+    fw::Font font_, largeFont_;
     std::vector<reg::ColumnSpec> columns_;
     std::vector<ListRow> rows_;
     reg::KeyInfo key_;

@@ -241,14 +241,14 @@ LONG Paste::KeyInto(const std::wstring& sourceKey, const std::wstring& destinati
     }
 
     bool replaced = false;
-    HKEY existing = nullptr;
-    if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+    Key existing;
+    if (parent.OpenChild(name.c_str(), KEY_READ, existing) == ERROR_SUCCESS) {
         ReplaceQuestion q;
         q.mode = several ? 0 : 1;
         q.name = name;
         q.newTime = LastWrite(source.get());
-        q.oldTime = LastWrite(existing);
-        ::RegCloseKey(existing);
+        q.oldTime = LastWrite(existing.get());
+        existing.reset();
         if (EqualNoCase(PathParent(sourceKey), destinationParent)) return kPasteOntoItself;
         // The key to be replaced holds the source: deleting it would delete what is pasted.
         if (IsSameOrBelow(sourceKey, target)) return kPasteOntoItself;
@@ -267,34 +267,15 @@ LONG Paste::KeyInto(const std::wstring& sourceKey, const std::wstring& destinati
         Key sourceParent;
         rc = OpenKeyByPath(PathParent(sourceKey), KEY_ALL_ACCESS, sourceParent);
         if (rc != ERROR_SUCCESS) return rc;
-        std::wstring temp;
-        for (int n = 0; n < 10000 && temp.empty(); ++n) {
-            std::wstring candidate = n ? L"tempkey" + std::to_wstring(n) : L"tempkey";
-            HKEY probe = nullptr;
-            if (::RegOpenKeyExW(sourceParent.get(), candidate.c_str(), 0, KEY_READ, &probe) == ERROR_FILE_NOT_FOUND)
-                temp = candidate;
-            if (probe) ::RegCloseKey(probe);
-        }
-        if (temp.empty()) return ERROR_ALREADY_EXISTS;
-        rc = CopyKeyTree(source.get(), sourceParent.get(), temp);
-        if (rc == ERROR_SUCCESS) {
-            HKEY tempKey = nullptr;
-            rc = ::RegOpenKeyExW(sourceParent.get(), temp.c_str(), 0, KEY_READ, &tempKey);
-            if (rc == ERROR_SUCCESS) {
-                rc = CopyKeyTree(tempKey, parent.get(), name);
-                ::RegCloseKey(tempKey);
-            }
-        }
-        DeleteKeyTree(sourceParent.get(), temp);
+        rc = CopyThroughTemporaryKey(source.get(), sourceParent.get(), parent.get(), name);
     }
     if (rc != ERROR_SUCCESS) {
         DeleteKeyTree(parent.get(), name);  // a partial copy; the source stays whole
-        HKEY left = nullptr;
-        if (::RegOpenKeyExW(parent.get(), name.c_str(), 0, KEY_READ, &left) != ERROR_SUCCESS) {
+        Key left;
+        if (parent.OpenChild(name.c_str(), KEY_READ, left) != ERROR_SUCCESS) {
             outcome.destinationRemoved = replaced;
             return rc;
         }
-        ::RegCloseKey(left);
         // What could not be removed of the partial copy is recorded, so it can be undone.
     }
     if (recorder_)

@@ -5,6 +5,7 @@
 
 #include "framework/app.h"
 #include "framework/handles.h"
+#include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/reg_file.h"
@@ -14,8 +15,6 @@
 
 namespace reg {
 namespace {
-
-constexpr size_t kNameChars = 16384;
 
 // A name in the folder of `file` that no file has yet.
 std::wstring FreeNameBeside(const std::wstring& file) {
@@ -41,6 +40,8 @@ public:
         buffer_.reserve(kFlushAt + 65536);
     }
     ~FileSink() { Discard(); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
     void Put(const std::string& bytes) {
         buffer_ += bytes;
         if (buffer_.size() > kFlushAt) Flush();
@@ -83,55 +84,36 @@ private:
     std::string buffer_;
 };
 
-// Writes a subtree as .reg text. The buffers are shared by the whole walk and grow when a
+// Writes a subtree as .reg text. The readers are shared by the whole walk and grow when a
 // name or data does not fit, so a key costs only the calls a bare enumeration makes.
 class RegExporter {
 public:
-    explicit RegExporter(FileSink& sink) : sink_(sink), name_(256), data_(4096), child_(kNameChars) {}
+    explicit RegExporter(FileSink& sink) : sink_(sink) {}
 
     DWORD Key(HKEY key, const std::wstring& path) {
         // A key line cannot hold a line break in any form a .reg reader takes: such a key
         // cannot be exported as .reg (a registry script keeps it).
         if (path.find_first_of(L"\r\n") != std::wstring::npos) return ERROR_INVALID_NAME;
         sink_.Put(RegFileWriter::KeyLine(path));
-        for (DWORD i = 0;;) {
-            DWORD nameLength = static_cast<DWORD>(name_.size()), size = static_cast<DWORD>(data_.size()), type = 0;
-            LONG rc = ::RegEnumValueW(key, i, name_.data(), &nameLength, nullptr, &type, data_.data(), &size);
-            if (rc == ERROR_NO_MORE_ITEMS) {
-                sink_.Put(RegFileWriter::BlankLine());
-                break;
-            }
-            if (rc == ERROR_MORE_DATA) {
-                // Too small for this value: grow and read the same index again.
-                if (name_.size() < kNameChars + 1) name_.resize(kNameChars + 1);
-                if (size > data_.size()) data_.resize(size + kValueReadStep);
-                else data_.resize(data_.size() * 2);
-                continue;
-            }
-            if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-            value_.assign(data_.begin(), data_.begin() + size);
-            sink_.Put(RegFileWriter::ValueLine(std::wstring_view(name_.data(), nameLength), type, value_));
-            ++i;
-        }
-        for (DWORD i = 0;; ++i) {
-            DWORD length = static_cast<DWORD>(child_.size());
-            LONG rc = ::RegEnumKeyExW(key, i, child_.data(), &length, nullptr, nullptr, nullptr, nullptr);
-            if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-            if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-            std::wstring childName(child_.data(), length);
+        LONG rc = values_.Enumerate(key, [&](const ValueItem& value) {
+            value_.assign(value.data, value.data + value.size);
+            sink_.Put(RegFileWriter::ValueLine(value.name, value.type, value_));
+        });
+        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+        sink_.Put(RegFileWriter::BlankLine());
+        return static_cast<DWORD>(subkeys_.Enumerate(key, [&](const SubkeyItem& item) -> DWORD {
+            std::wstring childName(item.name);
             reg::Key sub;
-            rc = ::RegOpenKeyExW(key, childName.c_str(), 0, KEY_READ, sub.put());
-            if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-            DWORD r = this->Key(sub.get(), path + L"\\" + childName);
-            if (r != ERROR_SUCCESS) return r;
-        }
+            LONG open = OpenChild(key, childName.c_str(), KEY_READ, sub);
+            if (open != ERROR_SUCCESS) return static_cast<DWORD>(open);
+            return this->Key(sub.get(), path + L"\\" + childName);
+        }));
     }
 
 private:
     FileSink& sink_;
-    std::vector<wchar_t> name_;
-    std::vector<BYTE> data_;
-    std::vector<wchar_t> child_;
+    ValueReader values_;
+    SubkeyReader subkeys_;
     RegBytes value_;
 };
 
@@ -341,10 +323,10 @@ DWORD UnloadHive(const std::wstring& path, const std::function<void()>& releaseK
     HKEY root = RootKeyFromName(path);
     if (releaseKeys) releaseKeys();
     HivePrivileges(true);
-    HKEY probe = nullptr;
-    LONG rc = Calls().OpenKeyEx(root, L"", REG_OPTION_BACKUP_RESTORE, KEY_WRITE, &probe);
+    Key probe;
+    LONG rc = OpenChild(root, L"", KEY_WRITE, probe, REG_OPTION_BACKUP_RESTORE);
     if (rc == ERROR_SUCCESS) {
-        Calls().CloseKey(probe);
+        probe.reset();
         rc = Calls().UnLoadKey(root, path.substr(slash + 1).c_str());
     }
     HivePrivileges(false);

@@ -1,14 +1,14 @@
 #include "registry/key_ops.h"
 
 #include <cwctype>
+#include <functional>
 
+#include "registry/enumeration.h"
 #include "registry/locations.h"
 #include "registry/value_text.h"
 
 namespace reg {
 namespace {
-
-constexpr size_t kNameChars = 16384;
 
 bool ValueExists(HKEY key, const std::wstring& name) {
     return ::RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
@@ -22,10 +22,8 @@ LONG Write(HKEY key, const std::wstring& name, DWORD type, const std::vector<BYT
 std::wstring FreeSiblingName(HKEY parent, const std::wstring& base) {
     for (int n = 0; n < 10000; ++n) {
         std::wstring name = n == 0 ? base : base + std::to_wstring(n);
-        HKEY probe = nullptr;
-        LONG rc = ::RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ, &probe);
-        if (rc == ERROR_FILE_NOT_FOUND) return name;
-        if (probe) ::RegCloseKey(probe);
+        Key probe;
+        if (OpenChild(parent, name.c_str(), KEY_READ, probe) == ERROR_FILE_NOT_FOUND) return name;
     }
     return {};
 }
@@ -63,34 +61,25 @@ bool TreeFullyOpenable(HKEY key, REGSAM access) {
     if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
-    std::vector<wchar_t> name(kNameChars);
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD length = static_cast<DWORD>(name.size());
-        if (::RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            return false;
-        HKEY sub = nullptr;
-        if (Calls().OpenKeyEx(key, name.data(), 0, access, &sub) != ERROR_SUCCESS) return false;
-        bool ok = TreeFullyOpenable(sub, access);
-        Calls().CloseKey(sub);
-        if (!ok) return false;
-    }
-    return true;
+    LONG rc = EnumerateSubkeys(key, [&](const SubkeyItem& item) -> LONG {
+        Key sub;
+        LONG open = OpenChild(key, item.name.data(), access, sub);
+        if (open != ERROR_SUCCESS) return open;
+        return TreeFullyOpenable(sub.get(), access) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    }, {}, count);
+    return rc == ERROR_SUCCESS;
 }
 
 LONG CopyValues(HKEY source, HKEY destination) {
-    std::vector<wchar_t> name(kNameChars);
-    for (DWORD i = 0;; ++i) {
-        DWORD length = static_cast<DWORD>(name.size());
-        LONG rc = ::RegEnumValueW(source, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-        if (rc != ERROR_SUCCESS) return rc;
+    EnumOptions names;
+    names.data = false;
+    return EnumerateValues(source, [&](const ValueItem& item) {
         ValueData value;
-        std::wstring valueName(name.data(), length);
-        rc = ReadValue(source, valueName, 0, value);
+        std::wstring valueName(item.name);
+        LONG rc = ReadValue(source, valueName, 0, value);
         if (rc != ERROR_SUCCESS) return rc;
-        rc = Write(destination, valueName, value.type, value.data);
-        if (rc != ERROR_SUCCESS) return rc;
-    }
+        return Write(destination, valueName, value.type, value.data);
+    }, names);
 }
 
 LONG CopyKeyTree(HKEY source, HKEY destParent, const std::wstring& name) {
@@ -98,28 +87,40 @@ LONG CopyKeyTree(HKEY source, HKEY destParent, const std::wstring& name) {
     DWORD classLength = 257;
     ::RegQueryInfoKeyW(source, keyClass, &classLength, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr, nullptr);
-    HKEY dest = nullptr;
-    LONG rc = ::RegCreateKeyExW(destParent, name.c_str(), 0, classLength ? keyClass : nullptr, 0,
-                                KEY_ALL_ACCESS, nullptr, &dest, nullptr);
+    Key dest;
+    LONG rc = CreateChild(destParent, name.c_str(), KEY_ALL_ACCESS, dest, 0, classLength ? keyClass : nullptr);
     if (rc != ERROR_SUCCESS) return rc;
-    rc = CopyValues(source, dest);
-    std::vector<wchar_t> child(kNameChars);
-    for (DWORD i = 0; rc == ERROR_SUCCESS; ++i) {
-        DWORD length = static_cast<DWORD>(child.size());
-        LONG e = ::RegEnumKeyExW(source, i, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (e == ERROR_NO_MORE_ITEMS) break;
-        if (e != ERROR_SUCCESS) {
-            rc = e;
-            break;
-        }
-        std::wstring childName(child.data(), length);
-        HKEY sub = nullptr;
-        rc = ::RegOpenKeyExW(source, childName.c_str(), 0, KEY_READ, &sub);
-        if (rc != ERROR_SUCCESS) break;
-        rc = CopyKeyTree(sub, dest, childName);
-        ::RegCloseKey(sub);
+    rc = CopyValues(source, dest.get());
+    if (rc != ERROR_SUCCESS) return rc;
+    return EnumerateSubkeys(source, [&](const SubkeyItem& item) {
+        std::wstring childName(item.name);
+        Key sub;
+        LONG open = OpenChild(source, childName.c_str(), KEY_READ, sub);
+        if (open != ERROR_SUCCESS) return open;
+        return CopyKeyTree(sub.get(), dest.get(), childName);
+    });
+}
+
+LONG CopyThroughTemporaryKey(HKEY source, HKEY tempParent, HKEY destParent, const std::wstring& name,
+                             const std::function<LONG(const std::wstring& temp)>& between) {
+    const std::wstring temp = FreeSiblingName(tempParent, L"tempkey");
+    if (temp.empty()) return ERROR_ALREADY_EXISTS;
+    LONG rc = CopyKeyTree(source, tempParent, temp);
+    if (rc != ERROR_SUCCESS) {
+        DeleteKeyTree(tempParent, temp);
+        return rc;
     }
-    ::RegCloseKey(dest);
+    if (between) {
+        rc = between(temp);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    Key copy;
+    rc = OpenChild(tempParent, temp.c_str(), KEY_READ, copy);
+    if (rc == ERROR_SUCCESS) rc = CopyKeyTree(copy.get(), destParent, name);
+    copy.reset();
+    // Once `between` has run the source may be gone: then the temporary copy is only removed
+    // when the data is safe again.
+    if (rc == ERROR_SUCCESS || !between) DeleteKeyTree(tempParent, temp);
     return rc;
 }
 
@@ -128,21 +129,17 @@ namespace {
 // Deletes parent\name and below, depth first; `deleted` counts the keys that went, so a
 // caller can tell a deletion that stopped part-way from one that changed nothing.
 LONG DeleteTree(HKEY parent, const std::wstring& name, size_t& deleted) {
-    HKEY key = nullptr;
-    LONG rc = Calls().OpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    Key key;
+    LONG rc = OpenChild(parent, name.c_str(), KEY_ALL_ACCESS, key);
     if (rc != ERROR_SUCCESS) return rc;
-    std::vector<wchar_t> child(kNameChars);
-    for (;;) {
-        DWORD length = static_cast<DWORD>(child.size());
-        rc = ::RegEnumKeyExW(key, 0, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc == ERROR_SUCCESS) rc = DeleteTree(key, std::wstring(child.data(), length), deleted);
-        if (rc != ERROR_SUCCESS) {
-            Calls().CloseKey(key);
-            return rc;
-        }
+    // Always the first subkey: each one is gone before the next is read.
+    SubkeyReader subkeys;
+    while ((rc = subkeys.Read(key.get(), 0)) == ERROR_SUCCESS) {
+        rc = DeleteTree(key.get(), std::wstring(subkeys.Item().name), deleted);
+        if (rc != ERROR_SUCCESS) return rc;
     }
-    Calls().CloseKey(key);
+    if (rc != ERROR_NO_MORE_ITEMS) return rc;
+    key.reset();
     rc = Calls().DeleteKey(parent, name.c_str());
     if (rc == ERROR_SUCCESS) ++deleted;
     return rc;
@@ -201,47 +198,33 @@ LONG RenameKey(ChangeRecorder* recorder, const std::wstring& newPath, const std:
     auto putBack = [&](HKEY copyParent, const std::wstring& copyName) {
         Key oldParent;
         if (OpenKeyByPath(PathParent(oldPath), KEY_ALL_ACCESS, oldParent) != ERROR_SUCCESS) return false;
-        HKEY copy = nullptr;
-        if (::RegOpenKeyExW(copyParent, copyName.c_str(), 0, KEY_READ, &copy) != ERROR_SUCCESS) return false;
-        LONG back = CopyKeyTree(copy, oldParent.get(), PathLastPart(oldPath));
-        ::RegCloseKey(copy);
+        Key copy;
+        if (OpenChild(copyParent, copyName.c_str(), KEY_READ, copy) != ERROR_SUCCESS) return false;
+        LONG back = CopyKeyTree(copy.get(), oldParent.get(), PathLastPart(oldPath));
+        copy.reset();
         return back == ERROR_SUCCESS && DeleteKeyTree(copyParent, copyName) == ERROR_SUCCESS;
     };
 
     if (caseOnly) {
         if (newPath == oldPath) return ERROR_SUCCESS;
         // Through a temporary sibling: copy, delete the old spelling, copy back, delete the copy.
-        std::wstring temp = FreeSiblingName(newParent.get(), L"tempkey");
-        if (temp.empty()) return ERROR_ALREADY_EXISTS;
-        rc = CopyKeyTree(old.get(), newParent.get(), temp);
-        if (rc != ERROR_SUCCESS) {
-            DeleteKeyTree(newParent.get(), temp);
-            return rc;
-        }
-        old.reset();
-        bool changed = false;
-        rc = DeleteKeyTree(newParent.get(), PathLastPart(oldPath), &changed);
-        if (rc != ERROR_SUCCESS) {
-            // The temporary copy is all that holds what was deleted.
-            if (!changed) DeleteKeyTree(newParent.get(), temp);
-            else putBack(newParent.get(), temp);
-            return rc;
-        }
-        HKEY tempKey = nullptr;
-        rc = ::RegOpenKeyExW(newParent.get(), temp.c_str(), 0, KEY_READ, &tempKey);
-        if (rc == ERROR_SUCCESS) {
-            rc = CopyKeyTree(tempKey, newParent.get(), newName);
-            ::RegCloseKey(tempKey);
-        }
-        // The copy under the temporary name is only removed once the data is safe again.
+        rc = CopyThroughTemporaryKey(old.get(), newParent.get(), newParent.get(), newName,
+                                     [&](const std::wstring& temp) {
+            old.reset();
+            bool changed = false;
+            LONG deleted = DeleteKeyTree(newParent.get(), PathLastPart(oldPath), &changed);
+            if (deleted != ERROR_SUCCESS) {
+                // The temporary copy is all that holds what was deleted.
+                if (!changed) DeleteKeyTree(newParent.get(), temp);
+                else putBack(newParent.get(), temp);
+            }
+            return deleted;
+        });
         if (rc != ERROR_SUCCESS) return rc;
-        DeleteKeyTree(newParent.get(), temp);
     } else {
-        HKEY probe = nullptr;
-        if (::RegOpenKeyExW(newParent.get(), newName.c_str(), 0, KEY_READ, &probe) == ERROR_SUCCESS) {
-            ::RegCloseKey(probe);
+        Key probe;
+        if (OpenChild(newParent.get(), newName.c_str(), KEY_READ, probe) == ERROR_SUCCESS)
             return ERROR_ALREADY_EXISTS;
-        }
         rc = CopyKeyTree(old.get(), newParent.get(), newName);
         if (rc != ERROR_SUCCESS) {
             DeleteKeyTree(newParent.get(), newName);  // the partial copy; the old key stays

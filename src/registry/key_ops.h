@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ LONG DeleteValue(ChangeRecorder* recorder, const std::wstring& path, const std::
 
 // Copies `source` with everything below it to destParent\name. 0 only for a complete copy.
 LONG CopyKeyTree(HKEY source, HKEY destParent, const std::wstring& name);
+// The same by way of a temporary copy under `tempParent` ("tempkey", or with a number when
+// that is taken), for a copy that lands inside its own source or whose source goes before it
+// lands. `between`, when given, runs once the temporary copy is whole (`source` is not read
+// again) and gets its name; an error from it ends the copy and leaves the temporary copy to
+// it. The temporary copy is removed at the end, except when `between` ran and the second copy
+// failed: then it may hold the only data left.
+LONG CopyThroughTemporaryKey(HKEY source, HKEY tempParent, HKEY destParent, const std::wstring& name,
+                             const std::function<LONG(const std::wstring& temp)>& between = nullptr);
 // Deletes parent\subkey with everything below it; with no parent, `subkey` is a full path.
 // `changed` tells whether anything was deleted, also when the deletion stopped part-way.
 LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey, bool* changed = nullptr);

@@ -1,5 +1,10 @@
 #include "registry/locations.h"
 
+#include <cwctype>
+
+#include "framework/handles.h"
+#include "registry/enumeration.h"
+
 namespace reg {
 namespace {
 
@@ -38,18 +43,8 @@ LONG OpenOrCreate(Mode mode, std::wstring_view path, DWORD options, REGSAM acces
     Api& api = Calls();
 
     auto openUnder = [&](HKEY parent, const std::wstring& sub) -> LONG {
-        HKEY h = nullptr;
-        LONG rc;
-        if (mode == Mode::Open) {
-            rc = api.OpenKeyEx(parent, sub.c_str(), 0, access, &h);
-        } else {
-            DWORD disp = 0;
-            rc = api.CreateKeyEx(parent, sub.c_str(), 0, nullptr, options, access, nullptr, &h,
-                                 &disp);
-            if (rc == ERROR_SUCCESS && disposition) *disposition = disp;
-        }
-        if (rc == ERROR_SUCCESS) key.reset(h);
-        return rc;
+        if (mode == Mode::Open) return OpenChild(parent, sub.c_str(), access, key);
+        return CreateChild(parent, sub.c_str(), access, key, options, nullptr, disposition);
     };
 
     if (IsLocalPath(path)) {
@@ -138,18 +133,16 @@ LONG DisconnectRemoteMachine(std::wstring_view name, DWORD connectFlags) {
 }
 
 DWORD SetProcessPrivilege(const wchar_t* privilege, bool enable) {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ALL_ACCESS, &token))
+    fw::Handle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ALL_ACCESS, token.put()))
         return ::GetLastError();
     TOKEN_PRIVILEGES tp{};
     tp.PrivilegeCount = 1;
     if (::LookupPrivilegeValueW(nullptr, privilege, &tp.Privileges[0].Luid)) {
         tp.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
-        ::AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
+        ::AdjustTokenPrivileges(token.get(), FALSE, &tp, 0, nullptr, nullptr);
     }
-    DWORD result = ::GetLastError();
-    ::CloseHandle(token);
-    return result;
+    return ::GetLastError();  // read before the token is closed
 }
 
 MachineRoots MachineRootList(std::wstring_view address, std::wstring_view localComputer,
@@ -181,15 +174,15 @@ void RemoteMachineList::Load() {
     names_.clear();
     Key key;
     if (OpenKeyByPath(root_ + L"\\remote", KEY_READ, key) != ERROR_SUCCESS) return;
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[kRemoteNameChars + 1];
-        DWORD length = static_cast<DWORD>(kRemoteNameChars + 1);
-        LONG rc = Calls().EnumValue(key.get(), index, name, &length, nullptr, nullptr, nullptr,
-                                  nullptr);
-        if (rc == ERROR_MORE_DATA) continue;  // a name too long for the list is passed over
-        if (rc != ERROR_SUCCESS) break;       // the end, or the key went away meanwhile
-        if (!Contains(name)) names_.emplace_back(name, length);
-    }
+    // A name too long for the list is passed over; an error (the key went away meanwhile) ends
+    // the list.
+    EnumOptions options;
+    options.nameChars = static_cast<DWORD>(kRemoteNameChars);
+    options.data = false;
+    options.unreadable = Unreadable::SkipTooLong;
+    EnumerateValues(key.get(), [&](const ValueItem& value) {
+        if (!Contains(value.name)) names_.emplace_back(value.name);
+    }, options);
 }
 
 void RemoteMachineList::Save() const {

@@ -41,6 +41,14 @@ private:
     Api saved_;
 };
 
+class Key;
+
+// Opens or creates the subkey `name` of `parent` through the table. On success `child` holds
+// it; on failure `child` is empty and the result is the system's error.
+LONG OpenChild(HKEY parent, const wchar_t* name, REGSAM access, Key& child, DWORD options = 0);
+LONG CreateChild(HKEY parent, const wchar_t* name, REGSAM access, Key& child, DWORD options = 0,
+                 const wchar_t* keyClass = nullptr, DWORD* disposition = nullptr);
+
 // An open key handle; closed through the table. Predefined root handles may be held too:
 // closing them is harmless.
 class Key {
@@ -63,6 +71,15 @@ public:
     void reset(HKEY h = nullptr) {
         if (h_) Calls().CloseKey(h_);
         h_ = h;
+    }
+
+    // The subkey `name` of this key, as the free functions above.
+    LONG OpenChild(const wchar_t* name, REGSAM access, Key& child, DWORD options = 0) const {
+        return reg::OpenChild(h_, name, access, child, options);
+    }
+    LONG CreateChild(const wchar_t* name, REGSAM access, Key& child, DWORD options = 0,
+                     const wchar_t* keyClass = nullptr, DWORD* disposition = nullptr) const {
+        return reg::CreateChild(h_, name, access, child, options, keyClass, disposition);
     }
 
 private:

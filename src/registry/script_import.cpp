@@ -15,22 +15,18 @@ constexpr size_t kReadPiece = 1u << 20;
 }  // namespace
 
 ImportFileReader::ImportFileReader(const std::wstring& file) : buffer_(kReadPiece) {
-    h_ = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h_ == INVALID_HANDLE_VALUE) openError_ = ::GetLastError() ? ::GetLastError() : ERROR_OPEN_FAILED;
-}
-
-ImportFileReader::~ImportFileReader() {
-    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+    h_.reset(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h_) openError_ = ::GetLastError() ? ::GetLastError() : ERROR_OPEN_FAILED;
 }
 
 DWORD ImportFileReader::ReadAll(const std::function<bool(std::string_view)>& piece) {
-    if (h_ == INVALID_HANDLE_VALUE) return openError_;
+    if (!h_) return openError_;
     LARGE_INTEGER zero{};
-    if (!::SetFilePointerEx(h_, zero, nullptr, FILE_BEGIN)) return ::GetLastError();
+    if (!::SetFilePointerEx(h_.get(), zero, nullptr, FILE_BEGIN)) return ::GetLastError();
     for (;;) {
         DWORD got = 0;
-        if (!Calls().ReadFile(h_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
+        if (!Calls().ReadFile(h_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
             DWORD error = ::GetLastError();
             return error ? error : ERROR_READ_FAULT;
         }
@@ -105,17 +101,14 @@ bool ImportTarget::Key(const std::wstring& path, size_t line) {
     for (size_t i = same; i < names.size(); ++i) {
         HKEY parent = levels_.empty() ? root_.get() : levels_.back().key.get();
         bool parentMade = !levels_.empty() && levels_.back().made;
-        HKEY h = nullptr;
+        Level level;
         DWORD disposition = 0;
-        LONG rc = Calls().CreateKeyEx(parent, names[i].c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                                      &disposition);
+        LONG rc = CreateChild(parent, names[i].c_str(), KEY_ALL_ACCESS, level.key, 0, nullptr, &disposition);
         if (rc != ERROR_SUCCESS) {
             Fail(rc, line);
             return false;
         }
-        Level level;
         level.name = names[i];
-        level.key.reset(h);
         level.made = parentMade || disposition == REG_CREATED_NEW_KEY;
         levels_.push_back(std::move(level));
         // Only the topmost key this import made is recorded: undoing it removes all below.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "registry/change_recorder.h"
+#include "framework/handles.h"
 #include "registry/reg_api.h"
 
 namespace reg {
@@ -43,16 +44,17 @@ std::wstring ImportResultText(const ImportResult& result);
 class ImportFileReader {
 public:
     explicit ImportFileReader(const std::wstring& file);
-    ~ImportFileReader();
     ImportFileReader(const ImportFileReader&) = delete;
     ImportFileReader& operator=(const ImportFileReader&) = delete;
+    ImportFileReader(ImportFileReader&&) = default;
+    ImportFileReader& operator=(ImportFileReader&&) = default;
     DWORD OpenError() const { return openError_; }
     // The file from its start, a piece at a time; `piece` returns false to stop. 0, or the
     // error that stopped the reading.
     DWORD ReadAll(const std::function<bool(std::string_view)>& piece);
 
 private:
-    HANDLE h_ = INVALID_HANDLE_VALUE;
+    fw::File h_;
     DWORD openError_ = ERROR_SUCCESS;
     std::vector<char> buffer_;
 };

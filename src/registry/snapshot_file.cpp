@@ -3,8 +3,10 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/bytes.h"
 #include "codec/snapshot_lines.h"
 #include "framework/handles.h"
+#include "registry/enumeration.h"
 #include "registry/locations.h"
 #include "registry/value_text.h"
 
@@ -26,22 +28,13 @@ DWORD WriteWholeFile(HANDLE h, std::string_view bytes) {
     return ERROR_SUCCESS;
 }
 
-void AppendUtf16(std::string& out, std::wstring_view text) {
-    size_t at = out.size();
-    out.resize(at + text.size() * 2);
-    for (wchar_t c : text) {
-        out[at++] = static_cast<char>(c & 0xFF);
-        out[at++] = static_cast<char>((c >> 8) & 0xFF);
-    }
-}
-
 // Snapshot lines on their way to a file: gathered in a buffer that is written whenever it
 // passes the chunk size.
 class LineSink {
 public:
     explicit LineSink(HANDLE file) : file_(file) { buffer_.reserve(kChunkBytes + kChunkBytes / 2); }
     DWORD Put(std::wstring_view line) {
-        AppendUtf16(buffer_, line);
+        codec::AppendUtf16Bytes(buffer_, line);
         return buffer_.size() >= kChunkBytes ? Flush() : ERROR_SUCCESS;
     }
     DWORD Flush() {
@@ -55,53 +48,37 @@ private:
     std::string buffer_;
 };
 
+// Buffers shared by one snapshot's walk.
+struct SnapshotReaders {
+    ValueReader values;
+    SubkeyReader subkeys;
+};
+
 // Values of one open key as snapshot lines.
-DWORD PutValues(HKEY key, LineSink& out) {
-    DWORD count = 0, longestName = 0, longestData = 0;
-    LONG rc = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+DWORD PutValues(HKEY key, ValueReader& values, LineSink& out) {
+    DWORD longestName = 0, longestData = 0;
+    LONG rc = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  &longestName, &longestData, nullptr, nullptr);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    std::vector<wchar_t> name(longestName + 2);
-    std::vector<BYTE> data(longestData + 2);
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLength = static_cast<DWORD>(name.size());
-        DWORD size = static_cast<DWORD>(data.size()), type = 0;
-        rc = ::RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
-        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-        if (rc == ERROR_MORE_DATA) {
-            // The key changed since it was measured: measure again and read this index again.
-            DWORD needName = 0, needData = 0;
-            ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               &needName, &needData, nullptr, nullptr);
-            name.resize(needName + 2 > name.size() ? needName + 2 : name.size() * 2);
-            data.resize(needData + 2 > data.size() ? needData + 2 : data.size() * 2);
-            --i;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        DWORD w = out.Put(codec::ValueLine(std::wstring_view(name.data(), nameLength), type, data.data(), size));
-        if (w != ERROR_SUCCESS) return w;
-    }
+    values.Reserve(longestName, longestData);
+    return static_cast<DWORD>(values.Enumerate(key, [&](const ValueItem& value) {
+        return out.Put(codec::ValueLine(value.name, value.type, value.data, value.size));
+    }));
 }
 
 DWORD PutSubtree(HKEY key, const std::wstring& relative, const std::wstring& fullPrefix,
-                 bool fullPaths, LineSink& out) {
-    std::vector<wchar_t> name(16384);
-    for (DWORD i = 0;; ++i) {
-        DWORD length = static_cast<DWORD>(name.size());
-        LONG rc = ::RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-        if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-        std::wstring child(name.data(), length);
+                 bool fullPaths, SnapshotReaders& readers, LineSink& out) {
+    return static_cast<DWORD>(readers.subkeys.Enumerate(key, [&](const SubkeyItem& item) -> DWORD {
+        std::wstring child(item.name);
         std::wstring rel = relative.empty() ? child : relative + L"\\" + child;
         Key sub;
-        rc = Calls().OpenKeyEx(key, child.c_str(), 0, KEY_READ, sub.put());
+        LONG rc = OpenChild(key, child.c_str(), KEY_READ, sub);
         if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
         DWORD r = out.Put(codec::KeyLine(fullPaths ? fullPrefix + L"\\" + rel : rel));
-        if (r == ERROR_SUCCESS) r = PutValues(sub.get(), out);
-        if (r == ERROR_SUCCESS) r = PutSubtree(sub.get(), rel, fullPrefix, fullPaths, out);
-        if (r != ERROR_SUCCESS) return r;
-    }
+        if (r == ERROR_SUCCESS) r = PutValues(sub.get(), readers.values, out);
+        if (r == ERROR_SUCCESS) r = PutSubtree(sub.get(), rel, fullPrefix, fullPaths, readers, out);
+        return r;
+    }));
 }
 
 }  // namespace
@@ -132,8 +109,9 @@ DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
                     : out.Put(codec::ValueLine(*valueName, value.type, value.data.data(), value.data.size()));
         } else {
             if (subtree && fullPaths) w = out.Put(codec::KeyLine(keyPath));
-            if (w == ERROR_SUCCESS) w = PutValues(key.get(), out);
-            if (w == ERROR_SUCCESS && subtree) w = PutSubtree(key.get(), L"", keyPath, fullPaths, out);
+            SnapshotReaders readers;
+            if (w == ERROR_SUCCESS) w = PutValues(key.get(), readers.values, out);
+            if (w == ERROR_SUCCESS && subtree) w = PutSubtree(key.get(), L"", keyPath, fullPaths, readers, out);
         }
         if (w == ERROR_SUCCESS) w = out.Flush();
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/app.h"
+#include "registry/enumeration.h"
 #include "registry/locations.h"
 
 namespace reg {
@@ -228,26 +229,19 @@ std::wstring KeyTipText(const std::wstring& keyPath, bool windows9x) {
     if (!info.key) {
         subkeyNames = valueNames = fw::LoadText(IDS_KEY_CANNOT_OPEN);
     } else {
+        // The first five names of each; a name that cannot be read ends its list there.
         std::vector<std::wstring> names;
-        for (DWORD i = 0; i < 5; ++i) {
-            wchar_t name[256];
-            DWORD length = 256;
-            if (::RegEnumKeyExW(info.key.get(), i, name, &length, nullptr, nullptr, nullptr,
-                                nullptr) != ERROR_SUCCESS)
-                break;
-            names.emplace_back(name, length);
-        }
+        EnumOptions keyNames;
+        keyNames.nameChars = 255;
+        EnumerateSubkeys(info.key.get(), [&](const SubkeyItem& item) { names.emplace_back(item.name); },
+                         keyNames, 5);
         subkeyNames = JoinFirstFive(names, info.subkeys);
         names.clear();
-        std::vector<wchar_t> name(16384);
-        for (DWORD i = 0; i < 5; ++i) {
-            DWORD length = static_cast<DWORD>(name.size());
-            if (::RegEnumValueW(info.key.get(), i, name.data(), &length, nullptr, nullptr, nullptr,
-                                nullptr) != ERROR_SUCCESS)
-                break;
-            names.push_back(length ? std::wstring(name.data(), length)
-                                   : fw::LoadText(IDS_DEFAULT_VALUE_NAME));
-        }
+        EnumOptions valueNamesOnly;
+        valueNamesOnly.data = false;
+        EnumerateValues(info.key.get(), [&](const ValueItem& value) {
+            names.push_back(!value.name.empty() ? std::wstring(value.name) : fw::LoadText(IDS_DEFAULT_VALUE_NAME));
+        }, valueNamesOnly, 5);
         valueNames = JoinFirstFive(names, info.values);
     }
     return Line(IDS_COLUMN_NAME, info.name) + L"\n" + Line(IDS_COLUMN_OWNER, info.owner) + L"\n" +

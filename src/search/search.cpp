@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "registry/enumeration.h"
 #include "registry/locations.h"
 #include "registry/reg_api.h"
 
@@ -9,10 +10,6 @@ namespace search {
 namespace {
 
 constexpr REGSAM kReadAccess = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
-// The longest value name the system stores, with room for its terminator.
-constexpr size_t kLongestValueName = 16384;
-// A value that keeps growing between reads is given up after this many tries.
-constexpr int kReadTries = 4;
 
 // Upper case of every UTF-16 unit, taken one unit at a time so surrogates stay as they are.
 const wchar_t* FoldTable() {
@@ -30,6 +27,14 @@ const wchar_t* FoldTable() {
     return table.data();
 }
 
+// Items that cannot be read are passed over: a search shows what it can.
+reg::EnumOptions Passing(bool data) {
+    reg::EnumOptions options;
+    options.data = data;
+    options.unreadable = reg::Unreadable::Skip;
+    return options;
+}
+
 bool IsStringType(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
@@ -39,7 +44,8 @@ public:
     Walker(const SearchOptions& options, const std::atomic<bool>& running,
            const std::function<void(const Hit&)>& onHit)
         : options_(options), running_(running), onHit_(onHit),
-          matcher_(options.text, options.matchCase, options.wholeText) {}
+          matcher_(options.text, options.matchCase, options.wholeText), subkeys_(Passing(false)),
+          values_(Passing(options.valueData)) {}
 
     void Run(HKEY key, const SearchRoot& root) {
         path_ = root.shownPath;
@@ -82,67 +88,38 @@ private:
     }
 
     void SearchSubkeys(HKEY key, size_t depth, DWORD count, DWORD longest) {
-        if (subkeyName_.size() < longest + 1u) subkeyName_.resize(longest + 1u);
-        int tries = 0;
-        for (DWORD i = 0; i < count && running_; ++i) {
-            DWORD length = static_cast<DWORD>(subkeyName_.size());
-            LONG rc = ::RegEnumKeyExW(key, i, subkeyName_.data(), &length, nullptr, nullptr, nullptr, nullptr);
-            if (rc == ERROR_MORE_DATA && ++tries < kReadTries) {
-                // A longer name appeared since the key was measured.
-                subkeyName_.resize(subkeyName_.size() * 2 + 256);
-                --i;
-                continue;
-            }
-            tries = 0;
-            if (rc == ERROR_NO_MORE_ITEMS) break;
-            if (rc != ERROR_SUCCESS) continue;
+        if (!running_) return;
+        subkeys_.Reserve(longest);
+        subkeys_.Enumerate(key, [&](const reg::SubkeyItem& item) -> LONG {
             reg::Key sub;
-            if (reg::Calls().OpenKeyEx(key, subkeyName_.data(), 0, kReadAccess, sub.put()) != ERROR_SUCCESS)
-                continue;
-            const size_t mark = path_.size();
-            path_ += L'\\';
-            path_.append(subkeyName_.data(), length);
-            SearchKey(sub.get(), depth + 1, true);
-            path_.resize(mark);
-        }
+            if (reg::OpenChild(key, item.name.data(), kReadAccess, sub) == ERROR_SUCCESS) {
+                const size_t mark = path_.size();
+                path_ += L'\\';
+                path_.append(item.name);
+                SearchKey(sub.get(), depth + 1, true);
+                path_.resize(mark);
+            }
+            return running_ ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
+        }, count);
     }
 
     void SearchValues(HKEY key, DWORD count, DWORD longestName, DWORD largestData) {
-        if (valueName_.size() < longestName + 1u) valueName_.resize(longestName + 1u);
-        // The data buffer is wide characters, so data is read as text without a copy; it always
-        // has room, as a null buffer would make the system report the size without the data.
-        if (options_.valueData && data_.size() * 2 < largestData + 2u) data_.resize(largestData / 2 + 2u);
-        int tries = 0;
-        for (DWORD i = 0; i < count && running_; ++i) {
-            DWORD nameLength = static_cast<DWORD>(valueName_.size()), type = 0;
-            DWORD size = static_cast<DWORD>(data_.size() * 2);
-            LONG rc = ::RegEnumValueW(key, i, valueName_.data(), &nameLength, nullptr, &type,
-                                      options_.valueData ? reinterpret_cast<BYTE*>(data_.data()) : nullptr,
-                                      options_.valueData ? &size : nullptr);
-            if (rc == ERROR_MORE_DATA && ++tries < kReadTries) {
-                // The value changed since the key was measured: make room and read it again.
-                if (valueName_.size() < kLongestValueName) valueName_.resize(kLongestValueName);
-                if (options_.valueData) data_.resize(std::max<size_t>(size / 2 + 2u, data_.size() * 2));
-                --i;
-                continue;
-            }
-            tries = 0;
-            if (rc == ERROR_NO_MORE_ITEMS) break;
-            if (rc != ERROR_SUCCESS) continue;
-            std::wstring_view name(valueName_.data(), nameLength);
+        if (!running_) return;
+        values_.Reserve(longestName, largestData);
+        values_.Enumerate(key, [&](const reg::ValueItem& value) -> LONG {
             // A value gives one hit: a match in its data leaves its name unexamined.
-            if (options_.valueData && DataMatches(type, size)) {
-                Report(HitKind::ValueData, name, type);
-            } else if (options_.valueNames && matcher_.Matches(name)) {
-                Report(HitKind::ValueName, name, type);
+            if (options_.valueData && DataMatches(value.type, value.text, value.size)) {
+                Report(HitKind::ValueData, value.name, value.type);
+            } else if (options_.valueNames && matcher_.Matches(value.name)) {
+                Report(HitKind::ValueName, value.name, value.type);
             }
-        }
+            return running_ ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
+        }, count);
     }
 
-    bool DataMatches(DWORD type, DWORD size) {
+    bool DataMatches(DWORD type, const wchar_t* text, DWORD size) {
         if (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) return false;
         if (type == REG_BINARY && !options_.binaryData) return false;
-        const wchar_t* text = data_.data();
         size_t length = size / 2;
         // The terminators of text data are not part of the text, so whole-text matching can
         // find it.
@@ -171,7 +148,10 @@ private:
     const std::function<void(const Hit&)>& onHit_;
     TextMatcher matcher_;
     std::wstring path_;  // grows by a backslash and a name on descent, shrinks on return
-    std::vector<wchar_t> subkeyName_, valueName_, data_, expanded_;
+    // Shared by the whole walk.
+    reg::SubkeyReader subkeys_;
+    reg::ValueReader values_;
+    std::vector<wchar_t> expanded_;
 };
 
 }  // namespace

@@ -7,10 +7,18 @@
 #include <vector>
 
 #include "framework/version_info.h"
+#include "framework/handles.h"
 #include "trelk/partition_types.h"
 
 namespace trelk {
 namespace {
+
+struct ServiceHandleTraits {
+    using handle_type = SC_HANDLE;
+    static SC_HANDLE invalid() { return nullptr; }
+    static void close(SC_HANDLE h) { ::CloseServiceHandle(h); }
+};
+using ServiceHandle = fw::UniqueHandle<ServiceHandleTraits>;
 
 void Verdict(Output& out, int asterisks, const std::wstring& line) {
     out.Write(Rule(asterisks) + L"\n" + line + L"\n\n");
@@ -38,21 +46,20 @@ bool WriteVersionLines(Output& out, const std::wstring& file) {
 
 void WriteProductVersion(Output& out, const std::wstring& keyName, const std::wstring& fileName) {
     const std::wstring keyPath = L"Software\\Ulvar\\" + keyName;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        ::RegCloseKey(key);
+    fw::RegKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
+        key.reset();
         if (WriteVersionLines(out, ModuleFolderFile(fileName))) return;
     }
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return;
     wchar_t folder[131] = {};  // 260 bytes
     DWORD bytes = sizeof(folder) - sizeof(wchar_t);
     DWORD type = 0;
-    if (::RegQueryValueExW(key, L"InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(folder),
+    if (::RegQueryValueExW(key.get(), L"InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(folder),
                            &bytes) == ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ))
         WriteVersionLines(out, std::wstring(folder) + L"\\" + fileName);
-    ::RegCloseKey(key);
 }
 
 void VersionSection(Output& out) {
@@ -100,25 +107,24 @@ void CpuSection(Output& out) {
     out.Printf(L"Active Processor Mask: %ls\n", MaskText(si.dwActiveProcessorMask).c_str());
     for (DWORD i = 0; i < si.dwNumberOfProcessors; ++i) {
         std::wstring path = L"Hardware\\Description\\System\\CentralProcessor\\" + std::to_wstring(i);
-        HKEY key = nullptr;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        fw::RegKey key;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) !=
             ERROR_SUCCESS)
             continue;
         out.Printf(L"Processor %d\n", static_cast<int>(i + 1));
         out.Write(Rule(64) + L"\n");
-        std::wstring text = RegText(key, L"ProcessorNameString");
+        std::wstring text = RegText(key.get(), L"ProcessorNameString");
         if (text != L"\x01") out.Printf(L"CPU Name: %ls\n", text.c_str());
         DWORD mhz = 0, bytes = sizeof(mhz), type = 0;
-        if (::RegQueryValueExW(key, L"~MHz", nullptr, &type, reinterpret_cast<BYTE*>(&mhz), &bytes) ==
+        if (::RegQueryValueExW(key.get(), L"~MHz", nullptr, &type, reinterpret_cast<BYTE*>(&mhz), &bytes) ==
                 ERROR_SUCCESS &&
             type == REG_DWORD)
             out.Printf(L"CPU Speed: %d MHZ\n", static_cast<int>(mhz));
-        text = RegText(key, L"Identifier");
+        text = RegText(key.get(), L"Identifier");
         if (text != L"\x01") out.Printf(L"CPU Identifier: %ls\n", text.c_str());
-        text = RegText(key, L"VendorIdentifier");
+        text = RegText(key.get(), L"VendorIdentifier");
         if (text != L"\x01") out.Printf(L"CPU Manifacturer: %ls\n", text.c_str());
         out.Write(Rule(52) + L"\n");
-        ::RegCloseKey(key);
     }
     out.Printf(L"Processor Type: %d\n", static_cast<int>(si.dwProcessorType));
     out.Printf(L"Processor Architecture: %d\n", static_cast<int>(si.wProcessorArchitecture));
@@ -190,15 +196,15 @@ void DevicesSection(Output& out) {
     }
     for (int n = 0;; ++n) {
         std::wstring device = L"\\\\.\\PHYSICALDRIVE" + std::to_wstring(n);
-        HANDLE disk = ::CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
-        if (disk == INVALID_HANDLE_VALUE) break;
+        fw::File disk(::CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr));
+        if (!disk) break;
         std::vector<BYTE> layout(8168);
         DWORD got = 0;
-        bool haveLayout = ::DeviceIoControl(disk, IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0,
+        bool haveLayout = ::DeviceIoControl(disk.get(), IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0,
                                             layout.data(), static_cast<DWORD>(layout.size()), &got,
                                             nullptr) != 0;
-        ::CloseHandle(disk);
+        disk.reset();
         std::wstring model;
         if (ReadDiskIdentity(device, model) != 0) model = L"Unknown";
         out.Printf(L"Hard Drive %d\t[Model: %ls]\n", n + 1, model.c_str());
@@ -222,17 +228,17 @@ void DevicesSection(Output& out) {
 
 void ServicesSection(Output& out) {
     Header(out, L"Services:", 56);
-    SC_HANDLE manager = ::OpenSCManagerW(nullptr, SERVICES_ACTIVE_DATABASEW, GENERIC_READ);
+    ServiceHandle manager(::OpenSCManagerW(nullptr, SERVICES_ACTIVE_DATABASEW, GENERIC_READ));
     if (!manager) {
         FailedVerdict(out, 54, L"Services Test: - Filed: ", ::GetLastError());
         return;
     }
     DWORD needed = 0, count = 0, resume = 0;
-    ::EnumServicesStatusW(manager, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL, nullptr, 0,
+    ::EnumServicesStatusW(manager.get(), SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL, nullptr, 0,
                           &needed, &count, &resume);
     std::vector<BYTE> buffer(static_cast<size_t>(needed) + 255);
     resume = 0;
-    if (::EnumServicesStatusW(manager, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL,
+    if (::EnumServicesStatusW(manager.get(), SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL,
                               reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data()),
                               static_cast<DWORD>(buffer.size()), &needed, &count, &resume)) {
         auto* services = reinterpret_cast<ENUM_SERVICE_STATUSW*>(buffer.data());
@@ -241,45 +247,43 @@ void ServicesSection(Output& out) {
                        ServiceStateText(services[i].ServiceStatus.dwCurrentState).c_str(),
                        ServiceTypeText(services[i].ServiceStatus.dwServiceType).c_str());
     }
-    ::CloseServiceHandle(manager);
+    manager.reset();
     Verdict(out, 54, L"Services Test: - OK");
 }
 
 void ProcessesSection(Output& out) {
     Header(out, L"Working Processes:", 52);
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    fw::File snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    if (snapshot == INVALID_HANDLE_VALUE || !::Process32FirstW(snapshot, &entry)) {
+    if (!snapshot || !::Process32FirstW(snapshot.get(), &entry)) {
         DWORD error = ::GetLastError();
-        if (snapshot != INVALID_HANDLE_VALUE) ::CloseHandle(snapshot);
+        snapshot.reset();
         FailedVerdict(out, 54, L"Working Processes: - Filed: ", error);
         return;
     }
     do {
-        HANDLE process = ::OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
-        if (!process) continue;
-        ::CloseHandle(process);
+        // Only processes this one may open are listed.
+        if (!fw::Handle(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID))) continue;
         if (_wcsicmp(entry.szExeFile, L"System") == 0) continue;
         std::wstring name = entry.szExeFile;
         for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
         out.Printf(L"Process ID: %u\tName: %ls\tThreads: %d\tFlags: 0x%X\n",
                    static_cast<unsigned>(entry.th32ProcessID), name.c_str(),
                    static_cast<int>(entry.cntThreads), static_cast<unsigned>(entry.dwFlags));
-        HANDLE modules = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, entry.th32ProcessID);
-        if (modules == INVALID_HANDLE_VALUE) continue;
+        fw::File modules(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, entry.th32ProcessID));
+        if (!modules) continue;
         MODULEENTRY32W module{};
         module.dwSize = sizeof(module);
-        for (BOOL more = ::Module32FirstW(modules, &module); more;
-             more = ::Module32NextW(modules, &module)) {
+        for (BOOL more = ::Module32FirstW(modules.get(), &module); more;
+             more = ::Module32NextW(modules.get(), &module)) {
             if (module.th32ProcessID != entry.th32ProcessID) continue;
             out.Printf(L"\tAddress: 0x%llX Path: %ls\n",
                        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(module.modBaseAddr)),
                        module.szExePath);
         }
-        ::CloseHandle(modules);
-    } while (::Process32NextW(snapshot, &entry));
-    ::CloseHandle(snapshot);
+    } while (::Process32NextW(snapshot.get(), &entry));
+    snapshot.reset();
     Verdict(out, 52, L"Working Processes Test: - OK");
 }
 
@@ -357,9 +361,10 @@ std::wstring SiblingFile(const std::wstring& toolPath, const std::wstring& fileN
 DWORD ReadDiskIdentity(const std::wstring& device, std::wstring& model) {
     size_t digits = device.find_last_not_of(L"0123456789") + 1;
     BYTE disk = static_cast<BYTE>(std::wcstoul(device.c_str() + digits, nullptr, 10));
-    HANDLE h = ::CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
+    fw::File file(::CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return ::GetLastError();
+    const HANDLE h = file.get();
     GETVERSIONINPARAMS version{};
     DWORD got = 0;
     DWORD status = 0;
@@ -387,7 +392,6 @@ DWORD ReadDiskIdentity(const std::wstring& device, std::wstring& model) {
             model = ModelFromIdentify(reinterpret_cast<const WORD*>(out->bBuffer));
         }
     }
-    ::CloseHandle(h);
     return status;
 }
 

@@ -32,21 +32,21 @@ TEST(LanguageLibrary, EnglishOtherLanguageAndFallback) {
     ::CreateDirectoryW((both / L"lang").c_str(), nullptr);
     ASSERT_TRUE(::CopyFileW(library.c_str(), (both / L"lang\\rcenu.dll").c_str(), FALSE));
     ASSERT_TRUE(::CopyFileW(library.c_str(), (both / L"lang\\lang.dll").c_str(), FALSE));
-    HMODULE m = app::LoadLanguageLibrary(both.Path(), 0x0407);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(loadedFile(m), L"lang.dll");
-    ::FreeLibrary(m);
+    fw::Module m = app::LoadLanguageLibrary(both.Path(), 0x0407);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(loadedFile(m.get()), L"lang.dll");
+    m.reset();
 
     test::TempFolder englishOnly;
     ::CreateDirectoryW((englishOnly / L"lang").c_str(), nullptr);
     ASSERT_TRUE(::CopyFileW(library.c_str(), (englishOnly / L"lang\\rcenu.dll").c_str(), FALSE));
     m = app::LoadLanguageLibrary(englishOnly.Path(), 0x0407);  // lang.dll missing
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(loadedFile(m), L"rcenu.dll");
-    ::FreeLibrary(m);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(loadedFile(m.get()), L"rcenu.dll");
+    m.reset();
 
     test::TempFolder none;
-    EXPECT_EQ(app::LoadLanguageLibrary(none.Path(), 0x0409), nullptr);
+    EXPECT_FALSE(app::LoadLanguageLibrary(none.Path(), 0x0409));
 }
 
 TEST(VersionValues, WrittenToBothPlacesOrTheProfileAlone) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "journal/journal.h"
+#include "registry/clipboard.h"
 #include "registry/reg_api.h"
 #include "test_support.h"
 
@@ -107,6 +108,34 @@ TEST_F(KeyOpsTest, RenameStoppedPartWayPutsTheOldKeyBack) {
         EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, Sub(L"moved")));
         EXPECT_TRUE(journal.Actions().empty());
     }
+}
+
+TEST(TemporaryCopy, StaysWhileItHoldsTheOnlyData) {
+    // The second copy fails: the key "locked" cannot be made in its new place.
+    test::ScratchKey scratch(L"temporary");
+    const std::wstring base = scratch.Subkey();
+    test::SetDword(HKEY_CURRENT_USER, base + L"\\locked\\kid", L"k", 7);
+    reg::Api api;
+    api.CreateKeyEx = test::CreateKeyDenyingLocked;
+    DWORD k = 0;
+    {
+        // Pasted into its own subtree, the source stays whole: the temporary copy goes.
+        reg::ScopedApi seam(api);
+        reg::Paste paste(nullptr, nullptr);
+        EXPECT_EQ(paste.PasteKey(scratch.Path() + L"\\locked", scratch.Path() + L"\\locked\\kid", false, false),
+                  ERROR_ACCESS_DENIED);
+    }
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, base + L"\\locked\\kid", L"k", k));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, base + L"\\tempkey"));
+    {
+        // Renamed in letter case only, the old spelling is gone by then: the copy keeps the data.
+        reg::ScopedApi seam(api);
+        EXPECT_EQ(reg::RenameKey(nullptr, scratch.Path() + L"\\LOCKED", scratch.Path() + L"\\locked", false),
+                  ERROR_ACCESS_DENIED);
+    }
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, base + L"\\locked"));
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, base + L"\\tempkey\\kid", L"k", k));
+    EXPECT_EQ(k, 7u);
 }
 
 TEST(KeyNames, OneKeyEach) {
