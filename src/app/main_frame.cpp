@@ -389,7 +389,7 @@ void CMainFrame::BuildCommands() {
         {ID_HELP_GETTING_STARTED, {}, [help] { help(IDS_HELP_GETTING_STARTED_PAGE); }},
     };
     for (int tab = 0; tab < 6; ++tab)
-        commands_.push_back({ID_VIEW_BOOKMARKS + tab, {}, [this, tab] { ToggleOutputTab(tab); },
+        commands_.push_back({static_cast<UINT>(ID_VIEW_BOOKMARKS + tab), {}, [this, tab] { ToggleOutputTab(tab); },
                              [this, tab] { return layout_.viewOutput == tab; }});
     for (const PageCommand& p : kPageCommands)
         commands_.push_back({p.command, {}, [this, address = p.address] { doc_.OpenAddress(address); }});
