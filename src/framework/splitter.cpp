@@ -5,7 +5,7 @@
 namespace fw {
 
 bool Splitter::CreateSplitter(HWND parent, int id) {
-    static const wchar_t* kClass = L"UVTarvexSplitter";
+    static const wchar_t* kClass = L"FrameworkSplitter";
     RegisterClass(kClass, nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
     return Create(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
