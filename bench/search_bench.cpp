@@ -1,9 +1,11 @@
 // The search over a large tree, beside a bare enumeration of the same tree (the floor) and
-// Wine's "reg query /s". Prints times and ratios; run it pinned to one core together with the
-// wineserver. Arguments: the number of keys (default 100000, 5 values each; one value in a
-// hundred holds the text), and the path of tarvex.exe (default: ..\dist\tarvex.exe beside this
-// program).
+// Wine's "reg query /s", and the same search started from the find page into the result pane,
+// timed to the first row the list draws. Prints times and ratios; run it pinned to one core
+// together with the wineserver. Arguments: the number of keys (default 100000, 5 values each;
+// one value in a hundred holds the text), and the path of tarvex.exe (default:
+// ..\dist\tarvex.exe beside this program; the language library is taken from beside it).
 #include <windows.h>
+#include <commctrl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,7 +15,13 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "framework/app.h"
+#include "ids.h"
+#include "panes/panes.h"
+#include "panes/search_output.h"
+#include "search/find_form.h"
 #include "search/search.h"
+#include "search/search_worker.h"
 
 namespace {
 
@@ -100,6 +108,95 @@ size_t CountLines(const std::wstring& file) {
     return lines;
 }
 
+// The search in the window: the find page's start to the first row the result list draws (the
+// list asks for a row's text only to draw it), and to the summary row.
+struct WindowTimes {
+    double firstRow = -1, finished = -1;
+    size_t hits = 0;
+    int paints = 0;  // times the list painted while the search ran
+};
+
+std::chrono::steady_clock::time_point g_started;
+bool g_timing = false;
+double g_firstRow = -1;
+int g_paints = 0;
+
+LRESULT CALLBACK CountPaints(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_PAINT && g_timing) ++g_paints;
+    return ::DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK WatchResults(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_NOTIFY && g_timing && g_firstRow < 0) {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(lp);
+        if (info->hdr.code == LVN_GETDISPINFOW && info->item.iItem == 0) g_firstRow = Seconds(g_started);
+    }
+    return ::DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+WindowTimes TimeInWindow(const std::wstring& path, const std::wstring& languageLibrary) {
+    WindowTimes times;
+    HMODULE language = ::LoadLibraryW(languageLibrary.c_str());
+    if (!language) {
+        std::printf("(no window figures: the language library %ls is missing)\n", languageLibrary.c_str());
+        return times;
+    }
+    fw::SetResourceModule(language);
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&icc);
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    document::CTarvexDoc doc(fw::Profile(L"Software\\TarvexBench\\profile"), temp);
+    doc.Create();
+    HWND host = ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 900,
+                                  700, nullptr, nullptr, nullptr, nullptr);
+    {
+        panes::CRightView right(doc);
+        panes::CSearchOutput results(doc);
+        right.CreateView(host);
+        results.CreateView(host);
+        ::MoveWindow(right.Hwnd(), 0, 0, 900, 400, TRUE);
+        ::MoveWindow(results.Hwnd(), 0, 400, 900, 300, TRUE);
+        ::ShowWindow(results.Hwnd(), SW_SHOW);
+        right.searchResults = &results;
+        ::SetWindowSubclass(results.Hwnd(), &WatchResults, 1, 0);
+        ::SetWindowSubclass(results.List(), &CountPaints, 1, 0);
+        doc.OpenAddress(L"\\\\.\\Find:" + path);
+        HWND page = right.PageWindow();
+        ::SetWindowTextW(::GetDlgItem(page, IDC_FIND_TEXT), kText);
+        ::UpdateWindow(host);
+        Pump();
+        auto finished = [&] {
+            return !results.Rows().empty() && results.Rows().back().picture == search::kHitPictureSummary;
+        };
+        g_started = std::chrono::steady_clock::now();
+        g_timing = true;
+        ::SendMessageW(page, WM_COMMAND, IDOK, 0);  // the start button
+        while (!finished()) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            Pump();
+        }
+        times.finished = Seconds(g_started);
+        g_timing = false;
+        times.firstRow = g_firstRow;
+        times.paints = g_paints;
+        times.hits = results.Rows().size() - 1;
+        search::StopSearch();
+        ::RemoveWindowSubclass(results.Hwnd(), &WatchResults, 1);
+        ::RemoveWindowSubclass(results.List(), &CountPaints, 1);
+    }
+    ::DestroyWindow(host);
+    return times;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -156,5 +253,13 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<unsigned long>(regCode));
     if (CountLines(ours) > 0) ::DeleteFileW(ours.c_str());
     ::DeleteFileW(theirs.c_str());
+
+    const std::wstring language = tarvex.substr(0, tarvex.find_last_of(L'\\') + 1) + L"lang\\rcenu.dll";
+    WindowTimes window = TimeInWindow(path, language);
+    if (window.finished >= 0) {
+        std::printf("find page to result pane: first row drawn %.3f s after start, summary row %.2f s (%.2fx the floor,\n"
+                    "  %zu hits, the list painted %d times)\n",
+                    window.firstRow, window.finished, window.finished / floor, window.hits, window.paints);
+    }
     return 0;
 }

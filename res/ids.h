@@ -56,6 +56,17 @@
 #define IDI_REPLACE_ARROW               358
 #define IDI_COMPUTER                    361
 #define IDI_COMPUTER_FAILED             364
+// A search running: the frames the status bar shows in turn, IDI_SEARCH_FRAME_0 first.
+#define IDI_SEARCH_FRAME_0              183
+#define IDI_SEARCH_FRAME_1              182
+#define IDI_SEARCH_FRAME_2              181
+#define IDI_SEARCH_FRAME_3              180
+#define IDI_SEARCH_FRAME_4              179
+#define IDI_SEARCH_FRAME_5              178
+#define IDI_SEARCH_FRAME_6              177
+#define IDI_SEARCH_FRAME_7              176
+#define IDI_SEARCH_FRAME_8              175
+#define IDI_SEARCH_FRAME_9              174
 
 // ---- Bitmaps (program file) --------------------------------------------------------------------
 #define IDB_MAIN_TOOLBAR                128
@@ -77,6 +88,24 @@
 #define IDC_VALUE_DECIMAL               104
 #define IDC_VALUE_HEX                   105
 #define IDC_VALUE_TYPE                  106
+// Tool pages: the help button beside start (IDOK) and close (IDCANCEL).
+#define IDC_PAGE_HELP                   207
+// Find page.
+#define IDC_FIND_START_PATH             118
+#define IDC_FIND_TEXT                   119
+#define IDC_FIND_REPLACE                122
+#define IDC_FIND_REPLACEMENT            111
+#define IDC_FIND_KEY_NAMES              108
+#define IDC_FIND_VALUE_NAMES            120
+#define IDC_FIND_VALUE_DATA             103
+#define IDC_FIND_BINARY                 110
+#define IDC_FIND_EXPAND                 124
+#define IDC_FIND_MATCH_CASE             121
+#define IDC_FIND_WHOLE_TEXT             123
+#define IDC_FIND_LOWER_DATE             367
+#define IDC_FIND_LOWER_TIME             65077
+#define IDC_FIND_UPPER_DATE             368
+#define IDC_FIND_UPPER_TIME             65078
 // Message window.
 #define IDC_MESSAGE_RULE                44
 #define IDC_MESSAGE_BAND                45
@@ -257,6 +286,7 @@
 #define IDS_COLUMN_OWNER                61275
 #define IDS_COLUMN_VALUE                61276
 #define IDS_COLUMN_ACCESS               61284
+#define IDS_COLUMN_KEY                  61295
 #define IDS_DEFAULT_VALUE_NAME          61277
 #define IDS_VALUE_NOT_SET               61278
 #define IDS_ZERO_LENGTH_VALUE           61279
@@ -313,8 +343,29 @@
 #define IDS_PAGE_SETTINGS               65070
 #define IDS_PAGE_BUG_REPORT             65071
 #define IDS_PAGE_NEW_VALUE              65072
+// Find page and search results
+#define IDS_FIND_START_PATH             61320
+#define IDS_FIND_GROUP                  61321
+#define IDS_FIND_BINARY                 61323
+#define IDS_FIND_KEY_NAMES              61324
+#define IDS_FIND_VALUE_DATA             61325
+#define IDS_FIND_MATCH_CASE             61326
+#define IDS_FIND_TEXT                   61329
+#define IDS_FIND_REPLACE                61330
+#define IDS_FIND_VALUE_NAMES            61331
+#define IDS_FIND_WHOLE_TEXT             61332
+#define IDS_FIND_EXPAND                 61333
+#define IDS_FIND_CHANGED_FROM           65077
+#define IDS_FIND_CHANGED_TO             65078
+// The summary row: its first column, and the texts before and after the search text.
+#define IDS_SEARCH_SUMMARY              61335
+#define IDS_SEARCH_SUMMARY_BEFORE       61334
+#define IDS_SEARCH_SUMMARY_AFTER        61336
 // Help pages the Help menu opens
 #define IDS_HELP_TOPICS_PAGE            61230
 #define IDS_HELP_GETTING_STARTED_PAGE   61218
+// Help pages of the find page and the search results
+#define IDS_HELP_FIND_PAGE              61220
+#define IDS_HELP_SEARCH_RESULTS_PAGE    61224
 
 #endif  // TARVEX_RES_IDS_H

@@ -27,3 +27,17 @@ draw question -fill '#2E9D4C' -stroke '#145A27' -draw 'circle 16,16 16,1' \
     -fill none -stroke white -strokewidth 3.5 -draw 'arc 10,5 22,16 180,420' \
     -draw 'line 19,15.3 16,18.5' -draw 'line 16,18.5 16,21' \
     -fill white -stroke none -draw 'circle 16,25.5 16,23.5'
+# A search running: ten frames of a ring of dots; in each the blue dot (with a paler one behind
+# it) stands one step further round, so the status bar shows it turning.
+for frame in $(seq 0 9); do
+    dots=()
+    for dot in $(seq 0 9); do
+        colour='#C4C9D0'
+        [ "$dot" -eq "$frame" ] && colour='#1F5FA8'
+        [ "$dot" -eq $(( (frame + 9) % 10 )) ] && colour='#8FB0DA'
+        read -r x y < <(awk -v d="$dot" 'BEGIN { a = (d * 36 - 90) * 3.14159265 / 180;
+                                                 printf "%.1f %.1f\n", 16 + 11 * cos(a), 16 + 11 * sin(a) }')
+        dots+=(-fill "$colour" -draw "circle $x,$y $(awk -v x="$x" 'BEGIN { print x + 3.2 }'),$y")
+    done
+    draw "busy$frame" -stroke none "${dots[@]}"
+done

@@ -123,6 +123,16 @@ bool CMainFrame::OnCreate() {
         return false;
     down_->tabChosen = [this](int tab) { layout_.viewOutput = tab; };
     down_->shownTab = [this] { return layout_.viewOutput; };
+    // The search results: the find page starts into them, a hit opens in the tree and the list,
+    // and a running search shows in the status bar's third part.
+    panes::CSearchOutput& results = down_->Results();
+    right_->searchResults = &results;
+    results.keyTrees = {&left_->Tree()};
+    results.valueLists = {&right_->Values()};
+    results.showStatus = [this](const std::wstring& text, HICON icon) {
+        status_.SetText(3, text);
+        status_.SetIcon(3, icon);
+    };
     columns_->SetPanes(left_->Hwnd(), right_->Hwnd());
     rows_->SetPanes(columns_->Hwnd(), down_->Hwnd());
     return true;
@@ -385,6 +395,11 @@ void CMainFrame::BuildCommands() {
              if (pane == panes::kFocusLeft) left_->SelectNext();
              if (pane == panes::kFocusOutput) down_->SelectNext();
          }},
+        // Taken by the key tree and the value list while they have the commands; from
+        // anywhere else the find page opens for the whole registry.
+        {ID_EDIT_FIND, {}, [this] { doc_.OpenAddress(L"\\\\.\\Find:"); }},
+        {ID_RESULTS_GO_TO, [this] { return down_ && down_->Results().HasSelection(); },
+         [this] { if (down_) down_->Results().GoToHit(); }},
         {ID_HELP_TOPICS, {}, [help] { help(IDS_HELP_TOPICS_PAGE); }},
         {ID_HELP_GETTING_STARTED, {}, [help] { help(IDS_HELP_GETTING_STARTED_PAGE); }},
     };

@@ -7,10 +7,25 @@
 
 namespace fw {
 
+std::wstring Control::Text() const {
+    int length = ::GetWindowTextLengthW(hwnd_);
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 std::vector<int> ListView::SelectedItems() const {
     std::vector<int> items;
     for (int i = -1; (i = NextItem(i, LVNI_SELECTED)) >= 0;) items.push_back(i);
     return items;
+}
+
+int ListView::ItemImage(int item) const {
+    LVITEMW row{};
+    row.mask = LVIF_IMAGE;
+    row.iItem = item;
+    row.iImage = -1;
+    return ListView_GetItem(hwnd_, &row) ? row.iImage : -1;
 }
 
 int ListView::InsertColumn(int index, const std::wstring& header, int width, int format) const {

@@ -1,8 +1,8 @@
 // Thin wrappers over the controls the windows use: list view, tree view, tab control, toolbar,
-// rebar, status bar, combo box, text boxes, tips. Each holds a control's window without owning
-// it (a parent window destroys its children) and names the messages the windows send, so a
-// window file reads as what it does rather than as message plumbing. A wrapper costs no more
-// than the HWND it holds: make one wherever a control is at hand.
+// rebar, status bar, combo box, text boxes, buttons, date pickers, tips. Each holds a control's
+// window without owning it (a parent window destroys its children) and names the messages the
+// windows send, so a window file reads as what it does rather than as message plumbing. A
+// wrapper costs no more than the HWND it holds: make one wherever a control is at hand.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -21,6 +21,10 @@ public:
     void SetFont(HFONT font, bool redraw) const { Send(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
     // Off while many items go in, then on again: the control draws once.
     void SetRedraw(bool on) const { Send(WM_SETREDRAW, on, 0); }
+    bool Enabled() const { return ::IsWindowEnabled(hwnd_) != FALSE; }
+    void Enable(bool on) const { ::EnableWindow(hwnd_, on); }
+    std::wstring Text() const;
+    void SetText(const std::wstring& text) const { ::SetWindowTextW(hwnd_, text.c_str()); }
 
 protected:
     LRESULT Send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const { return ::SendMessageW(hwnd_, msg, wp, lp); }
@@ -48,6 +52,8 @@ public:
     std::vector<int> SelectedItems() const;
     void SetItemState(int item, UINT state, UINT mask) const { ListView_SetItemState(hwnd_, item, state, mask); }
     void EnsureVisible(int item, bool partlyIsEnough) const { ListView_EnsureVisible(hwnd_, item, partlyIsEnough); }
+    // The picture a row shows, or -1.
+    int ItemImage(int item) const;
     // The label editor that came up, or null.
     HWND EditLabel(int item) const { return ListView_EditLabel(hwnd_, item); }
     HWND EditControl() const { return ListView_GetEditControl(hwnd_); }
@@ -167,6 +173,8 @@ public:
     void SetText(int part, const std::wstring& text) const {
         Send(SB_SETTEXTW, part, reinterpret_cast<LPARAM>(text.c_str()));
     }
+    // Null takes the part's icon away.
+    void SetIcon(int part, HICON icon) const { Send(SB_SETICON, part, reinterpret_cast<LPARAM>(icon)); }
     // Lays the bar out along its parent's bottom edge again.
     void FitParent() const { Send(WM_SIZE); }
 };
@@ -228,6 +236,26 @@ public:
     bool HasSelection() const;
     bool CanRedo() const;
     void Redo() const;
+};
+
+// Push buttons, check boxes and group frames.
+class Button : public Control {
+public:
+    using Control::Control;
+    bool Checked() const { return Send(BM_GETCHECK) == BST_CHECKED; }
+    void SetCheck(bool checked) const { Send(BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED); }
+    // As the mouse clicks it: a check box changes, and the parent hears BN_CLICKED.
+    void Click() const { Send(BM_CLICK); }
+};
+
+// A date or time picker; with DTS_SHOWNONE its check box says whether it holds a value at all.
+class DateTimePicker : public Control {
+public:
+    using Control::Control;
+    // False while the "none" check is clear.
+    bool Get(SYSTEMTIME& time) const { return Send(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) == GDT_VALID; }
+    void Set(const SYSTEMTIME& time) const { Send(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time)); }
+    void SetNone() const { Send(DTM_SETSYSTEMTIME, GDT_NONE, 0); }
 };
 
 class Static : public Control {

@@ -2,6 +2,7 @@
 
 #include "editors/hex_view.h"
 #include "editors/value_editor.h"
+#include "panes/find_page.h"
 
 #include <commctrl.h>
 
@@ -195,6 +196,11 @@ bool CDownView::CreateView(HWND parent) {
         return false;
     // The lists of the output tabs; each fills with its own kind of results.
     for (int i = 0; i < 6; ++i) {
+        if (i == 1) {
+            if (!results_.CreateView(Hwnd())) return false;
+            AddPage(results_.Hwnd());
+            continue;
+        }
         HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
                                       WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
                                       0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr);
@@ -262,16 +268,27 @@ void CRightView::ClosePage() {
     ::ShowWindow(list_.Hwnd(), SW_SHOW);
 }
 
+void CRightView::Adopt(std::unique_ptr<fw::Window> page) {
+    page_ = std::move(page);
+    if (fw::App* app = fw::App::Current()) app->AddTabWindow(page_->Hwnd());
+    ::ShowWindow(list_.Hwnd(), SW_HIDE);
+    ::SetFocus(page_->Hwnd());
+}
+
 void CRightView::ShowPage() {
     const document::PageAddress& page = doc_.Page();
     pageKind_ = page.kind;
     if (page.kind == document::kPageEdit || page.kind == document::kPageNewValue) {
         auto editor = editors::MakeValuePage(doc_, page.text, page.valueName, page.number, page.kind == document::kPageNewValue);
         if (editor->CreatePage(Hwnd())) {
-            page_ = std::move(editor);
-            if (fw::App* app = fw::App::Current()) app->AddTabWindow(page_->Hwnd());
-            ::ShowWindow(list_.Hwnd(), SW_HIDE);
-            ::SetFocus(page_->Hwnd());
+            Adopt(std::move(editor));
+            return;
+        }
+    }
+    if (page.kind == document::kPageFind) {
+        auto find = std::make_unique<CFindView>(doc_, page.text, searchResults);
+        if (find->CreatePage(Hwnd())) {
+            Adopt(std::move(find));
             return;
         }
     }

@@ -14,6 +14,7 @@
 #include "framework/handles.h"
 #include "framework/window.h"
 #include "panes/key_tree.h"
+#include "panes/search_output.h"
 #include "panes/value_list.h"
 
 namespace panes {
@@ -67,9 +68,11 @@ private:
 
 class CDownView : public TabPane, public fw::View {
 public:
-    explicit CDownView(document::CTarvexDoc& doc) : doc_(doc) {}
+    explicit CDownView(document::CTarvexDoc& doc) : doc_(doc), results_(doc) {}
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
+    // The search results (tab 1).
+    CSearchOutput& Results() { return results_; }
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
     // Set by the frame: told when the user picks a tab; asked which tab is to be shown.
     std::function<void(int)> tabChosen;
@@ -80,6 +83,7 @@ protected:
 
 private:
     document::CTarvexDoc& doc_;
+    CSearchOutput results_;
 };
 
 // An empty page with its caption, for the pages that are not built yet.
@@ -110,6 +114,8 @@ public:
     HWND PageWindow() const { return page_ ? page_->Hwnd() : nullptr; }
     fw::Window* Page() const { return page_.get(); }
     void ClosePage();
+    // Set by the frame: the pane the find page starts its searches into.
+    CSearchOutput* searchResults = nullptr;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -117,6 +123,8 @@ protected:
 
 private:
     void ShowPage();
+    // Puts a page that was created in place of the value list.
+    void Adopt(std::unique_ptr<fw::Window> page);
 
     document::CTarvexDoc& doc_;
     panes::CRegList list_;

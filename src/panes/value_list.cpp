@@ -621,9 +621,13 @@ bool CRegList::OnCommand(UINT id) {
     case ID_EDIT_CUT: CopySelected(true); break;
     case ID_EDIT_PASTE: PasteHere(); break;
     case ID_VIEW_REFRESH: Refresh(); break;
-    case ID_EDIT_FIND:
-        doc_.OpenAddress(L"\\\\.\\Find:" + (AtMachine() ? std::wstring() : CurrentPath()));
+    case ID_EDIT_FIND: {
+        // A remote computer's name stays: the search then covers that computer's registry.
+        const bool local = reg::MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version()).kind ==
+                           reg::MachineKind::Local;
+        doc_.OpenAddress(L"\\\\.\\Find:" + (local ? std::wstring() : CurrentPath()));
         break;
+    }
     case ID_COLUMNS_SHOW_KEYS:
         s.showKeys = s.showKeys > 0 ? 0 : 1;
         Refresh();
