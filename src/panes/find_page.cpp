@@ -104,9 +104,8 @@ LRESULT CALLBACK EnterStarts(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
 }
 
 void FrameRectangle(HDC dc, RECT r, COLORREF colour) {
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    ::FrameRect(dc, &r, brush);
-    ::DeleteObject(brush);
+    fw::Brush brush(::CreateSolidBrush(colour));
+    ::FrameRect(dc, &r, brush.get());
 }
 
 }  // namespace
@@ -121,9 +120,6 @@ CFindView::CFindView(document::CTarvexDoc& doc, std::wstring startPath, CSearchO
 CFindView::~CFindView() {
     // The window base lets go of the window before destroying it: the boxes are read here.
     SaveHistories();
-    if (font_) ::DeleteObject(font_);
-    if (markFont_) ::DeleteObject(markFont_);
-    if (background_) ::DeleteObject(background_);
 }
 
 RECT CFindView::ControlPlace(int id, int width, int height, bool themed) {
@@ -153,20 +149,20 @@ bool CFindView::CreatePage(HWND parent) {
 HWND CFindView::AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex) {
     HWND control = ::CreateWindowExW(ex, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, Hwnd(),
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), fw::ProgramInstance(), nullptr);
-    if (control) fw::Control(control).SetFont(font_, false);
+    if (control) fw::Control(control).SetFont(font_.get(), false);
     return control;
 }
 
 bool CFindView::OnCreate() {
     const document::Settings& s = doc_.CurrentSettings();
     backgroundColour_ = s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
-    background_ = ::CreateSolidBrush(backgroundColour_);
+    background_.reset(::CreateSolidBrush(backgroundColour_));
     font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     LOGFONTW mark{};
     mark.lfHeight = 14;
     mark.lfWeight = FW_HEAVY;
     wcscpy(mark.lfFaceName, L"Courier New");
-    markFont_ = ::CreateFontIndirectW(&mark);
+    markFont_.reset(::CreateFontIndirectW(&mark));
 
     // Created in the order the Tab key visits them.
     const DWORD tab = WS_TABSTOP;
@@ -308,7 +304,7 @@ void CFindView::OnSize(int width, int height) {
 void CFindView::Paint(HDC dc) const {
     RECT client;
     ::GetClientRect(Hwnd(), &client);
-    ::FillRect(dc, &client, background_);
+    ::FillRect(dc, &client, background_.get());
 
     // A sunken frame a few pixels inside the edges: light, shadow, then white.
     RECT frame{client.left + 5, client.top + 5, client.right - 4, client.bottom - 4};
@@ -320,7 +316,7 @@ void CFindView::Paint(HDC dc) const {
     ::InflateRect(&frame, -1, -1);
     FrameRectangle(dc, frame, RGB(255, 255, 255));
 
-    HGDIOBJ old = ::SelectObject(dc, font_);
+    HGDIOBJ old = ::SelectObject(dc, font_.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     for (const Label& label : kLabels) {
@@ -332,13 +328,13 @@ void CFindView::Paint(HDC dc) const {
     // to the left of the one before. It breaks the frame lines as a caption would.
     static const wchar_t kMark[] = L"Ulvar \x00AE Software";
     const int markLength = static_cast<int>(wcslen(kMark));
-    ::SelectObject(dc, markFont_);
+    ::SelectObject(dc, markFont_.get());
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, kMark, markLength, &extent);
     const int left = doc_.Windows9x() ? 20 : 15;
     const int boxWidth = extent.cx + 6 > 110 ? extent.cx + 6 : 110;
     RECT box{left, client.bottom - 20, left + boxWidth, client.bottom};
-    ::FillRect(dc, &box, background_);
+    ::FillRect(dc, &box, background_.get());
     const int x = left + (boxWidth - extent.cx) / 2, y = box.top + (20 - extent.cy) / 2;
     const COLORREF colours[3] = {RGB(255, 255, 255), shadow, document::LightenColor(shadow, 0.5)};
     for (int i = 0; i < 3; ++i) {
@@ -382,7 +378,7 @@ LRESULT CFindView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (::lstrcmpiW(cls, L"Button") != 0) break;
         ::SetBkColor(reinterpret_cast<HDC>(wp), backgroundColour_);
         ::SetTextColor(reinterpret_cast<HDC>(wp), ::GetSysColor(COLOR_BTNTEXT));
-        return reinterpret_cast<LRESULT>(background_);
+        return reinterpret_cast<LRESULT>(background_.get());
     }
     default:
         break;

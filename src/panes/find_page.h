@@ -54,9 +54,9 @@ private:
     CSearchOutput* results_;
     dialogs::CPersistComboBox searchHistory_, replaceHistory_;
     HWND groups_[3] = {};
-    HFONT font_ = nullptr, markFont_ = nullptr;
+    fw::Font font_, markFont_;
     COLORREF backgroundColour_ = 0;
-    HBRUSH background_ = nullptr;
+    fw::Brush background_;
     bool historiesSaved_ = false;
 };
 

@@ -40,22 +40,19 @@ const UINT kFrameIcons[] = {IDI_SEARCH_FRAME_0, IDI_SEARCH_FRAME_1, IDI_SEARCH_F
 void AddBlank(HIMAGELIST images, int size) {
     std::vector<BYTE> zeros(static_cast<size_t>(size) * size * 4, 0);
     std::vector<BYTE> ones(static_cast<size_t>((size + 15) / 16) * 2 * size, 0xFF);
-    HBITMAP colour = ::CreateBitmap(size, size, 1, 32, zeros.data());
-    HBITMAP mask = ::CreateBitmap(size, size, 1, 1, ones.data());
-    ::ImageList_Add(images, colour, mask);
-    ::DeleteObject(colour);
-    ::DeleteObject(mask);
+    fw::Bitmap colour(::CreateBitmap(size, size, 1, 32, zeros.data()));
+    fw::Bitmap mask(::CreateBitmap(size, size, 1, 1, ones.data()));
+    ::ImageList_Add(images, colour.get(), mask.get());
 }
 
-HIMAGELIST MakePictures(int size) {
+fw::ImageList MakePictures(int size) {
     const int count = static_cast<int>(sizeof(kPictureIcons) / sizeof(kPictureIcons[0]));
-    HIMAGELIST images = ::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, count, 0);
+    fw::ImageList images(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, count, 0));
     for (UINT id : kPictureIcons) {
-        HICON icon = id ? static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON,
-                                                          size, size, 0))
-                        : nullptr;
-        if (!icon || ::ImageList_AddIcon(images, icon) < 0) AddBlank(images, size);
-        if (icon) ::DestroyIcon(icon);
+        fw::Icon icon(id ? static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON,
+                                                           size, size, 0))
+                         : nullptr);
+        if (!icon || ::ImageList_AddIcon(images.get(), icon.get()) < 0) AddBlank(images.get(), size);
     }
     return images;
 }
@@ -96,17 +93,16 @@ CSearchOutput::CSearchOutput(document::CTarvexDoc& doc) : doc_(doc) {}
 
 CSearchOutput::~CSearchOutput() {
     doc_.RemoveView(this);
-    if (images_) ::ImageList_Destroy(images_);
-    if (font_) ::DeleteObject(font_);
 }
 
 bool CSearchOutput::CreateView(HWND parent) {
     RegisterClass(L"UVTarvexSearchOutput", nullptr, nullptr, nullptr);
     if (!Create(0, L"UVTarvexSearchOutput", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent, nullptr))
         return false;
+    // The pane owns the picture list: the list shares it and never frees it.
     list_ = fw::ListView(::CreateWindowExW(0, WC_LISTVIEWW, L"",
                                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                               LVS_SHOWSELALWAYS | LVS_SINGLESEL,
+                                               LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
                                            0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr));
     if (!list_) return false;
     const document::Settings& s = doc_.CurrentSettings();
@@ -132,16 +128,14 @@ void CSearchOutput::ApplyLook() {
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | (s.gridLists ? LVS_EX_GRIDLINES : 0) |
                            (s.showTips ? LVS_EX_LABELTIP : 0));
     if (fw::ToolTip tips = list_.ToolTips()) tips.SetMaxTipWidth(270);
-    if (images_) ::ImageList_Destroy(images_);
     images_ = MakePictures(s.imageSmallSize);
-    list_.SetImageList(images_, LVSIL_SMALL);
+    list_.SetImageList(images_.get(), LVSIL_SMALL);
     if (s.useTheme) {
         list_.SetBackColor(s.themedListBackground);
         list_.SetTextBackColor(s.themedListBackground);
     }
-    if (font_) ::DeleteObject(font_);
     font_ = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
-    list_.SetFont(font_, true);
+    list_.SetFont(font_.get(), true);
 }
 
 void CSearchOutput::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
@@ -229,12 +223,12 @@ void CSearchOutput::GoToHit() {
 }
 
 void CSearchOutput::ShowContextMenu(POINT screen) {
-    HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
+    fw::Menu menu(::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_MAIN_MENU)));
     if (!menu) return;
-    HMENU popup = ::GetSubMenu(menu, kResultsSubmenu);
+    HMENU popup = ::GetSubMenu(menu.get(), kResultsSubmenu);
     ::EnableMenuItem(popup, ID_RESULTS_GO_TO, MF_BYCOMMAND | (HasSelection() ? MF_ENABLED : MF_GRAYED));
     UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, Hwnd(), nullptr);
-    ::DestroyMenu(menu);
+    menu.reset();
     if (chosen == ID_RESULTS_GO_TO) {
         GoToHit();
     } else if (chosen == ID_EDIT_FIND) {

@@ -68,8 +68,8 @@ private:
 
     document::CTarvexDoc& doc_;
     fw::ListView list_;
-    HIMAGELIST images_ = nullptr;
-    HFONT font_ = nullptr;
+    fw::ImageList images_;
+    fw::Font font_;
     std::vector<HICON> frames_;  // the status bar's animation; none when the program has none
     size_t frame_ = 0;
     std::vector<Row> rows_;

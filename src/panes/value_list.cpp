@@ -53,9 +53,10 @@ CRegList::~CRegList() {
 }
 
 bool CRegList::Create(HWND parent) {
+    // The pane owns its picture lists: the list shares them and never frees them.
     list_ = fw::ListView(::CreateWindowExW(0, WC_LISTVIEWW, L"",
                                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                               LVS_SHOWSELALWAYS | LVS_EDITLABELS,
+                                               LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_SHAREIMAGELISTS,
                                            0, 0, 10, 10, parent, nullptr, fw::ProgramInstance(), nullptr));
     if (!list_) return false;
     BuildColumns();

@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, TabMovesBetweenThePageControls) {
     ASSERT_NE(page, nullptr);
     HWND name = ::GetDlgItem(page, IDC_VALUE_NAME);
     ::SetFocus(name);
-    MSG tab{name, WM_KEYDOWN, VK_TAB, 0};
+    MSG tab{name, WM_KEYDOWN, VK_TAB, 0, 0, {}};
     EXPECT_TRUE(loop.PreTranslate(tab));
     HWND now = ::GetFocus();
     EXPECT_NE(now, name);
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, TabMovesBetweenThePageControls) {
     // Outside a page, Tab is still the key of the next pane.
     doc->UpdateAllViews(nullptr, document::kHintAddress);
     ::SetFocus(frame->Right().List());
-    MSG listTab{frame->Right().List(), WM_KEYDOWN, VK_TAB, 0};
+    MSG listTab{frame->Right().List(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
     EXPECT_TRUE(loop.PreTranslate(listTab));
     EXPECT_EQ(frame->FocusPane(), panes::kFocusLeft);
     Close();
