@@ -100,6 +100,11 @@ bool CTarvexApp::RunCommandLine(const CommandLine& commandLine) {
         // import whose record could not be kept cannot be undone: the script hears of it.
         doc_->SetWindowless(true);
         doc_->NewDocumentDuties();
+        // What the document would have shown (a damaged journal set aside) goes to the script.
+        auto tellScript = [this] {
+            for (const std::wstring& text : doc_->TakeUnshownMessages()) StdStream(STD_ERROR_HANDLE).Write(text + L"\n");
+        };
+        tellScript();
         if (doc_->JournalError() != ERROR_SUCCESS) {
             exitCode_ = static_cast<int>(doc_->JournalError());
             return true;
@@ -107,6 +112,7 @@ bool CTarvexApp::RunCommandLine(const CommandLine& commandLine) {
         rc = reg::ImportFile(&doc_->Journal(), commandLine.arguments[0],
                              commandLine.arguments.size() > 1 ? commandLine.arguments[1] : std::wstring()).code;
         doc_->Save();
+        tellScript();
         if (rc == ERROR_SUCCESS) rc = doc_->JournalError();
     }
     exitCode_ = static_cast<int>(rc);
@@ -141,6 +147,7 @@ void CTarvexApp::CloseDocument() {
     // Workers report to the document and the panes: they end first.
     fw::StopAllWorkers();
     doc_->Save();
+    doc_->SetFrame(nullptr);
     frame_.reset();
     doc_.reset();
 }
@@ -157,6 +164,7 @@ void CTarvexApp::ExitRoutine() {
     dialogs::SetAddressOpener(nullptr);
     // Workers end before anything they use goes away: each is stopped and waited for.
     fw::StopAllWorkers();
+    if (doc_) doc_->SetFrame(nullptr);
     frame_.reset();
     doc_.reset();
     reg::SwitchPrivileges(kExitPrivileges, 6, false);

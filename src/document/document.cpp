@@ -266,7 +266,24 @@ bool CTarvexDoc::PutItems(HWND owner, const std::wstring& source,
 }
 
 int CTarvexDoc::Tell(MessageKind kind, const std::wstring& text, DWORD code) {
-    return frame_ ? frame_->ShowMessage(kind, text, code) : IDCANCEL;
+    if (frame_) return frame_->ShowMessage(kind, text, code);
+    if (kind != kMessageQuestion) unshown_.push_back({kind, text, code});
+    return IDCANCEL;
+}
+
+void CTarvexDoc::SetFrame(DocumentFrame* frame) {
+    frame_ = frame;
+    if (!frame_) return;
+    std::vector<Unshown> kept;
+    kept.swap(unshown_);
+    for (const Unshown& m : kept) frame_->ShowMessage(m.kind, m.text, m.code);
+}
+
+std::vector<std::wstring> CTarvexDoc::TakeUnshownMessages() {
+    std::vector<std::wstring> texts;
+    for (const Unshown& m : unshown_) texts.push_back(m.text.empty() ? fw::SystemMessage(m.code) : m.text);
+    unshown_.clear();
+    return texts;
 }
 
 int CTarvexDoc::TellText(MessageKind kind, unsigned textNumber) {

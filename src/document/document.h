@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/address.h"
 #include "document/message_kind.h"
@@ -46,7 +47,8 @@ enum : int {
 
 // What the frame shows for the document (title, status bar, address bar) and how the document
 // talks to the user: the document builds no window and sets no cursor itself. A document
-// without a frame runs windowless: questions are answered "no" and messages go unshown.
+// without a frame answers questions "no" and keeps its messages for the frame to come or for a
+// windowless run to write out.
 class DocumentFrame {
 public:
     virtual ~DocumentFrame() = default;
@@ -75,7 +77,12 @@ public:
     void Create();
     // The duties of a start without an address.
     void NewDocumentDuties();
-    void SetFrame(DocumentFrame* frame) { frame_ = frame; }
+    // The frame shows, first, the messages told while there was none (not the questions:
+    // those were answered "no" when they were asked).
+    void SetFrame(DocumentFrame* frame);
+    // The messages told while there was no frame, taken away: a windowless run writes them to
+    // standard error.
+    std::vector<std::wstring> TakeUnshownMessages();
 
     // The one way to navigate. True when the address was opened (the views then update).
     bool OpenAddress(const std::wstring& address);
@@ -147,6 +154,12 @@ private:
     fw::Profile profile_;
     std::wstring programFolder_;  // ends with a backslash
     DocumentFrame* frame_ = nullptr;
+    struct Unshown {
+        MessageKind kind;
+        std::wstring text;
+        DWORD code;
+    };
+    std::vector<Unshown> unshown_;
     std::wstring current_;
     PageAddress page_;
     std::wstring title_;

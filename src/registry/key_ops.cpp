@@ -61,13 +61,16 @@ bool TreeFullyOpenable(HKEY key, REGSAM access) {
     if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
+    DWORD seen = 0;
     LONG rc = EnumerateSubkeys(key, [&](const SubkeyItem& item) -> LONG {
+        ++seen;
         Key sub;
         LONG open = OpenChild(key, item.name.data(), access, sub);
         if (open != ERROR_SUCCESS) return open;
         return TreeFullyOpenable(sub.get(), access) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     }, {}, count);
-    return rc == ERROR_SUCCESS;
+    // Fewer subkeys than counted: one of them could not be listed.
+    return rc == ERROR_SUCCESS && seen == count;
 }
 
 LONG CopyValues(HKEY source, HKEY destination) {

@@ -162,6 +162,17 @@ TEST_F(TarvexProgram, CommandLineExportAndImportWithoutAWindow) {
     EXPECT_NE(run(L"/s \"" + (folder / L"out.rxp") + L"\""), 0u);
     ::CloseHandle(held);
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"seven"));
+
+    // A damaged journal is set aside and read as far as it goes; the script hears of it on
+    // standard error, and the import goes ahead.
+    const std::string whole = test::ReadTextFile(journalFile);
+    ::SetFileAttributesW(journalFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+    test::WriteTextFile(journalFile, whole.substr(0, whole.size() - 30));
+    test::RunResult damaged = test::RunConsole(Program(), L"/s \"" + (folder / L"out.rxp") + L"\"", {}, 60000,
+                                               test::Errors::Apart);
+    EXPECT_EQ(damaged.exitCode, 0u);
+    EXPECT_NE(damaged.errors.find("uv_index.damaged"), std::string::npos) << damaged.errors;
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, data.Subkey() + L"\\k", L"seven"));
 }
 
 TEST_F(TarvexProgram, PlacementSurvivesARestart) {

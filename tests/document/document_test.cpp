@@ -526,3 +526,44 @@ TEST_F(DocumentTest, RememberedKeyOpensAtStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps every message it is asked to show.
+struct RecordingFrame : test::DialogFrame {
+    std::vector<std::wstring> shown;
+    int ShowMessage(document::MessageKind, const std::wstring& text, DWORD code) override {
+        shown.push_back(text.empty() ? fw::SystemMessage(code) : text);
+        return IDOK;
+    }
+};
+
+}  // namespace
+
+TEST(DocumentJournal, MessagesToldBeforeAFrameWaitForIt) {
+    test::UseLanguageLibrary();
+    test::ScratchKey profile(L"profile");
+    test::TempFolder folder;
+    ::CreateDirectoryW((folder / L"backups").c_str(), nullptr);
+    const std::wstring file = folder / L"backups\\uv_index";
+    journal::JournalLists stored;
+    stored.actions.resize(2);
+    stored.actions[0].kind = stored.actions[1].kind = journal::kKindCreate;
+    stored.actions[0].keyPath = L"HKEY_CURRENT_USER\\x";
+    stored.actions[1].keyPath = L"HKEY_CURRENT_USER\\y";
+    ASSERT_EQ(journal::SaveJournal(file, stored), 0u);
+    const std::string whole = test::ReadTextFile(file);
+    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    test::WriteTextFile(file, whole.substr(0, whole.size() - 30));  // the second record cut
+
+    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
+    doc.Create();
+    doc.NewDocumentDuties();  // reads the journal, with no frame to show the warning yet
+    EXPECT_EQ(doc.Journal().Actions().size(), 1u);
+    RecordingFrame frame;
+    doc.SetFrame(&frame);
+    ASSERT_EQ(frame.shown.size(), 1u);
+    EXPECT_NE(frame.shown[0].find(L"uv_index.damaged"), std::wstring::npos) << frame.shown[0];
+    EXPECT_TRUE(doc.TakeUnshownMessages().empty());  // shown once, not kept twice
+    doc.SetFrame(nullptr);
+}
