@@ -154,7 +154,7 @@ bool CMainFrame::CreateBars() {
                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_MAIN_TOOLBAR)), program, nullptr));
     if (!toolbar_) return false;
     toolbar_.SetButtonStructSize();
-    toolbarImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDC_MAIN_TOOLBAR), 16, 0,
+    toolbarImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDB_MAIN_TOOLBAR), 16, 0,
                                                 RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
     toolbar_.SetImageList(toolbarImages_.get());
     std::vector<TBBUTTON> buttons;
@@ -181,7 +181,7 @@ bool CMainFrame::CreateBars() {
                                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_TOOLBAR)), program, nullptr));
     if (!addressBar_) return false;
     addressBar_.SetButtonStructSize();
-    addressImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDC_ADDRESS_TOOLBAR), 18, 0,
+    addressImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDB_ADDRESS_BAR), 18, 0,
                                                 RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
     addressBar_.SetImageList(addressImages_.get());
     std::wstring connectText = fw::LoadText(IDS_ADDRESS_CONNECT), goText = fw::LoadText(IDS_ADDRESS_GO);
@@ -715,9 +715,7 @@ void CMainFrame::OnDestroy() {
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
     history.Attach(addressBox_.Hwnd());
     history.Save();
-    toolbarImages_.reset();
-    addressImages_.reset();
-    addressFont_.reset();
+    // The bars' pictures and font go with this object, after the bars themselves.
     ::PostQuitMessage(0);
 }
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -62,7 +61,7 @@ public:
     // Enables the toolbar buttons as the menus would be; run while the program is idle.
     void UpdateToolbar();
     bool CommandEnabled(UINT id) { return Look(id).enabled; }
-    // The pane that holds the keyboard focus: 193, 194, 195, or 0.
+    // The pane that holds the keyboard focus: panes::kFocusLeft, kFocusRight, kFocusOutput, or 0.
     int FocusPane() const;
     // Cut, Copy, Paste, Delete, Undo and Redo (menu, toolbar or keys) while a text box or a
     // value page's data control has the focus: they edit there, never the registry. True when

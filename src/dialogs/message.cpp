@@ -50,7 +50,7 @@ bool CTarvexMessage::OnInitDialog() {
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
     titleFont_.reset(::CreateFontIndirectW(&lf));
-    fw::Control(Item(IDC_MESSAGE_TEXT)).SetFont(static_cast<HFONT>(titleFont_.get()), true);
+    fw::Control(Item(IDC_MESSAGE_TEXT)).SetFont(titleFont_.get(), true);
     SetItemText(IDC_MESSAGE_TEXT, text_);
     SetSmallIcon(ProgramIcon(IDI_PROGRAM, 16));
 

@@ -34,7 +34,7 @@ private:
     void MoveOnto(int id, int placeOf);
     UINT kind_;
     std::wstring text_;
-    fw::GdiObject titleFont_;
+    fw::Font titleFont_;
 };
 
 // The text the window shows for (text, code): the text itself; else the system's message for

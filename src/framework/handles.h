@@ -1,8 +1,10 @@
 // RAII owners for the OS handles the program uses. Each closes its handle exactly once.
 #pragma once
 #include <windows.h>
+
 #include <commctrl.h>
 
+#include <string_view>
 #include <utility>
 
 namespace fw {
@@ -103,5 +105,20 @@ using Menu = UniqueHandle<MenuTraits>;  // a menu no window holds
 using MemoryDc = UniqueHandle<MemoryDcTraits>;
 using Icon = UniqueHandle<IconTraits>;
 using ImageList = UniqueHandle<ImageListTraits>;
+
+// Writes all of `bytes` to a file, in pieces of at most 1 GiB, by `write` (the system's
+// WriteFile unless a caller's fault seam stands in): 0, or the error; a write that takes
+// nothing is a write fault.
+inline DWORD WriteAll(HANDLE file, std::string_view bytes, decltype(&::WriteFile) write = ::WriteFile) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(bytes.size() - done > (1u << 30) ? (1u << 30) : bytes.size() - done);
+        DWORD written = 0;
+        if (!write(file, bytes.data() + done, chunk, &written, nullptr)) return ::GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;
+        done += written;
+    }
+    return ERROR_SUCCESS;
+}
 
 }  // namespace fw

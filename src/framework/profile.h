@@ -6,8 +6,7 @@
 
 namespace fw {
 
-// The program's profile key below HKEY_CURRENT_USER.
-
+// Numbers and texts in sections below a settings key of HKEY_CURRENT_USER.
 class Profile {
 public:
     explicit Profile(std::wstring subkey) : subkey_(std::move(subkey)) {}

@@ -8,7 +8,6 @@
 
 #include "codec/bytes.h"
 #include "codec/snapshot_lines.h"
-#include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/snapshot_file.h"
@@ -21,17 +20,7 @@ constexpr size_t kChunkBytes = 1 << 16;
 // A group's buffered members go to its file when they pass this size.
 constexpr size_t kGroupFlushBytes = 1 << 20;
 
-DWORD WriteWholeFile(HANDLE h, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD chunk = static_cast<DWORD>(bytes.size() - done > (1u << 30) ? (1u << 30) : bytes.size() - done);
-        DWORD written = 0;
-        if (!FileCalls().WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) return ::GetLastError();
-        if (written == 0) return ERROR_WRITE_FAULT;
-        done += written;
-    }
-    return ERROR_SUCCESS;
-}
+DWORD WriteWholeFile(HANDLE h, std::string_view bytes) { return fw::WriteAll(h, bytes, FileCalls().WriteFile); }
 
 // True when the key holds a value `name` of exactly this type and data.
 bool HoldsValue(HKEY key, const std::wstring& name, uint32_t type, const std::vector<uint8_t>& data) {

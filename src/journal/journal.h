@@ -32,8 +32,8 @@ DWORD RestoreSnapshot(HKEY key, const std::wstring& file);
 // Bytes of a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::wstring& file, std::string& bytes, DWORD* error = nullptr);
 
-// The file writes the journal makes, in one table so that a test can put a failing write (a
-// full disk) in their place. Production code never changes the table.
+// The writes of the journal file and the group files, in one table so that a test can put a
+// failing write (a full disk) in their place. Production code never changes the table.
 struct FileApi {
     decltype(&::WriteFile) WriteFile = ::WriteFile;
 };

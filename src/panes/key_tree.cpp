@@ -103,7 +103,7 @@ HTREEITEM CRegTree::AddComputerItem(const std::wstring& name) {
     return item;
 }
 
-std::wstring CRegTree::ItemText(HTREEITEM item) const { return tree_.ItemText(item, 16384); }
+std::wstring CRegTree::ItemText(HTREEITEM item) const { return tree_.ItemText(item, reg::kLongestName + 1); }
 
 LPARAM CRegTree::ItemData(HTREEITEM item) const { return tree_.ItemData(item); }
 

@@ -112,10 +112,6 @@ LRESULT TabPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         SelectNext();
         return 0;
     }
-    if (msg == WM_DESTROY) {
-        images_.reset();
-        font_.reset();
-    }
     return fw::Window::HandleMessage(msg, wp, lp);
 }
 

@@ -128,14 +128,17 @@ void CSearchOutput::ApplyLook() {
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | (s.gridLists ? LVS_EX_GRIDLINES : 0) |
                            (s.showTips ? LVS_EX_LABELTIP : 0));
     if (fw::ToolTip tips = list_.ToolTips()) tips.SetMaxTipWidth(270);
-    images_ = MakePictures(s.imageSmallSize);
-    list_.SetImageList(images_.get(), LVSIL_SMALL);
+    // New pictures and font are set before the old ones go.
+    fw::ImageList pictures = MakePictures(s.imageSmallSize);
+    list_.SetImageList(pictures.get(), LVSIL_SMALL);
+    images_ = std::move(pictures);
     if (s.useTheme) {
         list_.SetBackColor(s.themedListBackground);
         list_.SetTextBackColor(s.themedListBackground);
     }
-    font_ = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
-    list_.SetFont(font_.get(), true);
+    fw::Font font = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
+    list_.SetFont(font.get(), true);
+    font_ = std::move(font);
 }
 
 void CSearchOutput::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {

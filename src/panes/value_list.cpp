@@ -66,8 +66,8 @@ bool CRegList::Create(HWND parent) {
 
 void CRegList::BuildColumns() {
     const document::Settings& s = doc_.CurrentSettings();
-    small_ = MakeImages(s.imageSmallSize);
-    large_ = MakeImages(s.imageLargeSize);
+    // The new pictures and fonts are set before the old ones go: the list never holds a freed one.
+    fw::ImageList small = MakeImages(s.imageSmallSize), large = MakeImages(s.imageLargeSize);
     DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP | (s.gridLists ? LVS_EX_GRIDLINES : 0);
     list_.SetExtendedStyle(ex);
     // Tips come quickly and stay long enough to read a long value.
@@ -83,18 +83,22 @@ void CRegList::BuildColumns() {
         list_.SetBackColor(s.themedListBackground);
         list_.SetTextBackColor(s.themedListBackground);
     }
-    font_ = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
-    largeFont_ = fw::CreatePointFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
+    fw::Font font = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
+    fw::Font largeFont = fw::CreatePointFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
     while (list_.DeleteColumn(0)) {}
     columns_ = BuildValueColumns(doc_.CurrentSettings().columns);
     for (size_t i = 0; i < columns_.size(); ++i)
         list_.InsertColumn(static_cast<int>(i), fw::LoadText(columns_[i].header), columns_[i].width);
     DWORD view = s.listStyle == 0 ? LV_VIEW_ICON : s.listStyle == 3 ? LV_VIEW_LIST : LV_VIEW_DETAILS;
     list_.SetView(view);
-    bool large = s.imageList != 0;
-    list_.SetImageList(large ? large_.get() : small_.get(), LVSIL_SMALL);
-    list_.SetImageList(large_.get(), LVSIL_NORMAL);
-    list_.SetFont(large ? largeFont_.get() : font_.get(), true);
+    const bool largePictures = s.imageList != 0;
+    list_.SetImageList(largePictures ? large.get() : small.get(), LVSIL_SMALL);
+    list_.SetImageList(large.get(), LVSIL_NORMAL);
+    list_.SetFont(largePictures ? largeFont.get() : font.get(), true);
+    small_ = std::move(small);
+    large_ = std::move(large);
+    font_ = std::move(font);
+    largeFont_ = std::move(largeFont);
 }
 
 bool CRegList::AtMachine() const {

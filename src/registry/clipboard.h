@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ids.h"
 #include "registry/change_recorder.h"
 
 namespace reg {
@@ -81,6 +82,6 @@ private:
 };
 
 // The warning the program shows when items would be pasted onto themselves.
-constexpr LONG kPasteOntoItself = -61302;
+constexpr LONG kPasteOntoItself = -IDS_PASTE_ONTO_ITSELF;
 
 }  // namespace reg

@@ -16,18 +16,6 @@ namespace {
 // Snapshot files are written in pieces of this size.
 constexpr size_t kChunkBytes = 1 << 16;
 
-DWORD WriteWholeFile(HANDLE h, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD chunk = static_cast<DWORD>(bytes.size() - done > (1u << 30) ? (1u << 30) : bytes.size() - done);
-        DWORD written = 0;
-        if (!::WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) return ::GetLastError();
-        if (written == 0) return ERROR_WRITE_FAULT;
-        done += written;
-    }
-    return ERROR_SUCCESS;
-}
-
 // Snapshot lines on their way to a file: gathered in a buffer that is written whenever it
 // passes the chunk size.
 class LineSink {
@@ -38,7 +26,7 @@ public:
         return buffer_.size() >= kChunkBytes ? Flush() : ERROR_SUCCESS;
     }
     DWORD Flush() {
-        DWORD rc = WriteWholeFile(file_, buffer_);
+        DWORD rc = fw::WriteAll(file_, buffer_);
         buffer_.clear();
         return rc;
     }

@@ -1,12 +1,10 @@
-// The journal's archive encoding and snapshot lines against hand-written bytes. Plain C++:
-// also built natively.
+// The journal's archive encoding against hand-written bytes. Plain C++: also built natively.
 #include "journal/archive.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "codec/snapshot_lines.h"
 #include "codec/value_types.h"
 
 namespace {
