@@ -66,6 +66,24 @@ LONG Visit(F& f, const Item& item) {
 inline bool Skips(Unreadable policy, LONG rc) {
     return policy == Unreadable::Skip || (policy == Unreadable::SkipTooLong && rc == ERROR_MORE_DATA);
 }
+
+// The walk both readers share: read each index, pass over or stop at one that cannot be read,
+// hand each item to the callback, which may end the walk.
+template <typename Reader, typename OnItem>
+LONG EnumerateWith(Reader& reader, Unreadable policy, HKEY key, OnItem& onItem, DWORD indexes) {
+    for (DWORD i = 0; i < indexes; ++i) {
+        LONG rc = reader.Read(key, i);
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS) {
+            if (Skips(policy, rc)) continue;
+            return rc;
+        }
+        rc = Visit(onItem, reader.Item());
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    return ERROR_SUCCESS;
+}
 }  // namespace detail
 
 class ValueReader {
@@ -87,18 +105,7 @@ public:
     // ERROR_NO_MORE_ITEMS), otherwise the error that stopped it, the callback's or a read's.
     template <typename OnValue>
     LONG Enumerate(HKEY key, OnValue&& onValue, DWORD indexes = kEveryIndex) {
-        for (DWORD i = 0; i < indexes; ++i) {
-            LONG rc = Read(key, i);
-            if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-            if (rc != ERROR_SUCCESS) {
-                if (detail::Skips(options_.unreadable, rc)) continue;
-                return rc;
-            }
-            rc = detail::Visit(onValue, item_);
-            if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-            if (rc != ERROR_SUCCESS) return rc;
-        }
-        return ERROR_SUCCESS;
+        return detail::EnumerateWith(*this, options_.unreadable, key, onValue, indexes);
     }
 
 private:
@@ -120,18 +127,7 @@ public:
     // As ValueReader::Enumerate, calling `onSubkey(const SubkeyItem&)`.
     template <typename OnSubkey>
     LONG Enumerate(HKEY key, OnSubkey&& onSubkey, DWORD indexes = kEveryIndex) {
-        for (DWORD i = 0; i < indexes; ++i) {
-            LONG rc = Read(key, i);
-            if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-            if (rc != ERROR_SUCCESS) {
-                if (detail::Skips(options_.unreadable, rc)) continue;
-                return rc;
-            }
-            rc = detail::Visit(onSubkey, item_);
-            if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-            if (rc != ERROR_SUCCESS) return rc;
-        }
-        return ERROR_SUCCESS;
+        return detail::EnumerateWith(*this, options_.unreadable, key, onSubkey, indexes);
     }
 
 private:
