@@ -194,6 +194,8 @@ WindowTimes TimeInWindow(const std::wstring& path, const std::wstring& languageL
         ::RemoveWindowSubclass(results.List(), &CountPaints, 1);
     }
     ::DestroyWindow(host);
+    // The page's settings and search histories go with the run.
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TarvexBench\\profile");
     return times;
 }
 

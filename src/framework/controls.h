@@ -196,6 +196,7 @@ public:
     // -1 selects nothing.
     void Select(int index) const { Send(CB_SETCURSEL, static_cast<WPARAM>(index)); }
     void LimitText(int chars) const { Send(CB_LIMITTEXT, chars); }
+    bool DroppedDown() const { return Send(CB_GETDROPPEDSTATE) != 0; }
 };
 
 class EditBox : public Control {

@@ -93,7 +93,7 @@ constexpr size_t kHistoryEntries = 50;
 // with a history list dropped down it picks the entry instead.
 LRESULT CALLBACK EnterStarts(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR page) {
     HWND combo = ::GetParent(hwnd);
-    bool dropped = combo != reinterpret_cast<HWND>(page) && ::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0);
+    bool dropped = combo != reinterpret_cast<HWND>(page) && fw::ComboBox(combo).DroppedDown();
     if (!dropped && msg == WM_KEYDOWN && wp == VK_RETURN) {
         ::PostMessageW(reinterpret_cast<HWND>(page), WM_COMMAND, IDOK, 0);
         return 0;
@@ -118,8 +118,9 @@ CFindView::CFindView(document::CTarvexDoc& doc, std::wstring startPath, CSearchO
       replaceHistory_(doc.Profile().SectionPath(L"replace"), kHistoryEntries) {}
 
 CFindView::~CFindView() {
-    // The window base lets go of the window before destroying it: the boxes are read here.
-    SaveHistories();
+    // The window goes while this object is whole: OnDestroy saves the histories, and the
+    // controls let go of the font before it is freed.
+    if (Hwnd()) ::DestroyWindow(Hwnd());
 }
 
 RECT CFindView::ControlPlace(int id, int width, int height, bool themed) {
@@ -176,9 +177,10 @@ bool CFindView::OnCreate() {
         ok = ok && AddControl(DATETIMEPICK_CLASSW, L"", tab | DTS_SHORTDATEFORMAT | DTS_SHOWNONE, b.date) &&
              AddControl(DATETIMEPICK_CLASSW, L"", tab | DTS_TIMEFORMAT | DTS_UPDOWN | DTS_SHOWNONE, b.time);
     }
-    ok = ok && AddControl(L"BUTTON", fw::LoadText(IDS_EDITOR_OK), tab | BS_DEFPUSHBUTTON, IDOK) &&
-         AddControl(L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), tab | BS_PUSHBUTTON, IDCANCEL) &&
-         AddControl(L"BUTTON", fw::LoadText(IDS_TAB_HELP), tab | BS_PUSHBUTTON, IDC_PAGE_HELP);
+    // In the order they stand, so that Tab moves through them from left to right.
+    ok = ok && AddControl(L"BUTTON", fw::LoadText(IDS_TAB_HELP), tab | BS_PUSHBUTTON, IDC_PAGE_HELP) &&
+         AddControl(L"BUTTON", fw::LoadText(IDS_EDITOR_OK), tab | BS_DEFPUSHBUTTON, IDOK) &&
+         AddControl(L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), tab | BS_PUSHBUTTON, IDCANCEL);
     // The frames last, under every other control; they paint their lines only.
     for (HWND& frame : groups_) {
         frame = AddControl(L"BUTTON", fw::LoadText(IDS_FIND_GROUP), WS_CLIPSIBLINGS | BS_GROUPBOX, IDC_STATIC);

@@ -194,6 +194,7 @@ bool CDownView::CreateView(HWND parent) {
     for (int i = 0; i < 6; ++i) {
         if (i == 1) {
             if (!results_.CreateView(Hwnd())) return false;
+            results_.tabShown = [this] { return shownTab && shownTab() == kSearchResultsTab; };
             AddPage(results_.Hwnd());
             continue;
         }

@@ -25,6 +25,9 @@ enum : UINT {
     kFocusOutput = 195,
 };
 
+// The output tab that holds the search results.
+constexpr int kSearchResultsTab = 1;
+
 // A tab control whose tabs each show one child window filling its display area.
 class TabPane : public fw::Window {
 public:

@@ -6,12 +6,17 @@
 #include "ids.h"
 #include "panes/key_tree.h"
 #include "panes/value_list.h"
+#include "registry/locations.h"
 #include "registry/path_text.h"
 #include "search/find_form.h"
 #include "search/search_worker.h"
 
 namespace panes {
 namespace {
+
+// The status bar's icons are of the small system size; tips wrap at this width.
+constexpr int kStatusIconSize = 16;
+constexpr int kTipWidth = 270;
 
 constexpr UINT_PTR kAnimationTimer = 125;
 // The position of the Results menu in the main menu: the pane's context menu.
@@ -93,6 +98,9 @@ CSearchOutput::CSearchOutput(document::CTarvexDoc& doc) : doc_(doc) {}
 
 CSearchOutput::~CSearchOutput() {
     doc_.RemoveView(this);
+    // The window goes while this object is whole: the search stops in OnDestroy, and the list
+    // lets go of the pictures and font before they are freed.
+    if (Hwnd()) ::DestroyWindow(Hwnd());
 }
 
 bool CSearchOutput::CreateView(HWND parent) {
@@ -114,8 +122,8 @@ bool CSearchOutput::CreateView(HWND parent) {
     list_.InsertColumn(kColumnName, fw::LoadText(IDS_COLUMN_NAME), kNameWidth);
     list_.InsertColumn(kColumnKey, fw::LoadText(IDS_COLUMN_KEY), kKeyWidth);
     for (UINT id : kFrameIcons) {
-        auto icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16,
-                                                    LR_SHARED));
+        auto icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON,
+                                                    kStatusIconSize, kStatusIconSize, LR_SHARED));
         if (icon) frames_.push_back(icon);
     }
     ApplyLook();
@@ -127,7 +135,7 @@ void CSearchOutput::ApplyLook() {
     const document::Settings& s = doc_.CurrentSettings();
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | (s.gridLists ? LVS_EX_GRIDLINES : 0) |
                            (s.showTips ? LVS_EX_LABELTIP : 0));
-    if (fw::ToolTip tips = list_.ToolTips()) tips.SetMaxTipWidth(270);
+    if (fw::ToolTip tips = list_.ToolTips()) tips.SetMaxTipWidth(kTipWidth);
     // New pictures and font are set before the old ones go.
     fw::ImageList pictures = MakePictures(s.imageSmallSize);
     list_.SetImageList(pictures.get(), LVSIL_SMALL);
@@ -154,8 +162,9 @@ void CSearchOutput::OnSize(int width, int height) {
 
 void CSearchOutput::OnDestroy() {
     ::KillTimer(Hwnd(), kAnimationTimer);
-    // A running search reports here: it ends before the pane goes.
-    if (searching_) search::StopSearch();
+    // A running search reports here: it ends before the pane goes, also one that has not yet
+    // said it started.
+    search::StopSearch();
 }
 
 void CSearchOutput::ShowStatus(const std::wstring& text, HICON icon) const {
@@ -214,13 +223,22 @@ void CSearchOutput::GoToHit() {
     // A copy: opening the key tells every view, this one included.
     const Row row = rows_[static_cast<size_t>(index)];
     if (row.picture == search::kHitPictureSummary) return;  // it names no key
+    {
+        // A key deleted since the search selects nothing, though the tree may still show it.
+        reg::Key probe;
+        if (reg::OpenKeyByPath(row.keyPath, KEY_QUERY_VALUE, probe) == ERROR_FILE_NOT_FOUND) return;
+    }
+    bool opened = false;
     for (CRegTree* tree : keyTrees) {
         HTREEITEM item = tree->FindItemByPath(row.keyPath, true);
         if (!item) continue;
         fw::TreeView view(tree->Hwnd());
         view.Select(item);
         view.EnsureVisible(item);
+        opened = true;
     }
+    // A key that is gone selects nothing, and no value of whatever key the list shows either.
+    if (!opened || !reg::EqualNoCase(doc_.CurrentAddress(), row.keyPath)) return;
     const std::wstring label = NameText(row);
     for (CRegList* values : valueLists) SelectValueRow(*values, label, row.picture);
 }

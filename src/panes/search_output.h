@@ -42,7 +42,9 @@ public:
     // The rows received so far; the list may show fewer while a burst of hits is held back.
     const std::vector<Row>& Rows() const { return rows_; }
     // True while the pane is on screen (its tab chosen and the output row shown).
-    bool Shown() const { return ::IsWindowVisible(Hwnd()) != FALSE; }
+    // Whether the frame shows the results tab among its output tabs; set by the output pane.
+    std::function<bool()> tabShown;
+    bool Shown() const { return tabShown ? tabShown() : ::IsWindowVisible(Hwnd()) != FALSE; }
     bool HasSelection() const { return list_.FirstSelected() >= 0; }
     // Opens the selected row's key in every key tree and selects its value in every value list.
     void GoToHit();

@@ -117,6 +117,8 @@ protected:
         } else {
             fw::Button(Control(IDOK)).Click();
         }
+        // The page closes only once the search has been started: then its summary is awaited.
+        ASSERT_TRUE(PumpUntil([&] { return Page() == nullptr; }));
         ASSERT_TRUE(PumpUntil([&] {
             int n = RowCount(Results());
             return n > 0 && Picture(Results(), n - 1) == search::kHitPictureSummary && !search::SearchRunning();
@@ -326,6 +328,9 @@ TEST_F(FindPageTest, LowerDateAloneBoundsTheKeysOwnHits) {
 }
 
 TEST_F(FindPageTest, GoingToAHitSelectsItsKeyAndValue) {
+    // A value of the same name one key down, whose key goes away later.
+    const std::wstring below = Alpha() + L"\\Needle Key";
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, tree.Subkey() + L"\\Alpha\\Needle Key", L"needle", L"below"));
     Search(L"needle");
     panes::CRegTree& keys = frame->Left().Tree();
     auto treePath = [&] { return keys.ItemPath(fw::TreeView(keys.Hwnd()).Selection()); };
@@ -365,6 +370,24 @@ TEST_F(FindPageTest, GoingToAHitSelectsItsKeyAndValue) {
         EXPECT_EQ(doc->CurrentAddress(), c.key);
         EXPECT_EQ(listSelection(), c.selected);
     }
+    // A hit whose key is gone selects nothing, not a row of the same name in the key shown.
+    int keyRow = -1, holderRow = -1;
+    for (int i = 0; i < results.Count(); ++i) {
+        if (Cell(Results(), i, 1) == L"needle" && Cell(Results(), i, 2) == below) keyRow = i;
+        if (Cell(Results(), i, 1) == L"holder") holderRow = i;
+    }
+    ASSERT_GE(keyRow, 0);
+    ASSERT_GE(holderRow, 0);
+    results.SetItemState(-1, 0, LVIS_SELECTED);
+    results.SetItemState(holderRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    Command(ID_RESULTS_GO_TO);
+    ASSERT_EQ(doc->CurrentAddress(), Alpha());
+    ASSERT_EQ(::RegDeleteKeyW(HKEY_CURRENT_USER, (tree.Subkey() + L"\\Alpha\\Needle Key").c_str()), ERROR_SUCCESS);
+    results.SetItemState(-1, 0, LVIS_SELECTED);
+    results.SetItemState(keyRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    Command(ID_RESULTS_GO_TO);
+    EXPECT_EQ(doc->CurrentAddress(), Alpha());
+    EXPECT_EQ(listSelection(), std::vector<std::wstring>{L"holder"});
     results.SetItemState(-1, 0, LVIS_SELECTED);
     EXPECT_FALSE(frame->CommandEnabled(ID_RESULTS_GO_TO));
 }
