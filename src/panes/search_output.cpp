@@ -143,6 +143,9 @@ void CSearchOutput::ApplyLook() {
     if (s.useTheme) {
         list_.SetBackColor(s.themedListBackground);
         list_.SetTextBackColor(s.themedListBackground);
+    } else {
+        list_.SetBackColor(::GetSysColor(COLOR_WINDOW));
+        list_.SetTextBackColor(::GetSysColor(COLOR_WINDOW));
     }
     fw::Font font = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
     list_.SetFont(font.get(), true);
