@@ -14,6 +14,7 @@
 #include "framework/worker.h"
 #include "dialogs/connect_dialog.h"
 #include "pane_host.h"
+#include "main_window_host.h"
 #include "test_support.h"
 
 namespace {
@@ -32,38 +33,13 @@ int FindRow(HWND list, const std::wstring& name) {
     return -1;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected test::MainWindowHost {
 protected:
     void SetUp() override { test::UseLanguageLibrary(); }
-
-    void Open() {
-        doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
-        doc->Create();
-        frame = std::make_unique<app::CMainFrame>(*doc);
-        ASSERT_TRUE(frame->CreateFrame(L"UVTarvex"));
-        doc->SetFrame(frame.get());
-        doc->NewDocumentDuties();
-        frame->ShowFirstTime();
-        doc->UpdateAllViews(nullptr, document::kHintFirstUpdate);
-    }
-    void Close() {
-        ::DestroyWindow(frame->Hwnd());
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}  // the quit message
-        doc->Save();
-        frame.reset();
-        doc.reset();
-    }
     int Setting(const wchar_t* name, int def) {
         return static_cast<int>(fw::Profile(profile.Subkey()).GetInt(L"settings", name, static_cast<UINT>(def)));
     }
     HWND PaneWindow(const wchar_t* cls) { return ::FindWindowExW(nullptr, nullptr, cls, nullptr); }
-    void Command(UINT id) { ::SendMessageW(frame->Hwnd(), WM_COMMAND, id, 0); }
-
-    test::ScratchKey profile{L"profile"};
-    test::TempFolder folder;
-    std::unique_ptr<document::CTarvexDoc> doc;
-    std::unique_ptr<app::CMainFrame> frame;
 };
 
 TEST_F(MainWindowTest, FreshProfileLayout) {

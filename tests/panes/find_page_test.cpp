@@ -16,19 +16,12 @@
 #include "panes/search_output.h"
 #include "search/find_form.h"
 #include "search/search_worker.h"
+#include "main_window_host.h"
 #include "test_support.h"
 
 namespace {
 
-std::wstring Cell(HWND list, int row, int column) {
-    wchar_t text[1024] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 1024;
-    ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return text;
-}
+std::wstring Cell(HWND list, int row, int column) { return test::ListText(list, row, column); }
 
 int Picture(HWND list, int row) { return fw::ListView(list).ItemImage(row); }
 
@@ -56,7 +49,7 @@ void SetString(HKEY key, const wchar_t* name, const std::wstring& data, DWORD ty
 // A row as the result list shows it: picture, name column, key column.
 using ShownRow = std::tuple<int, std::wstring, std::wstring>;
 
-class FindPageTest : public ::testing::Test {
+class FindPageTest : public ::testing::Test, protected test::MainWindowHost {
 protected:
     void SetUp() override {
         test::UseLanguageLibrary();
@@ -75,25 +68,13 @@ protected:
         ::RegCloseKey(sub);
         ::RegCloseKey(alpha);
 
-        doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), folder.Path());
-        doc->Create();
-        frame = std::make_unique<app::CMainFrame>(*doc);
-        ASSERT_TRUE(frame->CreateFrame(L"UVTarvex"));
-        doc->SetFrame(frame.get());
-        doc->NewDocumentDuties();
-        frame->ShowFirstTime();
-        doc->UpdateAllViews(nullptr, document::kHintFirstUpdate);
+        Open();
     }
     void TearDown() override {
         search::StopSearch();
-        ::DestroyWindow(frame->Hwnd());
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}  // the quit message
-        frame.reset();
-        doc.reset();
+        Close();
     }
 
-    void Command(UINT id) { ::SendMessageW(frame->Hwnd(), WM_COMMAND, id, 0); }
     void OpenKey(const std::wstring& path) {
         doc->OpenAddress(path);
         doc->UpdateAllViews(nullptr, document::kHintAddress);
@@ -148,11 +129,7 @@ protected:
         return false;
     }
 
-    test::ScratchKey profile{L"profile"};
     test::ScratchKey tree{L"find"};
-    test::TempFolder folder;
-    std::unique_ptr<document::CTarvexDoc> doc;
-    std::unique_ptr<app::CMainFrame> frame;
 };
 
 TEST_F(FindPageTest, OpensWithTheStartPathOfWhereItWasAskedFor) {
