@@ -194,6 +194,27 @@ TEST(DocumentJournal, StoredJournalSurvivesAStartWithAnAddress) {
     EXPECT_EQ(doc.Journal().Actions().size(), 1u);
 }
 
+// A document over a scratch profile and folder that talks through the real dialogs, with a
+// view that keeps the hints it hears.
+struct DocumentUnderTest {
+    DocumentUnderTest() {
+        test::UseLanguageLibrary();
+        doc.SetFrame(&frame);
+        doc.Create();
+        doc.NewDocumentDuties();
+        doc.AddView(&log);
+    }
+    ~DocumentUnderTest() {
+        doc.RemoveView(&log);
+        doc.SetFrame(nullptr);
+    }
+    test::ScratchKey profile{L"profile"};
+    test::TempFolder folder;
+    test::DialogFrame frame;
+    document::CTarvexDoc doc{fw::Profile(profile.Subkey()), folder.Path()};
+    HintLog log;
+};
+
 // Answers every message window with OK and keeps its text.
 struct MessageLog {
     std::vector<std::wstring> texts;
@@ -282,17 +303,10 @@ TEST(DocumentJournal, FailedSaveIsReported) {
 }
 
 TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
-    test::UseLanguageLibrary();
-    test::ScratchKey profile(L"profile");
     test::ScratchKey keys(L"undo");
-    test::TempFolder folder;
-    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
-    test::DialogFrame docFrame;
-    doc.SetFrame(&docFrame);
-    doc.Create();
-    doc.NewDocumentDuties();
-    HintLog log;
-    doc.AddView(&log);
+    DocumentUnderTest under;
+    document::CTarvexDoc& doc = under.doc;
+    HintLog& log = under.log;
     ASSERT_TRUE(test::SetDword(keys.Handle(), L"", L"five", 5));
     ASSERT_EQ(reg::DeleteValue(&doc.Journal(), keys.Path(), L"five", REG_DWORD, true), ERROR_SUCCESS);
     std::wstring asked;
@@ -309,22 +323,14 @@ TEST(DocumentJournal, UndoTheNewestChangeAfterAQuestion) {
     EXPECT_TRUE(doc.Journal().Actions().empty());
     EXPECT_EQ(log.hints, (std::vector<int>{document::kHintValueWritten, document::kHintAddress}));
     EXPECT_FALSE(doc.UndoNewest());  // nothing left
-    doc.RemoveView(&log);
 }
 
 // Each kind of change undone reaches the views as the change the undo made, with its notice.
 TEST(DocumentJournal, UndoTellsTheViewsWhatItChanged) {
-    test::UseLanguageLibrary();
-    test::ScratchKey profile(L"profile");
     test::ScratchKey keys(L"hints");
-    test::TempFolder folder;
-    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
-    test::DialogFrame docFrame;
-    doc.SetFrame(&docFrame);
-    doc.Create();
-    doc.NewDocumentDuties();
-    HintLog log;
-    doc.AddView(&log);
+    DocumentUnderTest under;
+    document::CTarvexDoc& doc = under.doc;
+    HintLog& log = under.log;
     const std::wstring k = keys.Path();
     DWORD n = 1;
     ::RegSetValueExW(keys.Handle(), L"a", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
@@ -333,7 +339,7 @@ TEST(DocumentJournal, UndoTellsTheViewsWhatItChanged) {
         ::RegCreateKeyExW(keys.Handle(), sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr);
         ::RegCloseKey(made);
     }
-    const std::wstring script = folder / L"two.rxp";
+    const std::wstring script = under.folder / L"two.rxp";
     test::WriteTextFile(script, codec::Utf16Bytes(codec::KeyLine(k + L"\\imported")));
 
     struct Case {
@@ -379,23 +385,15 @@ TEST(DocumentJournal, UndoTellsTheViewsWhatItChanged) {
     DWORD back = 0;
     EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, keys.Subkey(), L"a", back));
     EXPECT_EQ(back, 1u);
-    doc.RemoveView(&log);
 }
 
 // An undo that fails shows the code the registry gave; one that stopped part-way has the views
 // read what they show again.
 TEST(DocumentJournal, FailedUndoShowsTheCodeItGot) {
-    test::UseLanguageLibrary();
-    test::ScratchKey profile(L"profile");
     test::ScratchKey keys(L"refused");
-    test::TempFolder folder;
-    document::CTarvexDoc doc(fw::Profile(profile.Subkey()), folder.Path());
-    test::DialogFrame docFrame;
-    doc.SetFrame(&docFrame);
-    doc.Create();
-    doc.NewDocumentDuties();
-    HintLog log;
-    doc.AddView(&log);
+    DocumentUnderTest under;
+    document::CTarvexDoc& doc = under.doc;
+    HintLog& log = under.log;
     struct Refused {
         static LONG WINAPI Delete(HKEY parent, LPCWSTR sub) {
             return std::wstring(sub) == L"kept" ? ERROR_ACCESS_DENIED : ::RegDeleteKeyW(parent, sub);
@@ -418,7 +416,7 @@ TEST(DocumentJournal, FailedUndoShowsTheCodeItGot) {
     ASSERT_TRUE(doc.Journal().ForgetAction(0));
 
     // An import of two keys, of which one cannot be removed again.
-    const std::wstring script = folder / L"two.rxp";
+    const std::wstring script = under.folder / L"two.rxp";
     test::WriteTextFile(script, codec::Utf16Bytes(codec::KeyLine(keys.Path() + L"\\gone") +
                                                     codec::KeyLine(keys.Path() + L"\\kept")));
     ASSERT_EQ(::RegDeleteKeyW(keys.Handle(), L"kept"), ERROR_SUCCESS);
@@ -437,7 +435,6 @@ TEST(DocumentJournal, FailedUndoShowsTheCodeItGot) {
     EXPECT_TRUE(doc.UndoNewest());  // the rest, now that it can be done
     EXPECT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(log.hints, (std::vector<int>{document::kHintProblemRemoved, document::kHintAddress}));
-    doc.RemoveView(&log);
 }
 
 TEST(DocumentJournal, ChangesUndoAcrossARestart) {
