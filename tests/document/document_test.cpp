@@ -194,6 +194,17 @@ TEST(DocumentJournal, StoredJournalSurvivesAStartWithAnAddress) {
     EXPECT_EQ(doc.Journal().Actions().size(), 1u);
 }
 
+// A journal of two records in a program folder's "backups".
+bool StoreTwoRecords(const std::wstring& file) {
+    ::CreateDirectoryW(file.substr(0, file.rfind(L'\\')).c_str(), nullptr);
+    journal::JournalLists stored;
+    stored.actions.resize(2);
+    stored.actions[0].kind = stored.actions[1].kind = journal::kKindCreate;
+    stored.actions[0].keyPath = L"HKEY_CURRENT_USER\\x";
+    stored.actions[1].keyPath = L"HKEY_CURRENT_USER\\y";
+    return journal::SaveJournal(file, stored) == ERROR_SUCCESS;
+}
+
 // A document over a scratch profile and folder that talks through the real dialogs, with a
 // view that keeps the hints it hears.
 struct DocumentUnderTest {
@@ -230,14 +241,8 @@ TEST(DocumentJournal, JournalThatCouldNotBeReadIsNeverOverwritten) {
     test::ScratchKey profile(L"profile");
     test::ScratchKey keys(L"unread");
     test::TempFolder folder;
-    ::CreateDirectoryW((folder / L"backups").c_str(), nullptr);
     const std::wstring file = folder / L"backups\\uv_index";
-    journal::JournalLists stored;
-    stored.actions.resize(2);
-    stored.actions[0].kind = stored.actions[1].kind = journal::kKindCreate;
-    stored.actions[0].keyPath = L"HKEY_CURRENT_USER\\x";
-    stored.actions[1].keyPath = L"HKEY_CURRENT_USER\\y";
-    ASSERT_EQ(journal::SaveJournal(file, stored), 0u);
+    ASSERT_TRUE(StoreTwoRecords(file));
     const std::string before = test::ReadTextFile(file);
 
     MessageLog messages;
@@ -541,14 +546,8 @@ TEST(DocumentJournal, MessagesToldBeforeAFrameWaitForIt) {
     test::UseLanguageLibrary();
     test::ScratchKey profile(L"profile");
     test::TempFolder folder;
-    ::CreateDirectoryW((folder / L"backups").c_str(), nullptr);
     const std::wstring file = folder / L"backups\\uv_index";
-    journal::JournalLists stored;
-    stored.actions.resize(2);
-    stored.actions[0].kind = stored.actions[1].kind = journal::kKindCreate;
-    stored.actions[0].keyPath = L"HKEY_CURRENT_USER\\x";
-    stored.actions[1].keyPath = L"HKEY_CURRENT_USER\\y";
-    ASSERT_EQ(journal::SaveJournal(file, stored), 0u);
+    ASSERT_TRUE(StoreTwoRecords(file));
     const std::string whole = test::ReadTextFile(file);
     ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     test::WriteTextFile(file, whole.substr(0, whole.size() - 30));  // the second record cut
