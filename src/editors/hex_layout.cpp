@@ -51,8 +51,14 @@ HexHit HitTest(int textColumn, int row, int digits, uint64_t perLine, uint64_t t
         hit = {0, 1, 0};
     } else if (col <= hexEnd) {
         int cell = col - digits - 2;
-        index = std::min<uint64_t>(static_cast<uint64_t>(cell / 3), perLine - 1);
-        hit = {1, cell % 3 == 0 ? 1u : cell % 3 == 1 ? 2u : 0u, 0};
+        if (static_cast<uint64_t>(cell) >= 3 * perLine) {
+            // The gap before the characters counts as the blank after the line's last byte.
+            index = perLine - 1;
+            hit = {1, 0, 0};
+        } else {
+            index = static_cast<uint64_t>(cell / 3);
+            hit = {1, cell % 3 == 0 ? 1u : cell % 3 == 1 ? 2u : 0u, 0};
+        }
     } else {
         index = std::min<uint64_t>(static_cast<uint64_t>(col - hexEnd - 1), perLine - 1);
         hit = {2, 3, 0};

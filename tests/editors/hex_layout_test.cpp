@@ -45,7 +45,8 @@ TEST(HexLayout, Table) {
     EXPECT_EQ(editors::LineCount(32, 16), 2u);
 
     // Hit test on 4 digits, 16 bytes a line, top line 2, 100 bytes: columns 0-5 are the address,
-    // 6 the first byte's high digit, 7 its low digit, 8 its blank, 55 the first character.
+    // 6 the first byte's high digit, 7 its low digit, 8 its blank, 53 the last byte's blank, 54
+    // the gap before the characters (taken as that blank), 55 the first character.
     const struct {
         int column, row;
         int hitColumn;
@@ -53,6 +54,7 @@ TEST(HexLayout, Table) {
         uint64_t position;
     } hits[] = {
         {0, 0, 0, 1, 32}, {6, 0, 1, 1, 32}, {7, 0, 1, 2, 32}, {8, 0, 1, 0, 32}, {9, 1, 1, 1, 49},
+        {52, 0, 1, 2, 47}, {53, 0, 1, 0, 47}, {54, 0, 1, 0, 47},
         {55, 0, 2, 3, 32}, {70, 0, 2, 3, 47}, {500, 0, 2, 3, 47}, {6, 9, 1, 1, 100},  // after the data
     };
     for (const auto& h : hits) {
