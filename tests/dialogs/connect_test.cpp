@@ -4,6 +4,7 @@
 
 #include "dialogs/connect_dialog.h"
 #include "dialogs/persist_combo.h"
+#include "fake_network.h"
 #include "test_support.h"
 
 namespace {
@@ -103,37 +104,11 @@ TEST(ConnectMachineName, BuildsTheMachineText) {
     EXPECT_EQ(reg::ConnectMachineName(tooLong), L"");
 }
 
-struct Network {
-    static inline std::vector<std::wstring> log;  // "+name" connect, "-name/flags" cancel
-    static inline LONG registry = 0;
-    static DWORD WINAPI Add(LPNETRESOURCEW r, LPCWSTR, LPCWSTR, DWORD) {
-        log.push_back(L"+" + std::wstring(r->lpRemoteName));
-        return 0;
-    }
-    static DWORD WINAPI Cancel(LPCWSTR name, DWORD flags, BOOL) {
-        log.push_back(L"-" + std::wstring(name) + L"/" + std::to_wstring(flags));
-        return ERROR_NOT_CONNECTED;
-    }
-    static LONG WINAPI Connect(LPCWSTR, HKEY, PHKEY out) {
-        *out = nullptr;
-        return registry == 0 ? ::RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, out)
-                             : registry;
-    }
-    static reg::Api Api(LONG registryResult) {
-        log.clear();
-        registry = registryResult;
-        reg::Api api;
-        api.AddConnection2 = &Add;
-        api.CancelConnection2 = &Cancel;
-        api.ConnectRegistry = &Connect;
-        return api;
-    }
-};
 
 TEST(ConnectToMachine, ConnectsRemembersOnceAndOpens) {
     test::ScratchKey profile(L"profile");
     reg::RemoteMachineList machines(profile.Path());
-    reg::ScopedApi seam(Network::Api(0));
+    reg::ScopedApi seam(test::FakeNetwork::Api(0, 0, ERROR_NOT_CONNECTED));
     std::vector<LONG> reported;
     std::vector<std::wstring> opened;
     auto report = [&](LONG code) { reported.push_back(code); };
@@ -143,7 +118,7 @@ TEST(ConnectToMachine, ConnectsRemembersOnceAndOpens) {
     EXPECT_EQ(reg::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
     EXPECT_EQ(reg::ConnectToMachine(choice, machines, report, open), ERROR_SUCCESS);
     // A stale connection is dropped before each connect.
-    EXPECT_EQ(Network::log, (Entries{L"-\\\\SERVER/0", L"+\\\\SERVER", L"-\\\\SERVER/0",
+    EXPECT_EQ(test::FakeNetwork::log, (Entries{L"-\\\\SERVER/0", L"+\\\\SERVER", L"-\\\\SERVER/0",
                                      L"+\\\\SERVER"}));
     EXPECT_EQ(machines.Names(), (Entries{L"SERVER"}));
     EXPECT_EQ(opened, (Entries{L"\\\\SERVER", L"\\\\SERVER"}));
@@ -157,14 +132,14 @@ TEST(ConnectToMachine, ConnectsRemembersOnceAndOpens) {
     // Forget: off the list, connection and profile entry dropped.
     EXPECT_EQ(reg::ForgetRemoteMachine(machines, L"SERVER"), ERROR_NOT_CONNECTED);
     EXPECT_TRUE(machines.Names().empty());
-    EXPECT_EQ(Network::log.back(),
+    EXPECT_EQ(test::FakeNetwork::log.back(),
               L"-\\\\SERVER/" + std::to_wstring(CONNECT_UPDATE_PROFILE));
 }
 
 TEST(ConnectToMachine, FailureIsReportedAndChangesNothing) {
     test::ScratchKey profile(L"profile");
     reg::RemoteMachineList machines(profile.Path());
-    reg::ScopedApi seam(Network::Api(ERROR_BAD_NETPATH));
+    reg::ScopedApi seam(test::FakeNetwork::Api(0, ERROR_BAD_NETPATH, ERROR_NOT_CONNECTED));
     std::vector<LONG> reported;
     std::vector<std::wstring> opened;
     reg::ConnectChoice choice{0, L"SERVER", true};
@@ -176,11 +151,11 @@ TEST(ConnectToMachine, FailureIsReportedAndChangesNothing) {
     EXPECT_TRUE(machines.Names().empty());
 
     reg::ConnectChoice tooLong{0, std::wstring(300, L'n'), true};
-    size_t calls = Network::log.size();
+    size_t calls = test::FakeNetwork::log.size();
     EXPECT_EQ(reg::ConnectToMachine(tooLong, machines, [&](LONG c) { reported.push_back(c); },
                                     [&](const std::wstring& a) { opened.push_back(a); }),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(Network::log.size(), calls);  // nothing reached the network
+    EXPECT_EQ(test::FakeNetwork::log.size(), calls);  // nothing reached the network
 }
 
 TEST(CConnectRegistryDialog, ReadsTheControlsAndKeepsTheHistory) {

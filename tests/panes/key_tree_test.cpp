@@ -13,6 +13,7 @@
 #include "registry/clipboard.h"
 #include "registry/reg_api.h"
 #include "pane_host.h"
+#include "fake_network.h"
 #include "test_support.h"
 
 namespace {
@@ -478,29 +479,9 @@ TEST_F(KeyTreeTest, ADroppedKeyIsTakenOnlyFromThisThread) {
     ASSERT_TRUE(test::KeyExists(keys.Handle(), L"dst\\src"));
 }
 
-struct FakeServer {
-    static inline LONG registry = ERROR_SUCCESS;
-    static inline std::vector<std::wstring> cancelled;
-    static DWORD WINAPI Add(LPNETRESOURCEW, LPCWSTR, LPCWSTR, DWORD) { return 0; }
-    static DWORD WINAPI Cancel(LPCWSTR name, DWORD, BOOL) {
-        cancelled.emplace_back(name);
-        return 0;
-    }
-    static LONG WINAPI Connect(LPCWSTR, HKEY, PHKEY out) {
-        *out = nullptr;
-        if (registry != ERROR_SUCCESS) return registry;
-        return ::RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, out);
-    }
-};
 
 TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
-    reg::Api api;
-    api.AddConnection2 = &FakeServer::Add;
-    api.CancelConnection2 = &FakeServer::Cancel;
-    api.ConnectRegistry = &FakeServer::Connect;
-    reg::ScopedApi seam(api);
-    FakeServer::registry = ERROR_SUCCESS;
-    FakeServer::cancelled.clear();
+    reg::ScopedApi seam(test::FakeNetwork::Api());
 
     fw::ChangeNotice connected{L"SERVER", L"", L""};
     doc->Machines().Add(L"SERVER");
@@ -519,7 +500,7 @@ TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
     doc->UpdateAllViews(nullptr, document::kHintMachineConnected, &other);
     HTREEITEM down = Tree().FindItemByPath(L"\\\\DOWN", false);
     ASSERT_NE(down, nullptr);
-    FakeServer::registry = ERROR_BAD_NETPATH;
+    test::FakeNetwork::registryResult = ERROR_BAD_NETPATH;
     {
         test::ModalWatcher watcher([](HWND dlg) {
             ::SendMessageW(dlg, WM_COMMAND, IDOK, 0);
@@ -534,7 +515,7 @@ TEST_F(KeyTreeTest, RemoteComputersConnectWhenOpenedAndCanBeForgotten) {
     Tree().SetCommandItem(server);
     Tree().OnCommand(ID_FILE_FORGET_COMPUTER);
     EXPECT_FALSE(doc->Machines().Contains(L"SERVER"));
-    EXPECT_EQ(FakeServer::cancelled, (std::vector<std::wstring>{L"\\\\SERVER"}));
+    EXPECT_EQ(test::FakeNetwork::cancelled, (std::vector<std::wstring>{L"\\\\SERVER"}));
     EXPECT_EQ(Tree().FindItemByPath(L"\\\\SERVER", false), nullptr);
     EXPECT_EQ(Selected(), Tree().LocalItem());
 }

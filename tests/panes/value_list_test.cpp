@@ -10,6 +10,7 @@
 #include "pane_host.h"
 #include "registry/export_import.h"
 #include "registry/reg_api.h"
+#include "fake_network.h"
 #include "test_support.h"
 
 namespace {
@@ -406,24 +407,8 @@ TEST_F(ValueListTest, NewKeyModeEndsWhenTheEditedRowIsGone) {
     EXPECT_EQ(result, TRUE);
 }
 
-namespace {
-
-struct FakeRemote {
-    static DWORD WINAPI Add(LPNETRESOURCEW, LPCWSTR, LPCWSTR, DWORD) { return 0; }
-    static DWORD WINAPI Cancel(LPCWSTR, DWORD, BOOL) { return 0; }
-    static LONG WINAPI Connect(LPCWSTR, HKEY, PHKEY out) {
-        return ::RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, out);
-    }
-};
-
-}  // namespace
-
 TEST_F(ValueListTest, ARemoteMachinesRootRowKeepsTheMachinePrefix) {
-    reg::Api api;
-    api.AddConnection2 = &FakeRemote::Add;
-    api.CancelConnection2 = &FakeRemote::Cancel;
-    api.ConnectRegistry = &FakeRemote::Connect;
-    reg::ScopedApi seam(api);
+    reg::ScopedApi seam(test::FakeNetwork::Api());
     Open(L"\\\\SERVER");
     int row = Row(L"HKEY_CURRENT_USER");
     ASSERT_GE(row, 0);

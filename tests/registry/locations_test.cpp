@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "fake_network.h"
 #include "test_support.h"
 
 namespace {
@@ -182,47 +183,6 @@ TEST(OpenKeyByPath, WineRefusesAnUnknownMachine) {
     EXPECT_FALSE(key);
 }
 
-struct FakeNetwork {
-    static inline DWORD addResult = 0;
-    static inline LONG registryResult = 0;
-    static inline std::vector<std::wstring> added, cancelled;
-    static inline std::vector<DWORD> addFlags, cancelFlags;
-    static inline std::vector<BOOL> forced;
-    static inline std::vector<DWORD> scopes, types;
-
-    static DWORD WINAPI Add(LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR user, DWORD flags) {
-        added.emplace_back(resource->lpRemoteName);
-        scopes.push_back(resource->dwScope);
-        types.push_back(resource->dwType);
-        EXPECT_EQ(resource->lpLocalName, nullptr);
-        EXPECT_EQ(password, nullptr);
-        EXPECT_EQ(user, nullptr);
-        addFlags.push_back(flags);
-        return addResult;
-    }
-    static DWORD WINAPI Cancel(LPCWSTR name, DWORD flags, BOOL force) {
-        cancelled.emplace_back(name);
-        cancelFlags.push_back(flags);
-        forced.push_back(force);
-        return 0;
-    }
-    static LONG WINAPI Connect(LPCWSTR, HKEY, PHKEY out) {
-        *out = nullptr;
-        if (registryResult == 0) return ::RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, out);
-        return registryResult;
-    }
-    static reg::Api Api(DWORD add, LONG registry) {
-        addResult = add;
-        registryResult = registry;
-        added.clear(); cancelled.clear(); addFlags.clear(); cancelFlags.clear(); forced.clear();
-        scopes.clear(); types.clear();
-        reg::Api api;
-        api.AddConnection2 = &Add;
-        api.CancelConnection2 = &Cancel;
-        api.ConnectRegistry = &Connect;
-        return api;
-    }
-};
 
 TEST(ConnectRemoteMachine, MapsNetworkAndRegistryResults) {
     struct Case {
@@ -240,32 +200,32 @@ TEST(ConnectRemoteMachine, MapsNetworkAndRegistryResults) {
         {ERROR_NO_NETWORK, ERROR_BAD_NETPATH, ERROR_NO_NETWORK},
     };
     for (const Case& c : cases) {
-        reg::ScopedApi seam(FakeNetwork::Api(c.network, c.registry));
+        reg::ScopedApi seam(test::FakeNetwork::Api(c.network, c.registry));
         EXPECT_EQ(reg::ConnectRemoteMachine(L"SERVER", CONNECT_INTERACTIVE), c.expected)
             << c.network << " / " << c.registry;
-        ASSERT_EQ(FakeNetwork::added.size(), 1u);
-        EXPECT_EQ(FakeNetwork::added[0], L"\\\\SERVER");
-        EXPECT_EQ(FakeNetwork::addFlags[0], static_cast<DWORD>(CONNECT_INTERACTIVE));
-        EXPECT_EQ(FakeNetwork::scopes[0], static_cast<DWORD>(RESOURCE_GLOBALNET));
-        EXPECT_EQ(FakeNetwork::types[0], static_cast<DWORD>(RESOURCETYPE_ANY));
+        ASSERT_EQ(test::FakeNetwork::added.size(), 1u);
+        EXPECT_EQ(test::FakeNetwork::added[0], L"\\\\SERVER");
+        EXPECT_EQ(test::FakeNetwork::addFlags[0], static_cast<DWORD>(CONNECT_INTERACTIVE));
+        EXPECT_EQ(test::FakeNetwork::scopes[0], static_cast<DWORD>(RESOURCE_GLOBALNET));
+        EXPECT_EQ(test::FakeNetwork::types[0], static_cast<DWORD>(RESOURCETYPE_ANY));
     }
 }
 
 TEST(ConnectRemoteMachine, MachineTextFormsAndLimits) {
-    reg::ScopedApi seam(FakeNetwork::Api(0, 0));
+    reg::ScopedApi seam(test::FakeNetwork::Api(0, 0));
     EXPECT_EQ(reg::ConnectRemoteMachine(L"\\\\10.0.0.5", 0), ERROR_SUCCESS);
-    EXPECT_EQ(FakeNetwork::added.back(), L"\\\\10.0.0.5");
+    EXPECT_EQ(test::FakeNetwork::added.back(), L"\\\\10.0.0.5");
 
     std::wstring longest(257, L'n');  // "\\" + 257 characters + terminator fill 260
     EXPECT_EQ(reg::ConnectRemoteMachine(longest, 0), ERROR_SUCCESS);
-    size_t calls = FakeNetwork::added.size();
+    size_t calls = test::FakeNetwork::added.size();
     EXPECT_EQ(reg::ConnectRemoteMachine(longest + L"n", 0), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(FakeNetwork::added.size(), calls);
+    EXPECT_EQ(test::FakeNetwork::added.size(), calls);
 
     EXPECT_EQ(reg::DisconnectRemoteMachine(L"SERVER", CONNECT_UPDATE_PROFILE), 0);
-    EXPECT_EQ(FakeNetwork::cancelled.back(), L"\\\\SERVER");
-    EXPECT_EQ(FakeNetwork::cancelFlags.back(), static_cast<DWORD>(CONNECT_UPDATE_PROFILE));
-    EXPECT_TRUE(FakeNetwork::forced.back());
+    EXPECT_EQ(test::FakeNetwork::cancelled.back(), L"\\\\SERVER");
+    EXPECT_EQ(test::FakeNetwork::cancelFlags.back(), static_cast<DWORD>(CONNECT_UPDATE_PROFILE));
+    EXPECT_TRUE(test::FakeNetwork::forced.back());
 }
 
 TEST(SetProcessPrivilege, SwitchesOnAndOff) {
