@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "framework/handles.h"
 #include "registry/locations.h"
 
 namespace app {
@@ -120,21 +121,9 @@ DWORD StdStream::Write(std::wstring_view text) {
 }
 
 DWORD StdStream::Flush() {
-    size_t done = 0;
-    while (done < pending_.size()) {
-        DWORD written = 0;
-        if (!::WriteFile(handle_, pending_.data() + done, static_cast<DWORD>(pending_.size() - done), &written, nullptr)) {
-            pending_.clear();
-            return ::GetLastError();
-        }
-        if (written == 0) {
-            pending_.clear();
-            return ERROR_WRITE_FAULT;
-        }
-        done += written;
-    }
+    DWORD rc = fw::WriteAll(handle_, pending_);
     pending_.clear();
-    return ERROR_SUCCESS;
+    return rc;
 }
 
 }  // namespace app

@@ -67,10 +67,7 @@ private:
             buffer_.clear();
             return;
         }
-        DWORD written = 0;
-        if (!::WriteFile(h_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &written, nullptr) ||
-            written != buffer_.size())
-            error_ = ::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT;
+        error_ = fw::WriteAll(h_.get(), buffer_);
         buffer_.clear();
     }
     void Discard() {

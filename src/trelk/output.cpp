@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "framework/handles.h"
+
 namespace trelk {
 
 UINT OutputCodePage() { return ::GetACP(); }
@@ -78,11 +80,7 @@ void StdOutput::Write(const std::wstring& text) {
             Failed(::GetLastError());
         return;
     }
-    std::string bytes = EncodeLines(text, OutputCodePage());
-    if (!::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-        Failed(::GetLastError());
-    else if (written != bytes.size())
-        Failed(ERROR_WRITE_FAULT);
+    if (DWORD rc = fw::WriteAll(handle_, EncodeLines(text, OutputCodePage()))) Failed(rc);
 }
 
 void FileOutput::Write(const std::wstring& text) {
