@@ -82,4 +82,23 @@ std::wstring FromUtf16Bytes(const uint8_t* bytes, size_t size) {
     return text;
 }
 
+void AppendLineEscaped(std::wstring& line, std::wstring_view text, std::wstring_view alsoEscaped) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            line += c;
+            line += text[++i];
+        } else if (high || low) {
+            line += L"%u";
+            AppendHex(line, static_cast<uint32_t>(c), 4, HexCase::Upper);
+        } else if (c < 0x20 || c == L'%' || alsoEscaped.find(c) != std::wstring_view::npos) {
+            line += L'%';
+            AppendHex(line, static_cast<uint32_t>(c), 2, HexCase::Upper);
+        } else {
+            line += c;
+        }
+    }
+}
+
 }  // namespace codec

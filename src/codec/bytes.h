@@ -53,4 +53,9 @@ std::string Utf16Bytes(std::wstring_view text);
 std::wstring FromUtf16Bytes(std::string_view bytes);
 std::wstring FromUtf16Bytes(const uint8_t* bytes, size_t size);
 
+// Appends `text` so that it stays on one line and reads back exactly: "%", control characters,
+// lone surrogates and every character of `alsoEscaped` are written as "%XX" or "%uXXXX"
+// (upper-case hexadecimal code).
+void AppendLineEscaped(std::wstring& line, std::wstring_view text, std::wstring_view alsoEscaped = {});
+
 }  // namespace codec

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "ids.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -11,33 +13,33 @@ namespace inspector {
 
 // The problem codes. The language library holds a description under each number.
 enum ProblemCode : int {
-    FileMissing = 65001,
-    FolderMissing = 65002,
-    FolderInNameMissing = 65003,
-    FileInNameMissing = 65004,
-    ExtensionWithoutMeaning = 65007,
-    BadInterfaceKey = 65008,
-    BadBaseInterface = 65010,
-    ClassIdMissing = 65017,
-    AppIdMissing = 65020,
-    ProgIdMissing = 65022,
-    ClassKeyMissing = 65023,
-    TypeLibMissing = 65026,
-    FontFileMissing = 65027,
-    HelpFileMissing = 65028,
-    ShortcutTargetMissing = 65031,
-    AppPathProgramMissing = 65032,
-    AppPathFolderMissing = 65033,
-    ServerFileMissing = 65034,
-    SharedFileMissing = 65035,
-    StartupProgramMissing = 65036,
-    UninstallProgramMissing = 65037,
-    DeadUninstallEntry = 65038,
-    EmptySoftwareKey = 65039,
-    DeadMenuOrderEntry = 65040,
-    EmptyKey = 65041,
-    KeyWithoutValue = 65042,
-    UninstallFileMissing = 65043,
+    FileMissing = IDS_PROBLEM_FILE_MISSING,
+    FolderMissing = IDS_PROBLEM_FOLDER_MISSING,
+    FolderInNameMissing = IDS_PROBLEM_FOLDER_IN_NAME_MISSING,
+    FileInNameMissing = IDS_PROBLEM_FILE_IN_NAME_MISSING,
+    ExtensionWithoutMeaning = IDS_PROBLEM_EXTENSION_WITHOUT_MEANING,
+    BadInterfaceKey = IDS_PROBLEM_BAD_INTERFACE_KEY,
+    BadBaseInterface = IDS_PROBLEM_BAD_BASE_INTERFACE,
+    ClassIdMissing = IDS_PROBLEM_CLASS_ID_MISSING,
+    AppIdMissing = IDS_PROBLEM_APP_ID_MISSING,
+    ProgIdMissing = IDS_PROBLEM_PROG_ID_MISSING,
+    ClassKeyMissing = IDS_PROBLEM_CLASS_KEY_MISSING,
+    TypeLibMissing = IDS_PROBLEM_TYPE_LIB_MISSING,
+    FontFileMissing = IDS_PROBLEM_FONT_FILE_MISSING,
+    HelpFileMissing = IDS_PROBLEM_HELP_FILE_MISSING,
+    ShortcutTargetMissing = IDS_PROBLEM_SHORTCUT_TARGET_MISSING,
+    AppPathProgramMissing = IDS_PROBLEM_APP_PATH_PROGRAM_MISSING,
+    AppPathFolderMissing = IDS_PROBLEM_APP_PATH_FOLDER_MISSING,
+    ServerFileMissing = IDS_PROBLEM_SERVER_FILE_MISSING,
+    SharedFileMissing = IDS_PROBLEM_SHARED_FILE_MISSING,
+    StartupProgramMissing = IDS_PROBLEM_STARTUP_PROGRAM_MISSING,
+    UninstallProgramMissing = IDS_PROBLEM_UNINSTALL_PROGRAM_MISSING,
+    DeadUninstallEntry = IDS_PROBLEM_DEAD_UNINSTALL_ENTRY,
+    EmptySoftwareKey = IDS_PROBLEM_EMPTY_SOFTWARE_KEY,
+    DeadMenuOrderEntry = IDS_PROBLEM_DEAD_MENU_ORDER_ENTRY,
+    EmptyKey = IDS_PROBLEM_EMPTY_KEY,
+    KeyWithoutValue = IDS_PROBLEM_KEY_WITHOUT_VALUE,
+    UninstallFileMissing = IDS_PROBLEM_UNINSTALL_FILE_MISSING,
 };
 
 // How a problem is shown and fixed: a whole key, one value, or a shortcut file.
@@ -79,6 +81,8 @@ ScanOptions DefaultScanOptions();
 
 // The weights of problems. Only start-up programs that are gone weigh 2.
 constexpr int kLevelMinor = 0, kLevelNormal = 1, kLevelSevere = 2;
+// The text that names a level is the first level's text plus the level.
+constexpr int kFirstLevelText = IDS_PROBLEM_LEVEL_MINOR;
 
 // The type field of key problems, and the one four key problems carry instead.
 constexpr DWORD kKeyProblemType = 0;

@@ -47,35 +47,12 @@ const wchar_t* KindWord(HitKind kind) {
     return L"?";
 }
 
-namespace {
-
-void AppendEscaped(std::wstring& line, std::wstring_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        wchar_t c = text[i];
-        bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            line += c;
-            line += text[++i];
-        } else if (high || low) {
-            line += L"%u";
-            codec::AppendHex(line, static_cast<uint32_t>(c), 4, codec::HexCase::Upper);
-        } else if (c < 0x20 || c == L'%') {
-            line += L'%';
-            codec::AppendHex(line, static_cast<uint32_t>(c), 2, codec::HexCase::Upper);
-        } else {
-            line += c;
-        }
-    }
-}
-
-}  // namespace
-
 std::wstring HitLine(const Hit& hit) {
     std::wstring line = KindWord(hit.kind);
     line += L'\t';
-    AppendEscaped(line, hit.keyPath);
+    codec::AppendLineEscaped(line, hit.keyPath);
     line += L'\t';
-    AppendEscaped(line, hit.name);
+    codec::AppendLineEscaped(line, hit.name);
     return line;
 }
 
