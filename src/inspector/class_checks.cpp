@@ -10,8 +10,6 @@ namespace {
 
 // Ends an enumeration once the scan has been told to stop.
 constexpr LONG kStopped = ERROR_CANCELLED;
-// The deep counts only have to tell none, one and more apart.
-constexpr DWORD kEnoughValues = 2;
 
 constexpr wchar_t kFileExts[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts";
 
@@ -63,13 +61,56 @@ bool HasValue(HKEY key, const wchar_t* name) {
     return ::RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// Subkeys of a key; a key whose information cannot be read is taken to have some.
-DWORD SubkeyCount(HKEY key) {
-    DWORD subkeys = 0;
-    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return 1;
-    return subkeys;
+// A key's numbers of subkeys and values, read once per key: most keys are judged from them
+// without a deeper look, and listings stop at the last subkey without asking past it. When they
+// cannot be read the key is taken to hold much.
+struct Counts {
+    DWORD subkeys = reg::kEveryIndex;
+    DWORD values = reg::kEveryIndex;
+};
+
+Counts CountsOf(HKEY key) {
+    Counts counts;
+    DWORD subkeys = 0, values = 0;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                           nullptr, nullptr) == ERROR_SUCCESS) {
+        counts.subkeys = subkeys;
+        counts.values = values;
+    }
+    return counts;
+}
+
+// Whether some key below refuses to be opened: its values cannot be counted, so the key is not
+// taken for empty. Only asked of keys whose count found nothing, which are few.
+bool RefusedBelow(const ScanContext& scan, HKEY key) {
+    bool refused = false;
+    reg::EnumerateSubkeys(
+        key,
+        [&](const reg::SubkeyItem& item) -> LONG {
+            reg::Key child;
+            const LONG rc = scan.Open(key, item.name, child);
+            if (rc == ERROR_ACCESS_DENIED || (rc == ERROR_SUCCESS && RefusedBelow(scan, child.get()))) {
+                refused = true;
+                return ERROR_NO_MORE_ITEMS;
+            }
+            return ERROR_SUCCESS;
+        },
+        NameOptions());
+    return refused;
+}
+
+// No value in the key or anywhere below it.
+bool Hollow(const ScanContext& scan, HKEY key, const Counts& counts) {
+    return counts.values == 0 &&
+           (counts.subkeys == 0 || (scan.CountValuesDeep(key, 1) == 0 && !RefusedBelow(scan, key)));
+}
+
+// The empty key of the classes root: no value anywhere below it, or a single empty default value
+// and nothing else. Told from the counts where they suffice: a key with a value and a subkey, or
+// with two values, has content.
+bool EmptyClassKey(const ScanContext& scan, HKEY key, const Counts& counts) {
+    if (counts.values == 0) return Hollow(scan, key, counts);
+    return counts.values == 1 && counts.subkeys == 0 && !KeyHasContent(key);
 }
 
 enum class Read { Ok, Absent, TooLarge };
@@ -136,9 +177,9 @@ LONG CheckShell(ScanContext& scan, HKEY shell, KeyTrail& trail, View view, bool 
 
 // An extension key has meaning when it names an existing class, marks files as not to be
 // opened, gives a perceived or content type, or holds anything below it (ShellNew, handlers).
-void CheckExtension(ScanContext& scan, HKEY key, const KeyTrail& trail, ValueData& value) {
-    if (HasValue(key, L"NoOpen") || HasValue(key, L"PerceivedType") || HasValue(key, L"Content Type") ||
-        SubkeyCount(key) > 0)
+void CheckExtension(ScanContext& scan, HKEY key, const Counts& counts, const KeyTrail& trail, ValueData& value) {
+    if (counts.subkeys > 0 || HasValue(key, L"NoOpen") || HasValue(key, L"PerceivedType") ||
+        HasValue(key, L"Content Type"))
         return;
     const bool readable = ReadValue(key, nullptr, value);
     if (readable && ClassNamed(scan, TextOf(value), View::Native)) return;
@@ -146,8 +187,9 @@ void CheckExtension(ScanContext& scan, HKEY key, const KeyTrail& trail, ValueDat
                 readable ? value.type : 0);
 }
 
-void CheckClassKey(ScanContext& scan, HKEY key, KeyTrail& trail, reg::SubkeyReader& verbs, ValueData& value) {
-    if (SubkeyCount(key) == 0) return;  // spares the four opens below for most plain classes
+void CheckClassKey(ScanContext& scan, HKEY key, const Counts& counts, KeyTrail& trail, reg::SubkeyReader& verbs,
+                   ValueData& value) {
+    if (counts.subkeys == 0) return;  // spares the four opens below for most plain classes
     reg::Key sub;
     if (scan.Open(key, L"DefaultIcon", sub) == ERROR_SUCCESS) {
         const Read read = ReadDefault(sub.get(), value);
@@ -300,11 +342,12 @@ LONG CheckClassPart(ScanContext& scan, HKEY classKey, std::wstring_view name, Pa
 }
 
 void CheckClassId(ScanContext& scan, HKEY key, KeyTrail& trail, View view, Readers& r) {
-    if (scan.CountValuesDeep(key, 1) == 0) {
+    const Counts counts = CountsOf(key);
+    if (Hollow(scan, key, counts)) {
         ReportKey(scan, EmptyKey, kLevelNormal, trail.Here());
         return;
     }
-    if (ReadValue(key, L"AppID", r.value)) {
+    if (counts.values > 0 && ReadValue(key, L"AppID", r.value)) {
         std::wstring text = TextOf(r.value);
         if (!scan.AppIdRegistered(text) && !scan.ClassIdRegistered(text))
             scan.Report(AppIdMissing, kLevelNormal, trail.Here(), L"AppID", StoredOf(r.value), r.value.type);
@@ -315,7 +358,7 @@ void CheckClassId(ScanContext& scan, HKEY key, KeyTrail& trail, View view, Reade
         if (part == Part::Other) return ERROR_SUCCESS;
         Step step(trail, item.name);
         return CheckClassPart(scan, key, item.name, part, trail, view, r);
-    });
+    }, counts.subkeys);
 }
 
 // The help folder of a type library version. A folder that is present is never reported, even
@@ -382,13 +425,13 @@ void CheckFileTypes(ScanContext& scan) {
         reg::Key key;
         if (scan.Open(classes.key, item.name, key) != ERROR_SUCCESS) return ERROR_SUCCESS;
         Step step(trail, item.name);
-        const DWORD values = scan.CountValuesDeep(key.get(), kEnoughValues);
-        if (values == 0 || (values == 1 && !KeyHasContent(key.get()))) {
+        const Counts counts = CountsOf(key.get());
+        if (EmptyClassKey(scan, key.get(), counts)) {
             ReportKey(scan, EmptyKey, kLevelNormal, trail.Here());
         } else if (item.name.front() == L'.') {
-            CheckExtension(scan, key.get(), trail, value);
+            CheckExtension(scan, key.get(), counts, trail, value);
         } else {
-            CheckClassKey(scan, key.get(), trail, verbs, value);
+            CheckClassKey(scan, key.get(), counts, trail, verbs, value);
         }
         return ERROR_SUCCESS;
     });
@@ -502,7 +545,7 @@ void CheckAppIds(ScanContext& scan) {
             reg::Key key;
             if (scan.Open(folder, item.name, key) != ERROR_SUCCESS) return ERROR_SUCCESS;
             Step step(trail, item.name);
-            if (scan.CountValuesDeep(key.get(), 1) == 0) {
+            if (Hollow(scan, key.get(), CountsOf(key.get()))) {
                 ReportKey(scan, EmptyKey, kLevelNormal, trail.Here());
             } else if (ReadValue(key.get(), L"AppID", r.value) && !scan.AppIdRegistered(TextOf(r.value))) {
                 scan.Report(AppIdMissing, kLevelNormal, trail.Here(), L"AppID", StoredOf(r.value), r.value.type);
@@ -520,7 +563,8 @@ void CheckTypeLibs(ScanContext& scan) {
             reg::Key library;
             if (scan.Open(folder, libItem.name, library) != ERROR_SUCCESS) return ERROR_SUCCESS;
             Step libStep(trail, libItem.name);
-            if (scan.CountValuesDeep(library.get(), 1) == 0) {
+            const Counts counts = CountsOf(library.get());
+            if (Hollow(scan, library.get(), counts)) {
                 ReportKey(scan, EmptyKey, kLevelNormal, trail.Here());
                 return ERROR_SUCCESS;
             }
@@ -548,7 +592,7 @@ void CheckTypeLibs(ScanContext& scan) {
                 // A version whose listing failed part-way is not judged.
                 if (rc == ERROR_SUCCESS && !platform) ReportKey(scan, KeyWithoutValue, kLevelNormal, trail.Here());
                 return ERROR_SUCCESS;
-            });
+            }, counts.subkeys);
         });
     });
 }
@@ -561,7 +605,8 @@ void CheckInterfaces(ScanContext& scan) {
             reg::Key iface;
             if (scan.Open(folder, ifItem.name, iface) != ERROR_SUCCESS) return ERROR_SUCCESS;
             Step ifStep(trail, ifItem.name);
-            if (scan.CountValuesDeep(iface.get(), 1) == 0) {
+            const Counts counts = CountsOf(iface.get());
+            if (Hollow(scan, iface.get(), counts)) {
                 ReportKey(scan, EmptyKey, kLevelNormal, trail.Here());
                 return ERROR_SUCCESS;
             }
@@ -591,7 +636,7 @@ void CheckInterfaces(ScanContext& scan) {
                     scan.Report(kind == ClassId ? ClassIdMissing : kind == Base ? BadBaseInterface : TypeLibMissing,
                                 kLevelNormal, trail.Here(), {}, data, r.value.type);
                 return ERROR_SUCCESS;
-            });
+            }, counts.subkeys);
         });
     });
 }

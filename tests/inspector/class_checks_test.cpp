@@ -94,6 +94,7 @@ TEST_F(ClassChecks, FileTypesReportEachFaultAndSpareTheLookAlikes) {
     // Keys with no content: an empty default only, or nothing but empty subkeys.
     Text(L"emptyclass", L"", L"");
     Key(L"hollow\\shell\\open");
+    Text(L"guarded\\LockedClass", L"", L"x");
 
     Text(L"goodclass", L"", L"Good File");
     Text(L"goodclass\\DefaultIcon", L"", icon);
@@ -217,6 +218,8 @@ TEST_F(ClassChecks, ClassIdsReportEachPartInBothViews) {
     Text(bad + L"verb\\1", L"", L"&Play");
 
     Key(L"CLSID\\" + kHollow + L"\\InprocServer32");
+    // Its only values lie in a key that refuses access: not taken for empty.
+    Text(L"CLSID\\" + kOnly32 + L"\\LockedClass", L"", L"x");
     Text(L"Wow6432Node\\CLSID\\" + kBad32 + L"\\InprocServer32", L"", Missing(L"bad32.dll"));
 
     Run(inspector::CheckClassIds);
@@ -260,8 +263,9 @@ TEST_F(ClassChecks, AppIdsReportUnregisteredIdentifiersInBothViews) {
 
 TEST_F(ClassChecks, TypeLibsReportMissingFilesHelpFoldersAndPlatforms) {
     const std::wstring tlb = MakeFile(L"lib.tlb");
-    MakeFile(L"App 3.1\\readme.txt");
-    const std::wstring dotted = files / L"App 3.1";
+    // Apart from the missing "App 2.5": the file search takes "App" and anything after it.
+    MakeFile(L"help\\Tool 3.1\\readme.txt");
+    const std::wstring dotted = files / L"help\\Tool 3.1";
     const std::wstring lib2 = L"TypeLib\\" + kNowhere, lib3 = L"TypeLib\\" + kBad;
     // Present: a file, the same with a resource number, an existing help folder, flags.
     Text(L"TypeLib\\" + kLib + L"\\1.0\\0\\win32", L"", tlb);
