@@ -75,6 +75,20 @@ const wchar_t kUsageText[] =
     L"      In KEY PATH and NAME, \"%\", control characters and lone surrogates are written\n"
     L"      as %XX or %uXXXX (hexadecimal code).\n"
     L"      Ends with 0 when something was found, 1 when nothing was, else a Windows error code.\n"
+    L"  tarvex /inspect [GROUPS]\n"
+    L"      Looks through this machine's registry for entries that point at what no longer\n"
+    L"      exists. GROUPS: the groups of checks to run, numbers separated by commas (none: all):\n"
+    L"      0 file types and classes, 1 class identifiers, 2 application identifiers,\n"
+    L"      3 type libraries, 4 interfaces, 5 application paths, 6 fonts, 7 help files,\n"
+    L"      8 shared files, 9 start-up entries, 10 uninstall entries, 11 installed driver\n"
+    L"      files, 12 file references anywhere in the registry, 13 empty software keys,\n"
+    L"      14 Start menu order entries. Shortcut files are always checked.\n"
+    L"      Writes one problem per line in UTF-8: LEVEL;KEY;VALUE NAME;DATA;TYPE, or for a\n"
+    L"      shortcut LEVEL;FILE;FILE NAME;TARGET. LEVEL is 0, 1 or 2 (start-up programs that\n"
+    L"      are gone); TYPE is the value's registry type (0 or 11 for a whole key). In the\n"
+    L"      fields, \"%\", \";\", control characters and lone surrogates are written as %XX or\n"
+    L"      %uXXXX (hexadecimal code).\n"
+    L"      Ends with 0 when nothing was found, 1 when problems were, else a Windows error code.\n"
     L"An unknown switch prints this text and ends with 87.\n";
 
 StdStream::StdStream(DWORD which) {

@@ -9,6 +9,7 @@
 #include "editors/hex_wnd.h"
 #include "framework/worker.h"
 #include "registry/export_import.h"
+#include "inspector/inspect_command.h"
 #include "search/find_command.h"
 
 namespace app {
@@ -126,16 +127,28 @@ bool CTarvexApp::RunConsoleCommand(const CommandLine& commandLine) {
         exitCode_ = ERROR_INVALID_PARAMETER;
         return true;
     };
-    const bool find = !words.empty() && words[0].size() == 5 && (words[0][0] == L'/' || words[0][0] == L'-') &&
-                      _wcsicmp(words[0].c_str() + 1, L"find") == 0;
-    if (find) {
-        search::SearchOptions options;
-        if (search::ParseFindArguments({words.begin() + 1, words.end()}, options) != ERROR_SUCCESS) return usage();
-        StdStream out(STD_OUTPUT_HANDLE);
-        DWORD rc = search::RunFind(options, [&](const std::wstring& line) { return out.Write(line + L"\n"); });
+    auto command = [&](const wchar_t* name) {
+        return !words.empty() && words[0].size() > 1 && (words[0][0] == L'/' || words[0][0] == L'-') &&
+               _wcsicmp(words[0].c_str() + 1, name) == 0;
+    };
+    // Standard output, flushed; a failed write ends the command with its error.
+    auto finish = [&](StdStream& out, DWORD rc) {
         DWORD flushed = out.Flush();
         exitCode_ = static_cast<int>(rc <= 1 && flushed != ERROR_SUCCESS ? flushed : rc);
         return true;
+    };
+    if (command(L"inspect")) {
+        inspector::ScanOptions options;
+        if (inspector::ParseInspectArguments({words.begin() + 1, words.end()}, options) != ERROR_SUCCESS)
+            return usage();
+        StdStream out(STD_OUTPUT_HANDLE);
+        return finish(out, inspector::RunInspect(options, [&](const std::wstring& line) { return out.Write(line + L"\n"); }));
+    }
+    if (command(L"find")) {
+        search::SearchOptions options;
+        if (search::ParseFindArguments({words.begin() + 1, words.end()}, options) != ERROR_SUCCESS) return usage();
+        StdStream out(STD_OUTPUT_HANDLE);
+        return finish(out, search::RunFind(options, [&](const std::wstring& line) { return out.Write(line + L"\n"); }));
     }
     for (const std::wstring& flag : commandLine.flags)
         if (!IsKnownFlag(flag)) return usage();

@@ -80,29 +80,10 @@ Counts CountsOf(HKEY key) {
     return counts;
 }
 
-// Whether some key below refuses to be opened: its values cannot be counted, so the key is not
-// taken for empty. Only asked of keys whose count found nothing, which are few.
-bool RefusedBelow(const ScanContext& scan, HKEY key) {
-    bool refused = false;
-    reg::EnumerateSubkeys(
-        key,
-        [&](const reg::SubkeyItem& item) -> LONG {
-            reg::Key child;
-            const LONG rc = scan.Open(key, item.name, child);
-            if (rc == ERROR_ACCESS_DENIED || (rc == ERROR_SUCCESS && RefusedBelow(scan, child.get()))) {
-                refused = true;
-                return ERROR_NO_MORE_ITEMS;
-            }
-            return ERROR_SUCCESS;
-        },
-        NameOptions());
-    return refused;
-}
-
 // No value in the key or anywhere below it.
 bool Hollow(const ScanContext& scan, HKEY key, const Counts& counts) {
     return counts.values == 0 &&
-           (counts.subkeys == 0 || (scan.CountValuesDeep(key, 1) == 0 && !RefusedBelow(scan, key)));
+           (counts.subkeys == 0 || scan.CountValuesDeep(key, 1) == 0);
 }
 
 // The empty key of the classes root: no value anywhere below it, or a single empty default value

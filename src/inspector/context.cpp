@@ -204,10 +204,13 @@ bool ScanContext::KeyPresent(HKEY parent, std::wstring_view subkey) const {
 }
 
 DWORD ScanContext::CountValuesDeep(HKEY key, DWORD enough) const {
+    // What cannot be counted (a key whose information cannot be read, a subkey that refuses
+    // access, a listing that fails) may hold values: it counts as `enough`, so no caller
+    // takes such a key for an empty one.
     DWORD values = 0;
     if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                            nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        values = 0;
+        return enough;
     DWORD count = values;
     // Key names are at most 255 characters on Windows; a longer one is read into the heap.
     wchar_t small[256];
@@ -221,11 +224,14 @@ DWORD ScanContext::CountValuesDeep(HKEY key, DWORD enough) const {
             chars = kNameChars + 1;
             name = large.data();
             rc = reg::Calls().EnumKeyEx(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
-            if (rc == ERROR_MORE_DATA) continue;
+            if (rc == ERROR_MORE_DATA) return enough;
         }
-        if (rc != ERROR_SUCCESS) break;
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) return enough;
         reg::Key child;
-        if (Open(key, std::wstring_view(name, chars), child) != ERROR_SUCCESS) continue;
+        LONG opened = Open(key, std::wstring_view(name, chars), child);
+        if (opened == ERROR_ACCESS_DENIED) return enough;
+        if (opened != ERROR_SUCCESS) continue;  // gone since it was listed
         DWORD below = CountValuesDeep(child.get(), enough - count);
         count = below > enough - count ? enough : count + below;
     }

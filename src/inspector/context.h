@@ -89,8 +89,9 @@ public:
     // The key opens, or exists and refuses access.
     bool KeyPresent(HKEY parent, std::wstring_view subkey) const;
 
-    // The number of values of the key and of every subkey below it that opens; counting stops
-    // once `enough` is reached.
+    // The number of values of the key and of every subkey below it; counting stops once
+    // `enough` is reached. What cannot be counted (a subkey that refuses access, information
+    // that cannot be read) counts as `enough`.
     DWORD CountValuesDeep(HKEY key, DWORD enough = 0xFFFFFFFFu) const;
 
     // The file search of a path as given: found, or refused for lack of access. Answers are

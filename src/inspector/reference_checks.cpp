@@ -74,34 +74,6 @@ void ForEachSubkey(const ScanContext& scan, HKEY key, OnSubkey&& onSubkey) {
     });
 }
 
-// Whether neither the key nor any key below it holds a value. Unlike a count of the values
-// that can be read, a key below that refuses access, or whose information cannot be read,
-// may hold values and so answers no: an empty-looking key is only reported when it is known
-// to be empty.
-bool NoValueBelow(const ScanContext& scan, HKEY key, reg::SubkeyReader& reader) {
-    DWORD values = 0;
-    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
-                           nullptr, nullptr) != ERROR_SUCCESS ||
-        values > 0)
-        return false;
-    bool empty = true;
-    LONG rc = reader.Enumerate(key, [&](const reg::SubkeyItem& item) -> LONG {
-        reg::Key child;
-        LONG opened = scan.Open(key, item.name, child);
-        if (opened == ERROR_SUCCESS)
-            empty = NoValueBelow(scan, child.get(), reader);
-        else if (opened == ERROR_ACCESS_DENIED)
-            empty = false;
-        return empty ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
-    });
-    return empty && rc == ERROR_SUCCESS;
-}
-
-bool NoValueBelow(const ScanContext& scan, HKEY key) {
-    reg::SubkeyReader reader(NameOptions());
-    return NoValueBelow(scan, key, reader);
-}
-
 // The text of a value of a key, when it can be read.
 bool ReadText(HKEY key, const wchar_t* name, std::wstring& text) {
     ValueData value;
@@ -453,7 +425,7 @@ void CheckApplications(ScanContext& scan) {
     ForEachSubkey(scan, applications.get(), [&](std::wstring_view name) {
         reg::Key app;
         if (scan.Open(applications.get(), name, app) != ERROR_SUCCESS) return;
-        if (NoValueBelow(scan, app.get()))
+        if (scan.CountValuesDeep(app.get(), 1) == 0)
             scan.Report(KeyWithoutValue, kLevelNormal, machine.PathOf(std::wstring(kApplicationsKey) + L"\\" + std::wstring(name)),
                         {}, {}, kKeyProblemType);
     });
@@ -621,7 +593,7 @@ void CheckEmptySoftwareKeys(ScanContext& scan) {
             if (passedOver(name)) return;
             reg::Key vendor;
             if (scan.Open(software, name, vendor) != ERROR_SUCCESS) return;
-            if (NoValueBelow(scan, vendor.get()))
+            if (scan.CountValuesDeep(vendor.get(), 1) == 0)
                 scan.Report(EmptySoftwareKey, kLevelMinor, path + L"\\" + std::wstring(name), {}, {},
                             kMarkedKeyProblemType);
         });

@@ -62,13 +62,6 @@ test::RunResult RunTarvex(const std::wstring& arguments) {
                             test::Errors::Apart);
 }
 
-std::string Utf8(const std::wstring& text) {
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
-    return bytes;
-}
-
 TEST(FindCommand, WritesOneLinePerHitAndEndsWithItsCode) {
     test::ProgramKeys restore;
     test::ScratchKey scratch(L"find command");
@@ -76,7 +69,7 @@ TEST(FindCommand, WritesOneLinePerHitAndEndsWithItsCode) {
     ASSERT_TRUE(test::SetText(scratch.Handle(), L"RunOnce", L"Run", L"x"));
     ASSERT_TRUE(test::SetText(scratch.Handle(), gr, L"tab\there 100%", L"run it"));
     const std::wstring key = L"\"" + scratch.Path() + L"\"";
-    const std::string path = Utf8(scratch.Path());
+    const std::string path = test::Utf8(scratch.Path());
 
     struct Case {
         std::wstring arguments;
@@ -85,7 +78,7 @@ TEST(FindCommand, WritesOneLinePerHitAndEndsWithItsCode) {
     };
     const Case cases[] = {
         {L"/find run " + key, 0,
-         "data\t" + path + "\\" + Utf8(gr) + "\ttab%09here 100%25\r\n" +
+         "data\t" + path + "\\" + test::Utf8(gr) + "\ttab%09here 100%25\r\n" +
              "value\t" + path + "\\RunOnce\tRun\r\n" +
              "key\t" + path + "\\RunOnce\tRunOnce\r\n"},
         {L"/find run " + key + L" /k", 0, "key\t" + path + "\\RunOnce\tRunOnce\r\n"},
@@ -96,7 +89,7 @@ TEST(FindCommand, WritesOneLinePerHitAndEndsWithItsCode) {
     };
     for (const Case& c : cases) {
         test::RunResult run = RunTarvex(c.arguments);
-        const std::string args = Utf8(c.arguments);
+        const std::string args = test::Utf8(c.arguments);
         EXPECT_EQ(run.exitCode, c.code) << args;
         EXPECT_EQ(run.output, c.out) << args;
         EXPECT_EQ(run.errors, "") << args;
@@ -108,7 +101,7 @@ TEST(FindCommand, MisuseShowsTheUsageAndEndsWith87WithoutAWindow) {
     for (const wchar_t* arguments : {L"/find", L"/find run /x", L"/find run HKEY_USERS HKEY_CURRENT_USER",
                                      L"/bogus", L"HKEY_CURRENT_USER /find run", L"/k"}) {
         test::RunResult run = RunTarvex(arguments);
-        const std::string args = Utf8(arguments);
+        const std::string args = test::Utf8(arguments);
         EXPECT_EQ(run.exitCode, static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << args;
         EXPECT_EQ(run.output, "") << args;
         EXPECT_NE(run.errors.find("tarvex /find TEXT [KEY]"), std::string::npos) << args;

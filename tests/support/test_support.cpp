@@ -245,6 +245,14 @@ bool PrivilegeEnabled(const wchar_t* name) {
     return false;
 }
 
+std::string Utf8(const std::wstring& text) {
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
 std::vector<BYTE> WideBytes(const std::wstring& text) {
     std::vector<BYTE> bytes(text.size() * sizeof(wchar_t));
     if (!bytes.empty()) std::memcpy(bytes.data(), text.data(), bytes.size());

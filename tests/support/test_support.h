@@ -93,6 +93,9 @@ private:
 // Whether the process holds the privilege switched on.
 bool PrivilegeEnabled(const wchar_t* name);
 
+// A text as UTF-8 bytes.
+std::string Utf8(const std::wstring& text);
+
 // The bytes of a text's UTF-16 units, NULs included as written.
 std::vector<BYTE> WideBytes(const std::wstring& text);
 

@@ -1,0 +1,168 @@
+// The scan: its groups in their fixed order, a stop, and the worker's messages to a window.
+#include "inspector/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "inspector_fixture.h"
+
+namespace {
+
+constexpr wchar_t kRun[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kAppPaths[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+constexpr wchar_t kClass[] = L"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+
+// A window that keeps what the worker sends it, copying each problem as the output pane must.
+class Receiver {
+public:
+    Receiver() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TarvexInspectorReceiver";
+        ::RegisterClassW(&wc);
+        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~Receiver() { ::DestroyWindow(hwnd_); }
+    HWND Hwnd() const { return hwnd_; }
+
+    std::vector<std::wstring> lines;  // each problem's line and " #code" from wParam
+    int ends = 0;
+
+    bool PumpUntil(const std::function<bool()>& done, DWORD ms = 60000) {
+        auto start = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        }
+        return true;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<Receiver*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && id == inspector::kMsgProblem) {
+            const auto* f = reinterpret_cast<const inspector::Finding*>(lParam);
+            self->lines.push_back(f->Line() + L" #" + std::to_wstring(wParam));
+            return 0;
+        }
+        if (self && id == inspector::kMsgScanFinished) {
+            ++self->ends;
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, id, wParam, lParam);
+    }
+    HWND hwnd_ = nullptr;
+};
+
+class InspectorScanTest : public test::InspectorFixture {
+protected:
+    void TearDown() override { inspector::StopInspectorScan(); }
+
+    // One fault for each of three groups that run in a known order: application paths,
+    // start-up entries, class identifiers.
+    std::vector<std::wstring> PlantThree() {
+        const std::wstring gone = Missing(L"gone.exe"), lib = Missing(L"gone.dll");
+        test::SetText(Machine(), std::wstring(kAppPaths) + L"\\gone.exe", L"", gone);
+        test::SetText(Machine(), kRun, L"tool", gone + L" -minimized");
+        test::SetText(Classes(), std::wstring(L"CLSID\\") + kClass + L"\\InprocServer32", L"", lib);
+        const std::wstring machine = places.machine.name + L"\\", classes = places.classes.name + L"\\";
+        return {
+            L"1;" + machine + kAppPaths + L"\\gone.exe;;" + gone + L";1 #65032",
+            L"1;" + machine + kAppPaths + L"\\gone.exe;;;0 #65042",
+            L"2;" + machine + kRun + L";tool;" + gone + L" -minimized;1 #65036",
+            L"1;" + classes + L"CLSID\\" + kClass + L"\\InprocServer32;;" + lib + L";1 #65034",
+        };
+    }
+    static inspector::ScanOptions Groups(std::initializer_list<int> groups) {
+        inspector::ScanOptions o;
+        for (int g : groups) o.bytes[static_cast<size_t>(g)] = 1;
+        return o;
+    }
+    bool Run(const inspector::ScanOptions& o) {
+        return inspector::RunInspection(places, o, running, [this](const inspector::Finding& f) { found.push_back(f); });
+    }
+    // `count` start-up entries whose programs are gone.
+    void PlantRunEntries(int count) {
+        for (int i = 0; i < count; ++i)
+            test::SetText(Machine(), kRun, L"e" + std::to_wstring(i), Missing(L"gone" + std::to_wstring(i) + L".exe"));
+    }
+    Receiver receiver;
+};
+
+TEST_F(InspectorScanTest, GroupsRunInTheirOrderAndOnlyWhenChosen) {
+    const std::vector<std::wstring> expected = PlantThree();
+    EXPECT_TRUE(Run(Groups({inspector::kClassIds, inspector::kStartup, inspector::kAppPaths})));
+    EXPECT_EQ(TakeLines(), expected);
+    EXPECT_TRUE(Run(Groups({inspector::kClassIds})));
+    EXPECT_EQ(TakeLines(), std::vector<std::wstring>{expected[3]});
+    // Nothing chosen: only the shortcut check runs, and it finds no folders here.
+    EXPECT_TRUE(Run(inspector::ScanOptions{}));
+    EXPECT_TRUE(TakeLines().empty());
+}
+
+TEST_F(InspectorScanTest, AClearedFlagEndsTheScan) {
+    const std::vector<std::wstring> expected = PlantThree();
+    PlantRunEntries(5);
+    bool ended = inspector::RunInspection(places, inspector::DefaultScanOptions(), running,
+                                          [this](const inspector::Finding& f) {
+                                              found.push_back(f);
+                                              running = false;
+                                          });
+    EXPECT_FALSE(ended);
+    // The key in hand is finished; nothing after it is looked at.
+    EXPECT_EQ(TakeLines(), std::vector<std::wstring>(expected.begin(), expected.begin() + 2));
+}
+
+TEST_F(InspectorScanTest, TheWorkerSendsEachProblemThenTheEnd) {
+    const std::vector<std::wstring> expected = PlantThree();
+    inspector::ScanOptions o = Groups({inspector::kClassIds, inspector::kStartup, inspector::kAppPaths});
+    ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &o, THREAD_PRIORITY_NORMAL, places));
+    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.ends > 0; }));
+    EXPECT_EQ(receiver.lines, expected);
+    EXPECT_TRUE(receiver.PumpUntil([] { return !inspector::InspectorScanRunning(); }, 5000));
+    EXPECT_EQ(receiver.ends, 1);
+
+    EXPECT_FALSE(inspector::StartInspectorScan(receiver.Hwnd(), nullptr, THREAD_PRIORITY_NORMAL, places));
+    inspector::ScanOptions none;
+    ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &none, THREAD_PRIORITY_NORMAL, places));
+    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.ends > 1; }));
+    EXPECT_EQ(receiver.lines.size(), expected.size());
+}
+
+TEST_F(InspectorScanTest, AStopSendsNoEndMessage) {
+    const int entries = 300;
+    PlantRunEntries(entries);
+    inspector::ScanOptions o = Groups({inspector::kStartup});
+    ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &o, THREAD_PRIORITY_NORMAL, places));
+    ASSERT_TRUE(receiver.PumpUntil([&] { return !receiver.lines.empty(); }));
+    inspector::StopInspectorScan();
+    EXPECT_FALSE(inspector::InspectorScanRunning());
+    const size_t seen = receiver.lines.size();
+    receiver.PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(receiver.lines.size(), seen);
+    EXPECT_EQ(receiver.ends, 0);
+    EXPECT_LT(seen, static_cast<size_t>(entries));
+}
+
+// A start while a scan runs stops that one first; the new one runs in full.
+TEST_F(InspectorScanTest, AStartStopsTheRunningScan) {
+    const int entries = 200;
+    PlantRunEntries(entries);
+    inspector::ScanOptions o = Groups({inspector::kStartup});
+    // The first worker waits in its first message until this thread handles messages.
+    ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &o, THREAD_PRIORITY_NORMAL, places));
+    ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &o, THREAD_PRIORITY_NORMAL, places));
+    const size_t before = receiver.lines.size();
+    EXPECT_LT(before, static_cast<size_t>(entries));
+    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.ends > 0; }));
+    EXPECT_EQ(receiver.lines.size() - before, static_cast<size_t>(entries));
+    receiver.PumpUntil([] { return !inspector::InspectorScanRunning(); }, 5000);
+    EXPECT_EQ(receiver.ends, 1);
+}
+
+}  // namespace
