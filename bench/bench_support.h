@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -45,6 +46,30 @@ inline void Enumerate(HKEY key, bool subtree, EnumerateBuffers& b) {
 inline void Enumerate(HKEY key, bool subtree) {
     EnumerateBuffers b;
     Enumerate(key, subtree, b);
+}
+
+// The same reading with buffers sized from each key's own longest name and largest data, as
+// the search reads: under Wine a large buffer costs time on every call, whatever it receives.
+inline void EnumerateSized(HKEY key) {
+    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestName = 0, largestData = 0;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values, &longestName,
+                           &largestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<wchar_t> name(std::max(longestName, longestSubkey) + 1);
+    std::vector<BYTE> data(largestData + 2);
+    for (DWORD i = 0; i < values; ++i) {
+        DWORD n = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+        ::RegEnumValueW(key, i, name.data(), &n, nullptr, &type, data.data(), &size);
+    }
+    for (DWORD i = 0; i < subkeys; ++i) {
+        DWORD n = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) continue;
+        HKEY sub = nullptr;
+        if (::RegOpenKeyExW(key, name.data(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            EnumerateSized(sub);
+            ::RegCloseKey(sub);
+        }
+    }
 }
 
 // A tree of `keys` keys below HKEY_CURRENT_USER\`subkey`, five values each (text, expandable

@@ -1,5 +1,5 @@
 // The inspector's class identifier check and deep scan over a synthetic registry, beside a bare
-// enumeration of the same keys (the floor). Each size is a tree of class registrations (one in
+// enumeration of the same keys with buffers sized per key (the floor). Each size is a tree of class registrations (one in
 // ten names a server file that is gone, the rest name one of a few present libraries, as real
 // registrations share their libraries) and a tree of file references, two fifths of the number
 // of classes (one in ten gone). Prints times and ratios for 10,000 and 50,000 classes, or for the
@@ -105,8 +105,8 @@ Result Measure(DWORD classes) {
     // Best of two for each, the floor first so both find the hive equally warm.
     for (int round = 0; round < 2; ++round) {
         auto start = std::chrono::steady_clock::now();
-        bench::Enumerate(roots[0], true);
-        bench::Enumerate(roots[1], true);
+        bench::EnumerateSized(roots[0]);
+        bench::EnumerateSized(roots[1]);
         double t = Seconds(start);
         r.floor = round == 0 ? t : std::min(r.floor, t);
 

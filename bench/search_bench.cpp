@@ -32,35 +32,11 @@ const wchar_t kText[] = L"needle";
 std::wstring BaseKey(DWORD keys) { return L"Software\\TarvexBench\\search " + std::to_wstring(keys); }
 
 
-// The same reading with buffers sized from each key's own longest name and largest data, as
-// the search reads: under Wine a large buffer costs time on every call, whatever it receives.
-void EnumerateSized(HKEY key) {
-    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestName = 0, largestData = 0;
-    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values, &longestName,
-                           &largestData, nullptr, nullptr) != ERROR_SUCCESS)
-        return;
-    std::vector<wchar_t> name(std::max(longestName, longestSubkey) + 1);
-    std::vector<BYTE> data(largestData + 2);
-    for (DWORD i = 0; i < values; ++i) {
-        DWORD n = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
-        ::RegEnumValueW(key, i, name.data(), &n, nullptr, &type, data.data(), &size);
-    }
-    for (DWORD i = 0; i < subkeys; ++i) {
-        DWORD n = static_cast<DWORD>(name.size());
-        if (::RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) continue;
-        HKEY sub = nullptr;
-        if (::RegOpenKeyExW(key, name.data(), 0, KEY_READ, &sub) == ERROR_SUCCESS) {
-            EnumerateSized(sub);
-            ::RegCloseKey(sub);
-        }
-    }
-}
-
 double Floor(const std::wstring& subkey, bool sized) {
     auto start = std::chrono::steady_clock::now();
     HKEY base = nullptr;
     ::RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &base);
-    if (sized) EnumerateSized(base);
+    if (sized) bench::EnumerateSized(base);
     else bench::Enumerate(base, true);
     ::RegCloseKey(base);
     return Seconds(start);
