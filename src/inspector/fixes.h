@@ -1,0 +1,33 @@
+// Fixing problem entries through the journaled key and value operations, so every fix is in the
+// journal and can be undone.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "inspector/problem_entry.h"
+#include "registry/change_recorder.h"
+
+namespace inspector {
+
+// Removes what the entry names: a key problem's key (with everything below it), a value
+// problem's value, a shortcut problem's file (into the recycle bin, so it can be recovered;
+// not journaled). 0 or the Windows error code; a key or value already gone is
+// ERROR_FILE_NOT_FOUND.
+LONG RemoveProblem(reg::ChangeRecorder* recorder, const CErrorLog& entry);
+// Removes every entry's key, value or file as one group record, undone in one step. The
+// result of each, in order.
+std::vector<LONG> RemoveProblems(reg::ChangeRecorder* recorder, const std::vector<const CErrorLog*>& entries,
+                                 const std::wstring& description);
+
+// Whether the entry can be pointed at a replacement: a value problem of a text type.
+bool Repairable(const CErrorLog& entry);
+// The value's new data when the entry's reference is replaced by `candidate`: the candidate's
+// folder and file in place of the old ones, with whatever the old data had around the
+// reference (quotes, switches, a resource number) kept.
+std::wstring RepairedData(const CErrorLog& entry, const std::wstring& candidate);
+// Writes RepairedData into the entry's value, keeping its type. 0 or the Windows error code.
+LONG RepairProblem(reg::ChangeRecorder* recorder, const CErrorLog& entry, const std::wstring& candidate);
+
+}  // namespace inspector
