@@ -47,7 +47,6 @@ Scoring ScoringOf(int code) {
     case TypeLibMissing:
     case FontFileMissing:
     case HelpFileMissing:
-    case 65029:  // a code no check reports today, scored as its neighbours are
     case AppPathProgramMissing:
     case AppPathFolderMissing:
     case StartupProgramMissing:
@@ -56,7 +55,6 @@ Scoring ScoringOf(int code) {
         return Scoring::Data;
     case BadInterfaceKey:
     case BadBaseInterface:
-    case 65013:  // likewise
         return Scoring::KeyPath;
     case SharedFileMissing:
         return Scoring::ValueName;
