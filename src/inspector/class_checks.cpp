@@ -403,6 +403,8 @@ void CheckFileTypes(ScanContext& scan) {
     KeyTrail trail(classes);
     keys.Enumerate(classes.key, [&](const reg::SubkeyItem& item) -> LONG {
         if (!scan.Running()) return kStopped;
+        // The 32-bit view of the registrations, which the identifier checks walk: not a class.
+        if (EqualNoCase(item.name, kWow32Node)) return ERROR_SUCCESS;
         reg::Key key;
         if (scan.Open(classes.key, item.name, key) != ERROR_SUCCESS) return ERROR_SUCCESS;
         Step step(trail, item.name);

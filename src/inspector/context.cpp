@@ -373,6 +373,13 @@ bool ScanContext::ReferenceExistsIn(std::wstring_view text) {
     cut(current().find(L';'));
     if (test()) return true;
 
+    // From here on the copy is cut down to a file name and what follows it. A name without any
+    // folder ("url.dll,0", "shell32.dll -1") is looked for where the system would look, as soon
+    // as it stands alone: joined again with what followed it, it would be found nowhere.
+    auto testName = [&] {
+        if (test()) return true;
+        return current().find(L'\\') == std::wstring_view::npos && ResolveBareName(current());
+    };
     size_t slash = current().rfind(L'\\');
     size_t part = slash == std::wstring_view::npos ? 0 : slash + 1;
     auto inPart = [&](size_t at) { return at == std::wstring_view::npos ? at : part + at; };
@@ -387,7 +394,7 @@ bool ScanContext::ReferenceExistsIn(std::wstring_view text) {
         }
         if (at == std::wstring_view::npos) continue;
         cut(at);
-        if (test()) return true;
+        if (testName()) return true;
     }
 
     for (const wchar_t* ext : {L".exe", L".sys", L".dll"}) {
@@ -396,10 +403,10 @@ bool ScanContext::ReferenceExistsIn(std::wstring_view text) {
         size_t end = at + 4;
         if (end < buf.size()) {
             buf[end] = L'\0';
-            if (test()) return true;
+            if (testName()) return true;
             // The rest comes back, joined by a space where the text was ended.
             buf[end] = L' ';
-        } else if (test()) {
+        } else if (testName()) {
             return true;
         }
     }

@@ -119,6 +119,10 @@ TEST_F(ClassChecks, FileTypesReportEachFaultAndSpareTheLookAlikes) {
     Key(L"iconclass\\CLSID");
     Key(L"iconclass\\shell");
 
+    // The 32-bit view below the root is no class, however empty its parts.
+    Key(L"Wow6432Node\\CLSID");
+    Text(L"Wow6432Node\\AppID\\{00000000-0000-0000-0000-000000000001}", L"", L"x");
+
     Run(inspector::CheckFileTypes);
     EXPECT_EQ(TakeLines(),
                 (Lines{Cls(1, L".xyz", L"", L"NoSuch.Class", REG_SZ, inspector::ExtensionWithoutMeaning),

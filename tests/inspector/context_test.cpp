@@ -132,6 +132,9 @@ TEST_F(InspectorContextTest, ReferencesToWhatIsThere) {
         {lib + L" Entry", true},
         {tool + L"; more", true},
         {L"rundll32.exe shell32.dll,Control_RunDLL", true},
+        {L"kernel32.dll,0", true},  // an icon of a system library named without its folder
+        {L"kernel32.dll -1", true},
+        {L"tarvex_no_such_library.dll,0", false},
         {L"tarvex_no_such_program_here.exe /run", false},
         {L"tarvex_no_such_program_here", false},
     };
