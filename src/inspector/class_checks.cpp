@@ -163,6 +163,7 @@ void CheckExtension(ScanContext& scan, HKEY key, const Counts& counts, const Key
         HasValue(key, L"Content Type"))
         return;
     const bool readable = ReadValue(key, nullptr, value);
+    if (!readable && ValueTooLarge(key, nullptr)) return;  // there, but beyond what is read
     if (readable && ClassNamed(scan, TextOf(value), View::Native)) return;
     scan.Report(ExtensionWithoutMeaning, kLevelNormal, trail.Here(), {}, readable ? StoredOf(value) : L"",
                 readable ? value.type : 0);
@@ -487,7 +488,10 @@ void CheckFileExtensionLists(ScanContext& scan) {
                     continue;
                 }
                 std::wstring data = ValueToText(v.type, v.data, v.size, false);
-                if (scan.ResolveBareName(data)) continue;
+                // A program is found where the system looks for it, or by its registration
+                // among the classes root's applications.
+                if (scan.ResolveBareName(data) || (!data.empty() && scan.ClassKeyExists(L"Applications\\" + data)))
+                    continue;
                 ++bad;
                 scan.Report(AppIdMissing, kLevelNormal, key, v.name, data, v.type);
             }

@@ -42,6 +42,11 @@ bool ReadValue(HKEY key, const wchar_t* name, ValueData& value) {
     return false;
 }
 
+bool ValueTooLarge(HKEY key, const wchar_t* name) {
+    DWORD size = 0;
+    return ::RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS && size > kDataBytes;
+}
+
 namespace {
 
 enum class Expansion { Done, Failed, TooLong };
@@ -275,9 +280,17 @@ bool ScanContext::FileFound(std::wstring_view path) {
     // A path at or past the classic limit is searched in its long form.
     if (search.size() >= MAX_PATH && search.size() > 2 && search[1] == L':' && search[2] == L'\\')
         search.insert(0, L"\\\\?\\");
+    bool found;
+    if (search.back() == L'\\') {
+        // A folder written with its closing backslash, which a file search does not take.
+        DWORD attributes = ::GetFileAttributesW(search.c_str());
+        found = attributes != INVALID_FILE_ATTRIBUTES ? (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                                                      : Undecided(::GetLastError());
+        found_.emplace(std::move(lower), found);
+        return found;
+    }
     WIN32_FIND_DATAW data;
     HANDLE h = ::FindFirstFileExW(search.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-    bool found;
     if (h != INVALID_HANDLE_VALUE) {
         ::FindClose(h);
         found = true;
@@ -312,25 +325,36 @@ bool ScanContext::PathExists(std::wstring_view path) {
 }
 
 bool ScanContext::ReferenceExists(std::wstring_view text, View view) {
-    if (ReferenceExistsIn(text)) return true;
+    if (ReferenceExistsIn(text, view)) return true;
     if (view != View::Wow32 || places_.systemFolder32.empty()) return false;
-    // A 32-bit registration names the 32-bit system and program folders the way a 32-bit
-    // program sees them.
+    // A 32-bit registration names the system and program folders the way a 32-bit program sees
+    // them: its "system32" is the 32-bit system folder, its program folders those for 32-bit
+    // programs. The text is tried again with its variables expanded that way.
     std::wstring alt(text);
-    bool changed = false;
-    auto replace = [&](std::wstring_view from, std::wstring_view to) {
-        size_t at = FindNoCase(alt, from);
-        if (from.empty() || at == std::wstring::npos) return;
-        alt.replace(at, from.size(), to);
-        changed = true;
+    auto replaceAll = [](std::wstring& in, std::wstring_view from, std::wstring_view to) {
+        bool changed = false;
+        size_t at = 0;
+        while (!from.empty()) {
+            size_t found = FindNoCase(std::wstring_view(in).substr(at), from);
+            if (found == std::wstring::npos) break;
+            in.replace(at + found, from.size(), to);
+            at += found + to.size();
+            changed = true;
+        }
+        return changed;
     };
-    replace(places_.systemFolder, places_.systemFolder32);
-    replace(L"%ProgramFiles%", L"%ProgramFiles(x86)%");
-    replace(L"%CommonProgramFiles%", L"%CommonProgramFiles(x86)%");
-    return changed && ReferenceExistsIn(alt);
+    bool changed = replaceAll(alt, L"%ProgramFiles%", L"%ProgramFiles(x86)%");
+    changed = replaceAll(alt, L"%CommonProgramFiles%", L"%CommonProgramFiles(x86)%") || changed;
+    std::wstring expanded;
+    if (alt.find(L'%') != std::wstring::npos && Expand(alt, expanded) == Expansion::Done) {
+        changed = changed || expanded != alt;
+        alt = std::move(expanded);
+    }
+    changed = replaceAll(alt, places_.systemFolder, places_.systemFolder32) || changed;
+    return changed && ReferenceExistsIn(alt, view);
 }
 
-bool ScanContext::ReferenceExistsIn(std::wstring_view text) {
+bool ScanContext::ReferenceExistsIn(std::wstring_view text, View view) {
     // The copy is cut by writing terminators into it, and a cut can be undone by writing a
     // character back: the tests look at the text up to the first terminator.
     std::wstring buf(text);
@@ -361,7 +385,7 @@ bool ScanContext::ReferenceExistsIn(std::wstring_view text) {
         if (current().find(L'%', percent + 2) == std::wstring_view::npos) return true;
         std::wstring expanded;
         switch (Expand(std::wstring(current()), expanded)) {
-        case Expansion::Failed: return false;
+        case Expansion::Failed:
         case Expansion::TooLong: return true;  // cannot be decided, so it is not called missing
         case Expansion::Done: break;
         }
@@ -378,7 +402,7 @@ bool ScanContext::ReferenceExistsIn(std::wstring_view text) {
     // as it stands alone: joined again with what followed it, it would be found nowhere.
     auto testName = [&] {
         if (test()) return true;
-        return current().find(L'\\') == std::wstring_view::npos && ResolveBareName(current());
+        return current().find(L'\\') == std::wstring_view::npos && ResolveBareName(current(), view);
     };
     size_t slash = current().rfind(L'\\');
     size_t part = slash == std::wstring_view::npos ? 0 : slash + 1;
@@ -411,15 +435,17 @@ bool ScanContext::ReferenceExistsIn(std::wstring_view text) {
         }
     }
 
-    if (current().find(L'\\') == std::wstring_view::npos) return ResolveBareName(current());
+    if (current().find(L'\\') == std::wstring_view::npos) return ResolveBareName(current(), view);
     return false;
 }
 
-bool ScanContext::ResolveBareName(std::wstring_view name) {
+bool ScanContext::ResolveBareName(std::wstring_view name, View view) {
     if (name.empty()) return false;
     std::wstring n(name);
     if (FileFound(L"C:\\" + n)) return true;
     if (!places_.systemFolder.empty() && FileFound(places_.systemFolder + L"\\" + n)) return true;
+    if (view == View::Wow32 && !places_.systemFolder32.empty() && FileFound(places_.systemFolder32 + L"\\" + n))
+        return true;
     if (!places_.windowsFolder.empty()) {
         if (FileFound(places_.windowsFolder + L"\\" + n)) return true;
         if (FileFound(places_.windowsFolder + L"\\system32\\" + n)) return true;

@@ -47,6 +47,10 @@ struct ValueData {
 // absent, cannot be read or is larger than kDataBytes.
 bool ReadValue(HKEY key, const wchar_t* name, ValueData& value);
 
+// Whether the value exists but holds more than kDataBytes: it is passed over, never taken for
+// a missing one.
+bool ValueTooLarge(HKEY key, const wchar_t* name);
+
 // A value's data as text. Empty for size 0; strings up to their own terminator; REG_EXPAND_SZ
 // with its variables expanded when `expand` is set (an expansion that fails or exceeds
 // kExpansionChars gives the text as stored); REG_DWORD as "%08x", REG_DWORD_BIG_ENDIAN the same
@@ -104,8 +108,9 @@ public:
     // a path with variables, a bare program name) still names something present. A text read
     // in the 32-bit view is tried again with the 32-bit system and program folders.
     bool ReferenceExists(std::wstring_view text, View view = View::Native);
-    // Whether a bare program or library name is found where the system would look for it.
-    bool ResolveBareName(std::wstring_view name);
+    // Whether a bare program or library name is found where the system would look for it (for
+    // a 32-bit registration, the 32-bit system folder too).
+    bool ResolveBareName(std::wstring_view name, View view = View::Native);
 
     // Whether `name` is a key of the classes root.
     bool ClassKeyExists(std::wstring_view name) const;
@@ -117,7 +122,7 @@ public:
     static std::wstring_view ViewPrefix(View view);
 
 private:
-    bool ReferenceExistsIn(std::wstring_view text);
+    bool ReferenceExistsIn(std::wstring_view text, View view);
     bool Registered(std::wstring_view folder, std::wstring_view text) const;
 
     const Places& places_;

@@ -151,7 +151,9 @@ private:
         // too would report each of its problems twice.
         if (isRoot && root_.key == scan_.Where().user.key) return;
         // Type libraries name their files in forms of their own; the class checks test them.
-        if (FindNoCase(path_, L"classes\\typelib") != std::wstring::npos) return;
+        if (FindNoCase(path_, L"classes\\typelib") != std::wstring::npos ||
+            FindNoCase(path_, L"classes\\Wow6432Node\\typelib") != std::wstring::npos)
+            return;
         const bool cache =
             FindNoCase(path_, L"Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache") != std::wstring::npos;
         const bool explorer = FindNoCase(path_, L"Microsoft\\Windows\\CurrentVersion\\Explorer") != std::wstring::npos;
@@ -288,8 +290,8 @@ private:
     T* p_ = nullptr;
 };
 
-// The target path of a shortcut file as stored (variables not expanded); empty when it cannot
-// be read or the shortcut names no file.
+// The target path of a shortcut file; empty when it cannot be read or the shortcut names no
+// file.
 std::wstring ShortcutTarget(const std::wstring& file) {
     ComPtr<IShellLinkW> link;
     if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())))
@@ -299,7 +301,7 @@ std::wstring ShortcutTarget(const std::wstring& file) {
         FAILED(persist->Load(file.c_str(), STGM_READ)))
         return {};
     wchar_t target[MAX_PATH] = {};
-    if (link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK) return {};
+    if (link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY) != S_OK) return {};
     return target;
 }
 
@@ -403,7 +405,10 @@ void CheckAppPaths(ScanContext& scan) {
                 programOk = true;
             else
                 scan.Report(AppPathProgramMissing, kLevelNormal, keyPath, {}, StoredOf(value), value.type);
+        } else if (ValueTooLarge(app.get(), nullptr)) {
+            programOk = true;  // there, but beyond what is read: not judged
         }
+        if (ValueTooLarge(app.get(), L"Path")) return;
         if (ReadValue(app.get(), L"Path", value)) {
             const std::wstring folder = TextOf(value);
             // A folder that is there vouches for the key even when its program is gone: that
@@ -546,6 +551,8 @@ void CheckUninstall(ScanContext& scan) {
         if (ReadValue(entry.get(), nullptr, value)) {
             const std::wstring text = TextOf(value);
             if (text.empty() || !scan.ReferenceExists(text)) dead();
+        } else if (ValueTooLarge(entry.get(), nullptr)) {
+            return;  // there, but beyond what is read: not judged
         } else if (!ReadValue(entry.get(), L"WindowsInstaller", value) || TextOf(value) == L"00000000") {
             dead();
         }

@@ -32,7 +32,9 @@ bool StartInspectorScan(HWND window, const ScanOptions* options, int priority);
 // The same scan of the given places (a test's scratch tree).
 bool StartInspectorScan(HWND window, const ScanOptions* options, int priority, const Places& places);
 // Clears the running flag and waits until the worker has ended, handling meanwhile the messages
-// it sends to this thread's windows. Harmless when nothing runs.
+// it sends to this thread's windows. Harmless when nothing runs. Never called (nor a start)
+// while handling one of the worker's own messages: the worker waits in that message, so
+// nothing could end it. A problem or end message may still arrive during the stop.
 void StopInspectorScan();
 bool InspectorScanRunning();
 

@@ -365,3 +365,22 @@ TEST_F(ClassChecks, EveryCheckEndsOnceStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program the open-with list names by its registration among the applications, and an
+// extension whose default is too large to read, are not reported.
+TEST_F(ClassChecks, RegisteredApplicationsAndOversizedDefaultsAreNotMissing) {
+    Text(L"Applications\\tarvexviewer.exe\\shell\\open\\command", L"", L"rundll32.exe x");
+    const std::wstring list = std::wstring(kFileExts) + L".tarvexdoc\\OpenWithList";
+    ASSERT_TRUE(test::SetText(User(), list, L"a", L"tarvexviewer.exe"));
+    ASSERT_TRUE(test::SetText(User(), list, L"b", L"tarvexnowhere.exe"));
+    ASSERT_TRUE(test::SetText(User(), list, L"MRUList", L"ab"));
+    Text(L".tarvexbig", L"", std::wstring(0x10000, L'x'));
+    Run(inspector::CheckFileTypes);
+    Run(inspector::CheckFileExtensionLists);
+    EXPECT_EQ(TakeLines(), (Lines{L"1;" + places.user.name + L"\\" + list + L";b;tarvexnowhere.exe;1 #" +
+                                  std::to_wstring(inspector::AppIdMissing)}));
+}
+
+}  // namespace

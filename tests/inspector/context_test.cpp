@@ -66,16 +66,6 @@ TEST_F(InspectorContextTest, KeyContentAndDeepCounts) {
     ::RegCloseKey(deep);
 }
 
-// A key refused for lack of access (as a protected registration is for a standard user).
-LONG WINAPI OpenDenyingLocked(HKEY parent, LPCWSTR sub, DWORD options, REGSAM sam, PHKEY result) {
-    std::wstring name = sub ? sub : L"";
-    if (name.size() >= 6 && _wcsicmp(name.c_str() + name.size() - 6, L"locked") == 0) {
-        *result = nullptr;
-        return ERROR_ACCESS_DENIED;
-    }
-    return ::RegOpenKeyExW(parent, sub, options, sam, result);
-}
-
 TEST_F(InspectorContextTest, RegistrationsCountInEitherViewAndWhenProtected) {
     const std::wstring native = L"{11111111-2222-3333-4444-555555555555}";
     const std::wstring only32 = L"{11111111-2222-3333-4444-666666666666}";
@@ -97,7 +87,7 @@ TEST_F(InspectorContextTest, RegistrationsCountInEitherViewAndWhenProtected) {
     EXPECT_FALSE(scan->ClassKeyExists(L""));
 
     reg::Api api = reg::Calls();
-    api.OpenKeyEx = OpenDenyingLocked;
+    api.OpenKeyEx = test::OpenKeyDenyingLocked;
     reg::ScopedApi seam(api);
     EXPECT_TRUE(scan->ClassKeyExists(L"Locked"));
     EXPECT_TRUE(scan->AppIdRegistered(L"locked"));
@@ -139,6 +129,9 @@ TEST_F(InspectorContextTest, ReferencesToWhatIsThere) {
         {L"tarvex_no_such_program_here", false},
     };
     for (const Case& c : cases) EXPECT_EQ(scan->ReferenceExists(c.text), c.exists) << c.text;
+    // A folder written with its closing backslash is found by the plain file search too.
+    EXPECT_TRUE(scan->FileFound(folder + L"\\"));
+    EXPECT_FALSE(scan->FileFound(files / L"Gone Folder\\"));
     ::SetEnvironmentVariableW(L"TARVEX_INSPECT_DIR", nullptr);
 }
 
@@ -166,6 +159,13 @@ TEST_F(InspectorContextTest, ThirtyTwoBitRegistrationsNameTheThirtyTwoBitSystemF
         EXPECT_TRUE(scan->ReferenceExists(text, inspector::View::Wow32)) << text;
     }
     EXPECT_FALSE(scan->ReferenceExists(places.systemFolder + L"\\absent.dll", inspector::View::Wow32));
+    // The same through a variable for the Windows folder, and by its bare name.
+    ::SetEnvironmentVariableW(L"TARVEX_INSPECT_ROOT", files.Path().c_str());
+    for (const wchar_t* text : {L"%TARVEX_INSPECT_ROOT%\\System32\\only32.dll", L"only32.dll", L"only32.dll,1"}) {
+        EXPECT_FALSE(scan->ReferenceExists(text, inspector::View::Native)) << text;
+        EXPECT_TRUE(scan->ReferenceExists(text, inspector::View::Wow32)) << text;
+    }
+    ::SetEnvironmentVariableW(L"TARVEX_INSPECT_ROOT", nullptr);
     ::SetEnvironmentVariableW(L"ProgramFiles(x86)", had ? saved : nullptr);
 }
 

@@ -45,35 +45,6 @@ std::wstring Upper(std::wstring text) {
     return text;
 }
 
-// Writes a shortcut file to `target` as the shell does.
-bool MakeShortcut(const std::wstring& file, const std::wstring& target) {
-    HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bool saved = false;
-    IShellLinkW* link = nullptr;
-    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                     reinterpret_cast<void**>(&link)))) {
-        IPersistFile* persist = nullptr;
-        if (SUCCEEDED(link->SetPath(target.c_str())) &&
-            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-            saved = SUCCEEDED(persist->Save(file.c_str(), TRUE));
-            persist->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init)) ::CoUninitialize();
-    return saved;
-}
-
-// A key-opening call for the registry seam that refuses every key whose last name is "locked",
-// as the system refuses a key without access.
-LONG WINAPI OpenDenyingLocked(HKEY parent, LPCWSTR sub, DWORD options, REGSAM sam, PHKEY result) {
-    std::wstring_view name = sub ? sub : L"";
-    size_t slash = name.rfind(L'\\');
-    if (slash != std::wstring_view::npos) name.remove_prefix(slash + 1);
-    if (inspector::EqualNoCase(name, L"locked")) return ERROR_ACCESS_DENIED;
-    return ::RegOpenKeyExW(parent, sub, options, sam, result);
-}
-
 // Makes a folder the current folder while the object lives.
 class CurrentFolder {
 public:
@@ -418,7 +389,7 @@ TEST_F(ReferenceChecks, KeysThatRefuseAccessAreNeverReported) {
     CreateKey(Machine(), L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Locked");
     CreateKey(Machine(), std::wstring(kCurrentVersion) + L"App Paths\\Locked");
     reg::Api api = reg::Calls();
-    api.OpenKeyEx = OpenDenyingLocked;
+    api.OpenKeyEx = test::OpenKeyDenyingLocked;
     reg::ScopedApi seam(api);
 
     inspector::CheckEmptySoftwareKeys(*scan);
@@ -460,12 +431,12 @@ TEST_F(ReferenceChecks, ShortcutsToMissingTargetsAreReportedOnceEach) {
     const std::wstring desktop = MakeFolder(L"Desktop");
     const std::wstring target = MakeFile(L"App\\app.exe");
     const std::wstring gone = Missing(L"App\\gone.exe");
-    ASSERT_TRUE(MakeShortcut(programs + L"\\Gone.lnk", gone));
-    ASSERT_TRUE(MakeShortcut(programs + L"\\App.lnk", target));
-    ASSERT_TRUE(MakeShortcut(startMenu + L"\\Drive.lnk", Drive()));
+    ASSERT_TRUE(test::MakeShortcut(programs + L"\\Gone.lnk", gone));
+    ASSERT_TRUE(test::MakeShortcut(programs + L"\\App.lnk", target));
+    ASSERT_TRUE(test::MakeShortcut(startMenu + L"\\Drive.lnk", Drive()));
     MakeFolder(L"Desktop\\Sub");
-    ASSERT_TRUE(MakeShortcut(desktop + L"\\Sub\\GONE.LNK", gone));
-    ASSERT_TRUE(MakeShortcut(desktop + L"\\Gone.lnk.bak", gone));
+    ASSERT_TRUE(test::MakeShortcut(desktop + L"\\Sub\\GONE.LNK", gone));
+    ASSERT_TRUE(test::MakeShortcut(desktop + L"\\Gone.lnk.bak", gone));
     // "Programs" is named in other letters than the folder found inside "Start Menu".
     SetText(User(), kShellFolders, L"Programs", Upper(programs));
     SetText(User(), kShellFolders, L"Start Menu", startMenu);
@@ -496,8 +467,8 @@ TEST_F(ReferenceChecks, ClearingTheRunningFlagEndsEachCheck) {
     SetText(User(), kShellFolders, L"Programs", folder);
     CreateKey(User(), L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MenuOrder\\Start Menu2\\Programs\\A");
     CreateKey(User(), L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MenuOrder\\Start Menu2\\Programs\\B");
-    ASSERT_TRUE(MakeShortcut(folder + L"\\a.lnk", gone));
-    ASSERT_TRUE(MakeShortcut(folder + L"\\b.lnk", gone));
+    ASSERT_TRUE(test::MakeShortcut(folder + L"\\a.lnk", gone));
+    ASSERT_TRUE(test::MakeShortcut(folder + L"\\b.lnk", gone));
 
     int reports = 0;
     inspector::ScanContext stopping(places, running, [&](const inspector::Finding&) {
@@ -519,6 +490,39 @@ TEST_F(ReferenceChecks, ClearingTheRunningFlagEndsEachCheck) {
         check();
         EXPECT_EQ(reports, 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A text value larger than the checks read.
+bool SetOversized(HKEY root, const std::wstring& subkey, const std::wstring& name) {
+    return test::SetText(root, subkey, name, std::wstring(0x10000, L'x'));
+}
+
+// What cannot be judged, or is there in a form a plain file search misses, is never reported.
+TEST_F(ReferenceChecks, OversizedValuesFoldersAndThirtyTwoBitTypeLibrariesAreNotMissing) {
+    const std::wstring cv = kCurrentVersion;
+    ASSERT_TRUE(SetOversized(Machine(), cv + L"App Paths\\big.exe", L""));
+    ASSERT_TRUE(SetOversized(Machine(), cv + L"Uninstall\\Big", L""));
+    SetText(Machine(), cv + L"Uninstall\\Big", L"UninstallString", L"rundll32.exe x");
+    const std::wstring folder = MakeFolder(L"Shared Folder");
+    SetDword(Machine(), cv + L"SharedDLLs", folder + L"\\", 1);
+    SetDword(Machine(), cv + L"SharedDLLs", files / L"Gone Folder\\", 1);
+    inspector::CheckAppPaths(*scan);
+    inspector::CheckUninstall(*scan);
+    inspector::CheckSharedFiles(*scan);
+    EXPECT_EQ(TakeLines(), Lines{LineOf(1, M(cv + L"SharedDLLs"), files / L"Gone Folder\\", L"1", REG_DWORD,
+                                        inspector::SharedFileMissing)});
+
+    // The 32-bit view's type libraries are left to the class checks, as the native ones are.
+    SetText(Machine(), L"SOFTWARE\\Classes\\Wow6432Node\\TypeLib\\{X}\\1.0\\0\\win32", L"", Missing(L"x.tlb"));
+    SetText(Machine(), L"SOFTWARE\\Classes\\TypeLib\\{X}\\1.0\\0\\win32", L"", Missing(L"x.tlb"));
+    SetText(Machine(), L"SOFTWARE\\Other\\{X}", L"", Missing(L"x.tlb"));
+    inspector::DeepScan(*scan, places.machine);
+    EXPECT_EQ(TakeLines(), Lines{LineOf(0, M(L"SOFTWARE\\Other\\{X}"), L"", Missing(L"x.tlb"), REG_SZ,
+                                        inspector::FileMissing)});
 }
 
 }  // namespace

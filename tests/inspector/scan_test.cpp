@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "inspector_fixture.h"
@@ -100,9 +101,59 @@ TEST_F(InspectorScanTest, GroupsRunInTheirOrderAndOnlyWhenChosen) {
     EXPECT_EQ(TakeLines(), expected);
     EXPECT_TRUE(Run(Groups({inspector::kClassIds})));
     EXPECT_EQ(TakeLines(), std::vector<std::wstring>{expected[3]});
-    // Nothing chosen: only the shortcut check runs, and it finds no folders here.
+}
+
+// One fault for every group and a broken shortcut: the first problem of each group comes in
+// the scan's fixed order, and with nothing chosen only the shortcut is reported.
+TEST_F(InspectorScanTest, EveryGroupRunsInTheFixedOrder) {
+    const std::wstring shellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    const std::wstring cv = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
+    const std::wstring desktop = files / L"Desktop", programs = files / L"Programs";
+    ::CreateDirectoryW(desktop.c_str(), nullptr);
+    ::CreateDirectoryW(programs.c_str(), nullptr);
+    ASSERT_TRUE(test::MakeShortcut(desktop + L"\\Gone.lnk", Missing(L"gone target.exe")));
+    test::SetText(User(), shellFolders, L"Desktop", desktop);
+    test::SetText(User(), shellFolders, L"Programs", programs);
+    test::SetText(User(), shellFolders, L"Fonts", files.Path());
+    test::SetText(Machine(), shellFolders, L"Common Programs", programs);
+
+    test::SetText(Machine(), cv + L"App Paths\\gone.exe", L"", Missing(L"gone.exe"));               // 5
+    test::SetText(Classes(), L".tarvexzz", L"", L"NoSuch.Class");                                 // 0
+    test::SetText(Machine(), cv + L"Fonts", L"Gone Font", L"gone.ttf");                          // 6
+    test::SetText(Machine(), L"SOFTWARE\\Microsoft\\Windows\\Help", L"gone.hlp", files.Path());  // 7
+    test::SetDword(Machine(), cv + L"SharedDLLs", Missing(L"shared.dll"), 1);                    // 8
+    test::SetText(Machine(), cv + L"Run", L"gone", Missing(L"run.exe"));                         // 9
+    test::CreateKey(Machine(), cv + L"Uninstall\\Gone");                                        // 10
+    test::SetText(Machine(), L"System\\CurrentControlSet\\Control\\InstalledFiles", L"tarvex_gone.sys", L"");  // 11
+    test::SetText(Users(), L"S-1\\Deep", L"file", Missing(L"deep.exe"));                        // 12
+    test::CreateKey(Machine(), L"Software\\TarvexEmptyVendor");                                  // 13
+    test::CreateKey(User(), L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MenuOrder\\Start Menu2\\Programs\\Gone Folder");  // 14
+    test::SetText(Classes(), std::wstring(L"CLSID\\") + kClass + L"\\InprocServer32", L"", Missing(L"gone.dll"));  // 1
+    test::SetText(Classes(), L"AppID\\{0F1E2D3C-0000-0000-0000-000000000001}", L"AppID", L"{nowhere}");  // 2
+    test::SetText(Classes(), L"TypeLib\\{0F1E2D3C-0000-0000-0000-000000000002}\\1.0\\HELPDIR", L"", files / L"Gone 2.5");  // 3
+    test::SetText(Classes(), L"Interface\\{0F1E2D3C-0000-0000-0000-000000000003}\\BaseInterface", L"", L"none");  // 4
+
+    EXPECT_TRUE(Run(inspector::DefaultScanOptions()));
+    std::vector<int> firsts;
+    for (const inspector::Finding& f : found)
+        if (std::find(firsts.begin(), firsts.end(), f.code) == firsts.end()) firsts.push_back(f.code);
+    found.clear();
+    const std::vector<int> order = {
+        inspector::AppPathProgramMissing, inspector::ExtensionWithoutMeaning, inspector::FontFileMissing,
+        inspector::HelpFileMissing, inspector::SharedFileMissing, inspector::StartupProgramMissing,
+        inspector::DeadUninstallEntry, inspector::FileInNameMissing, inspector::FileMissing,
+        inspector::EmptySoftwareKey, inspector::DeadMenuOrderEntry, inspector::ServerFileMissing,
+        inspector::AppIdMissing, inspector::FolderMissing, inspector::BadBaseInterface,
+        inspector::ShortcutTargetMissing};
+    std::vector<int> seen;
+    for (int code : firsts)
+        if (std::find(order.begin(), order.end(), code) != order.end()) seen.push_back(code);
+    EXPECT_EQ(seen, order);
+
+    // Nothing chosen: the shortcut check still runs.
     EXPECT_TRUE(Run(inspector::ScanOptions{}));
-    EXPECT_TRUE(TakeLines().empty());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].code, inspector::ShortcutTargetMissing);
 }
 
 TEST_F(InspectorScanTest, AClearedFlagEndsTheScan) {

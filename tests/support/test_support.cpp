@@ -493,14 +493,27 @@ ProgramKeys::~ProgramKeys() {
     if (!machineExisted_) ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Ulvar");
 }
 
+namespace {
+bool LastNameIsLocked(LPCWSTR sub) {
+    std::wstring path = sub ? sub : L"";
+    for (auto& c : path) c = static_cast<wchar_t>(towlower(c));
+    return path == L"locked" || (path.size() > 7 && path.compare(path.size() - 7, 7, L"\\locked") == 0);
+}
+}  // namespace
+
 LONG WINAPI CreateKeyDenyingLocked(HKEY parent, LPCWSTR sub, DWORD reserved, LPWSTR cls, DWORD options,
                                    REGSAM sam, const LPSECURITY_ATTRIBUTES sa, PHKEY result,
                                    LPDWORD disposition) {
-    std::wstring path = sub ? sub : L"";
-    for (auto& c : path) c = static_cast<wchar_t>(towlower(c));
-    bool locked = path == L"locked" || (path.size() > 7 && path.compare(path.size() - 7, 7, L"\\locked") == 0);
-    if (locked) return ERROR_ACCESS_DENIED;
+    if (LastNameIsLocked(sub)) return ERROR_ACCESS_DENIED;
     return ::RegCreateKeyExW(parent, sub, reserved, cls, options, sam, sa, result, disposition);
+}
+
+LONG WINAPI OpenKeyDenyingLocked(HKEY parent, LPCWSTR sub, DWORD options, REGSAM sam, PHKEY result) {
+    if (LastNameIsLocked(sub)) {
+        *result = nullptr;
+        return ERROR_ACCESS_DENIED;
+    }
+    return ::RegOpenKeyExW(parent, sub, options, sam, result);
 }
 
 }  // namespace test

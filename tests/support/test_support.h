@@ -198,5 +198,7 @@ private:
 LONG WINAPI CreateKeyDenyingLocked(HKEY parent, LPCWSTR sub, DWORD reserved, LPWSTR cls, DWORD options,
                                    REGSAM sam, const LPSECURITY_ATTRIBUTES sa, PHKEY result,
                                    LPDWORD disposition);
+// The same for opening a key.
+LONG WINAPI OpenKeyDenyingLocked(HKEY parent, LPCWSTR sub, DWORD options, REGSAM sam, PHKEY result);
 
 }  // namespace test
