@@ -2,6 +2,7 @@
 // journal and can be undone.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ LONG RemoveProblem(reg::ChangeRecorder* recorder, const CErrorLog& entry);
 // result of each, in order.
 std::vector<LONG> RemoveProblems(reg::ChangeRecorder* recorder, const std::vector<const CErrorLog*>& entries,
                                  const std::wstring& description);
+
+// The shell call that moves a file into the recycle bin. Production code never changes it; a
+// test may put a failing one in its place. Null puts the system's back; the result is the call
+// it replaced.
+using RecycleCall = int(WINAPI*)(LPSHFILEOPSTRUCTW);
+RecycleCall SetRecycleCall(RecycleCall call);
 
 // Whether the entry can be pointed at a replacement: a value problem of a text type.
 bool Repairable(const CErrorLog& entry);
