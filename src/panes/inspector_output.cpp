@@ -19,6 +19,9 @@ constexpr UINT_PTR kAnimationTimer = 173;
 constexpr UINT kAnimationMs = 100;
 // Posted to itself by the end of a scan: the entries are made once the worker has let go.
 constexpr UINT kMsgMakeEntries = WM_APP + 173;
+// Posted to itself at the very end: the message about a shortage waits until no worker waits
+// for this window.
+constexpr UINT kMsgShowKept = WM_APP + 174;
 // The status bar's parts this pane writes: the text, and the count with its animation.
 constexpr int kStatusText = 0, kStatusCount = 1;
 constexpr int kTipWidth = 270;
@@ -283,8 +286,9 @@ void CRegInspOutput::EndScan() {
     phase_ = Phase::Idle;
     doc_.SetProblemsInUse(false);
     PlayNotice();
-    // Last: the message window lets other messages run, this pane's destruction among them.
-    if (keptCount_ > 0) doc_.ShowMessage(document::kMessageInformation, KeptText(problemCount_, keptCount_), 0);
+    // The message window lets other messages run, this pane's destruction among them: it comes
+    // up once the worker that reported the end has been answered.
+    if (keptCount_ > 0) ::PostMessageW(Hwnd(), kMsgShowKept, static_cast<WPARAM>(problemCount_), keptCount_);
 }
 
 void CRegInspOutput::OnTimer() {
@@ -398,6 +402,9 @@ LRESULT CRegInspOutput::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case kMsgMakeEntries:
         MakeEntries();
+        return 0;
+    case kMsgShowKept:
+        doc_.ShowMessage(document::kMessageInformation, KeptText(static_cast<int>(wp), static_cast<int>(lp)), 0);
         return 0;
     case inspector::kMsgReplacementFinished:
         if (phase_ == Phase::Replacing) EndScan();

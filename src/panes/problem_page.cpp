@@ -295,9 +295,11 @@ void CErrorForm::Finish(const inspector::CErrorLog& done) {
         Close();
         return;
     }
-    // A removed key is shown from its parent, where it was.
+    // A removed key is shown from its parent, where it was. The views hear of the new address
+    // last: the right pane then takes this page away.
     document::CTarvexDoc& doc = doc_;
     doc.OpenAddress(kind == inspector::ProblemKind::Key ? reg::PathParent(keyPath) : keyPath);
+    doc.UpdateAllViews(nullptr, document::kHintAddress);
 }
 
 void CErrorForm::Remove() {
@@ -360,6 +362,7 @@ void CErrorForm::OpenKey() {
     const std::wstring keyPath = entry->keyPath;
     document::CTarvexDoc& doc = doc_;
     doc.OpenAddress(keyPath);
+    doc.UpdateAllViews(nullptr, document::kHintAddress);
 }
 
 void CErrorForm::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
