@@ -67,10 +67,16 @@
 #define IDI_SEARCH_FRAME_7              176
 #define IDI_SEARCH_FRAME_8              175
 #define IDI_SEARCH_FRAME_9              174
+// Inspector: the weights of problems (IDI_LEVEL_MINOR + the level).
+#define IDI_LEVEL_MINOR                 199
+#define IDI_LEVEL_NORMAL                200
+#define IDI_LEVEL_SEVERE                201
 
 // ---- Bitmaps (program file) --------------------------------------------------------------------
 #define IDB_MAIN_TOOLBAR                128
 #define IDB_ADDRESS_BAR                 359
+// ---- Bitmaps (language library) ----------------------------------------------------------------
+#define IDB_INSPECTOR_WELCOME           187
 
 // ---- Controls ----------------------------------------------------------------------------------
 // Labels nobody addresses.
@@ -106,6 +112,17 @@
 #define IDC_FIND_LOWER_TIME             65077
 #define IDC_FIND_UPPER_DATE             368
 #define IDC_FIND_UPPER_TIME             65078
+// Inspector page: the options list and its check all and clear all buttons (below the list,
+// apart from the page's own start and close).
+#define IDC_INSPECTOR_OPTIONS           209
+#define IDC_INSPECTOR_CHECK_ALL         1
+#define IDC_INSPECTOR_CLEAR_ALL         2
+// Problem page: its list and its four buttons.
+#define IDC_PROBLEM_LIST                182
+#define IDC_PROBLEM_REMOVE              179
+#define IDC_PROBLEM_REPAIR              180
+#define IDC_PROBLEM_REMOVE_ALL          181
+#define IDC_PROBLEM_OPEN_KEY            178
 // Message window.
 #define IDC_MESSAGE_RULE                44
 #define IDC_MESSAGE_BAND                45
@@ -399,5 +416,47 @@
 #define IDS_PROBLEM_LEVEL_MINOR                61404
 #define IDS_PROBLEM_LEVEL_NORMAL               61405
 #define IDS_PROBLEM_LEVEL_SEVERE               61406
+// Inspector output pane: columns (level; problem is IDS_PROBLEM_COLUMN), status texts, the
+// whole-key text, the summary row ("...:" the number, then the rest), the shortage message.
+#define IDS_INSPECTOR_LEVEL             61402
+#define IDS_INSPECTOR_SCANNING          61403
+#define IDS_INSPECTOR_WHOLE_KEY         61407
+#define IDS_INSPECTOR_SUMMARY           61408
+#define IDS_INSPECTOR_FINISHED          61409
+#define IDS_PROBLEM_COLUMN              65000
+#define IDS_HELP_INSPECTOR_OUTPUT       65049
+#define IDS_INSPECTOR_KEPT_FEW          65093
+// Inspector page: the options column, the banners, check all and clear all, the welcome text,
+// start, its help page, and the option rows (IDS_INSPECTOR_OPTION_FIRST + the row).
+#define IDS_INSPECTOR_OPTIONS           61410
+#define IDS_INSPECTOR_WELCOME_TITLE     61411
+#define IDS_PROBLEM_PAGE_TITLE          61412
+#define IDS_INSPECTOR_CHECK_ALL         61413
+#define IDS_INSPECTOR_CLEAR_ALL         61414
+#define IDS_INSPECTOR_WELCOME           61415
+#define IDS_INSPECTOR_START             61356
+#define IDS_HELP_INSPECTOR_PAGE         61222
+#define IDS_INSPECTOR_OPTION_FIRST      61671
+#define IDS_INSPECTOR_OPTION_LAST       61686
+// Problem page: buttons, their tips, the shortcut labels, the group removal's journal text,
+// suggestions and the candidate label.
+#define IDS_PROBLEM_REMOVE              61694
+#define IDS_PROBLEM_REPAIR              61695
+#define IDS_PROBLEM_REMOVE_ALL          61696
+#define IDS_PROBLEM_OPEN_KEY            61697
+#define IDS_PROBLEM_REMOVE_TIP          61698
+#define IDS_PROBLEM_REPAIR_TIP          61699
+#define IDS_PROBLEM_REMOVE_ALL_TIP      61700
+#define IDS_PROBLEM_OPEN_KEY_TIP        61701
+#define IDS_PROBLEM_SHORTCUT            61702
+#define IDS_PROBLEM_SHORTCUT_FILE       61703
+#define IDS_PROBLEM_GROUP_REMOVAL       61704
+#define IDS_SUGGEST_FIND_SHORTCUT       61705
+#define IDS_SUGGEST_EXPAND_FOLDER       61706
+#define IDS_SUGGEST_REMOVE_OR_FIX       61707
+#define IDS_SUGGEST_REMOVE              61708
+#define IDS_SUGGEST_CANDIDATE           61709
+#define IDS_SUGGEST_CANDIDATE_NAME      61710
+#define IDS_CANDIDATE                   61711
 
 #endif  // TARVEX_RES_IDS_H

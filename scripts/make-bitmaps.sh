@@ -88,3 +88,7 @@ big error -fill '#d02020' -stroke '#801010' -draw 'circle 16,16 16,3' -stroke wh
 big computer -fill '#a0c0e0' -stroke '#304060' -draw 'rectangle 3,4 28,21' -fill '#304060' -draw 'rectangle 11,22 20,25' -draw 'rectangle 7,26 24,28'
 big computer_failed -fill '#c0c0c0' -stroke '#505050' -draw 'rectangle 3,4 28,21' -fill '#505050' -draw 'rectangle 11,22 20,25' -stroke '#d02020' -strokewidth 3 -draw 'line 8,8 23,18' -draw 'line 23,8 8,18'
 big key_open -fill '#f0d070' -stroke '#806010' -draw 'rectangle 2,8 26,27' -fill '#f8e49a' -draw 'polygon 6,14 30,14 26,27 2,27'
+# The inspector page's welcome picture (language library): drawers under a magnifying glass.
+convert -size 64x64 xc:'#FFFFFF' -fill '#F2F6FB' -stroke '#0E3366' -draw 'rectangle 6,8 40,18' \
+    -draw 'rectangle 6,22 40,32' -draw 'rectangle 6,36 40,46' -fill none -stroke '#1F5FA8' -strokewidth 4 \
+    -draw 'circle 40,36 40,24' -draw 'line 48,45 58,56' -type TrueColor BMP3:../lang/inspector.bmp

@@ -41,3 +41,11 @@ for frame in $(seq 0 9); do
     done
     draw "busy$frame" -stroke none "${dots[@]}"
 done
+# The inspector's weights of problems: a low one green, a medium one amber, a high one red, each
+# with as many bars as it weighs.
+draw level0 -fill '#3E9B4F' -stroke '#1E5A29' -draw 'circle 16,16 16,2' \
+    -fill white -stroke none -draw 'rectangle 9,19 23,23'
+draw level1 -fill '#E3A21A' -stroke '#7A5500' -draw 'circle 16,16 16,2' \
+    -fill white -stroke none -draw 'rectangle 9,19 23,23' -draw 'rectangle 9,11 23,15'
+draw level2 -fill '#D23B2E' -stroke '#7A1A12' -draw 'circle 16,16 16,2' \
+    -fill white -stroke none -draw 'rectangle 9,21 23,24' -draw 'rectangle 9,15 23,18' -draw 'rectangle 9,9 23,12'

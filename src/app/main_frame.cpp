@@ -133,6 +133,14 @@ bool CMainFrame::OnCreate() {
         status_.SetText(3, text);
         status_.SetIcon(3, icon);
     };
+    // The inspector: its page starts scans in the output tab, which shows its progress in the
+    // status bar's first two parts.
+    panes::CRegInspOutput& inspector = down_->Inspector();
+    right_->inspectorOutput = &inspector;
+    inspector.showStatus = [this](int part, const std::wstring& text, HICON icon) {
+        status_.SetText(part, text);
+        status_.SetIcon(part, icon);
+    };
     columns_->SetPanes(left_->Hwnd(), right_->Hwnd());
     rows_->SetPanes(columns_->Hwnd(), down_->Hwnd());
     return true;

@@ -265,6 +265,41 @@ bool CTarvexDoc::PutItems(HWND owner, const std::wstring& source,
     return reg::PutOnClipboard(owner, {source, items}, cut, clipboard_);
 }
 
+void CTarvexDoc::AppendProblem(std::unique_ptr<inspector::CErrorLog> entry) {
+    if (entry) problems_.push_back(std::move(entry));
+}
+
+bool CTarvexDoc::RemoveProblem(size_t number) {
+    if (problemsInUse_ || number >= problems_.size()) return false;
+    // Out of both lists before the views hear of it; destroyed once they have.
+    std::unique_ptr<inspector::CErrorLog> entry = std::move(problems_[number]);
+    problems_.erase(problems_.begin() + static_cast<std::ptrdiff_t>(number));
+    searchList_.erase(std::remove(searchList_.begin(), searchList_.end(), entry.get()), searchList_.end());
+    fw::ChangeNotice notice{entry->keyPath, entry->valueName, std::to_wstring(number)};
+    UpdateAllViews(nullptr, kHintProblemRemoved, &notice);
+    return true;
+}
+
+void CTarvexDoc::EmptyProblems() {
+    if (problemsInUse_) return;
+    searchList_.clear();
+    problems_.clear();
+    UpdateAllViews(nullptr, kHintProblemsEmptied);
+}
+
+void CTarvexDoc::KeepProblems(size_t count) {
+    if (count >= problems_.size()) return;
+    searchList_.clear();
+    problems_.resize(count);
+}
+
+size_t CTarvexDoc::BuildSearchList() {
+    searchList_.clear();
+    for (const auto& entry : problems_)
+        if (inspector::Searchable(entry->code)) searchList_.push_back(entry.get());
+    return searchList_.size();
+}
+
 int CTarvexDoc::Tell(MessageKind kind, const std::wstring& text, DWORD code) {
     if (frame_) return frame_->ShowMessage(kind, text, code);
     if (kind != kMessageQuestion) unshown_.push_back({kind, text, code});

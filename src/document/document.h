@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "document/settings.h"
 #include "framework/document.h"
 #include "framework/profile.h"
+#include "inspector/problem_entry.h"
 #include "journal/journal.h"
 #include "registry/clipboard.h"
 #include "registry/locations.h"
@@ -138,6 +140,35 @@ public:
     bool PasteFromClipboard(HWND owner, const std::wstring& destination);
     bool MoveKeyByDrag(const std::wstring& source, const std::wstring& destinationParent);
     const reg::ClipboardState& Clipboard() const { return clipboard_; }
+    // A message through the one message window (the frame's), as the document's own are.
+    int ShowMessage(MessageKind kind, const std::wstring& text, DWORD code) { return Tell(kind, text, code); }
+
+    // The problem entries of the last inspector scan, in the order of the output pane's rows:
+    // an entry's index is its number in "\\.\Elog:". The search list holds those of them that
+    // the replacement search works on.
+    size_t ProblemCount() const { return problems_.size(); }
+    // The entry of that number, or null.
+    inspector::CErrorLog* Problem(size_t number) const {
+        return number < problems_.size() ? problems_[number].get() : nullptr;
+    }
+    void AppendProblem(std::unique_ptr<inspector::CErrorLog> entry);
+    // Takes the entry out of both lists and destroys it; the views hear hint 65 with the
+    // number (as text) in the notice's `extra` and the entry's key path in `path`. False when
+    // there is no such entry, or while the entries are in use.
+    bool RemoveProblem(size_t number);
+    // Destroys every entry (hint 66). Nothing happens while the entries are in use.
+    void EmptyProblems();
+    // Keeps only the first `count` entries (without hints: the caller removes their rows);
+    // for the pane that makes them, before any worker reads them.
+    void KeepProblems(size_t count);
+    // Fills the search list anew from the problem list; its size.
+    size_t BuildSearchList();
+    const std::vector<inspector::CErrorLog*>& SearchList() const { return searchList_; }
+    // While a scan or its replacement search runs, a worker may read and write the entries:
+    // pages neither read them nor remove them then.
+    bool ProblemsInUse() const { return problemsInUse_; }
+    void SetProblemsInUse(bool inUse) { problemsInUse_ = inUse; }
+
     // Importing a registry script named on the command line or dropped on the window; the
     // text to show the user. Set to the registry script importer by Create().
     std::function<std::wstring(const std::wstring& file)> importScript;
@@ -179,6 +210,9 @@ private:
     DWORD journalSaveError_ = ERROR_SUCCESS;
     bool windowless_ = false;
     bool created_ = false;
+    std::vector<std::unique_ptr<inspector::CErrorLog>> problems_;
+    std::vector<inspector::CErrorLog*> searchList_;
+    bool problemsInUse_ = false;
 };
 
 }  // namespace document

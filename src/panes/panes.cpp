@@ -3,6 +3,8 @@
 #include "editors/hex_view.h"
 #include "editors/value_editor.h"
 #include "panes/find_page.h"
+#include "panes/inspector_page.h"
+#include "panes/problem_page.h"
 
 #include <commctrl.h>
 
@@ -198,6 +200,12 @@ bool CDownView::CreateView(HWND parent) {
             AddPage(results_.Hwnd());
             continue;
         }
+        if (i == kInspectorTab) {
+            if (!inspector_.CreateView(Hwnd())) return false;
+            inspector_.tabShown = [this] { return shownTab && shownTab() == kInspectorTab; };
+            AddPage(inspector_.Hwnd());
+            continue;
+        }
         HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
                                       WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
                                       0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr);
@@ -286,6 +294,20 @@ void CRightView::ShowPage() {
         auto find = std::make_unique<CFindView>(doc_, page.text, searchResults);
         if (find->CreatePage(Hwnd())) {
             Adopt(std::move(find));
+            return;
+        }
+    }
+    if (page.kind == document::kPageInspector) {
+        auto inspector = std::make_unique<CRegInspView>(doc_, inspectorOutput);
+        if (inspector->CreatePage(Hwnd())) {
+            Adopt(std::move(inspector));
+            return;
+        }
+    }
+    if (page.kind == document::kPageProblem) {
+        auto problem = std::make_unique<CErrorForm>(doc_, page.number);
+        if (problem->CreatePage(Hwnd())) {
+            Adopt(std::move(problem));
             return;
         }
     }

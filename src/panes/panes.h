@@ -13,6 +13,7 @@
 #include "framework/document.h"
 #include "framework/handles.h"
 #include "framework/window.h"
+#include "panes/inspector_output.h"
 #include "panes/key_tree.h"
 #include "panes/search_output.h"
 #include "panes/value_list.h"
@@ -25,8 +26,9 @@ enum : UINT {
     kFocusOutput = 195,
 };
 
-// The output tab that holds the search results.
+// The output tabs that hold the search results and the inspector's problems.
 constexpr int kSearchResultsTab = 1;
+constexpr int kInspectorTab = 4;
 
 // A tab control whose tabs each show one child window filling its display area.
 class TabPane : public fw::Window {
@@ -71,11 +73,13 @@ private:
 
 class CDownView : public TabPane, public fw::View {
 public:
-    explicit CDownView(document::CTarvexDoc& doc) : doc_(doc), results_(doc) {}
+    explicit CDownView(document::CTarvexDoc& doc) : doc_(doc), results_(doc), inspector_(doc) {}
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
     // The search results (tab 1).
     CSearchOutput& Results() { return results_; }
+    // The inspector's problems (tab 4).
+    CRegInspOutput& Inspector() { return inspector_; }
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
     // Set by the frame: told when the user picks a tab; asked which tab is to be shown.
     std::function<void(int)> tabChosen;
@@ -87,6 +91,7 @@ protected:
 private:
     document::CTarvexDoc& doc_;
     CSearchOutput results_;
+    CRegInspOutput inspector_;
 };
 
 // An empty page with its caption, for the pages that are not built yet.
@@ -119,6 +124,8 @@ public:
     void ClosePage();
     // Set by the frame: the pane the find page starts its searches into.
     CSearchOutput* searchResults = nullptr;
+    // Set by the frame: the pane the inspector page starts its scans in.
+    CRegInspOutput* inspectorOutput = nullptr;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -1,0 +1,290 @@
+#include "panes/inspector_page.h"
+
+#include <commctrl.h>
+
+#include "editors/value_editor.h"
+#include "framework/app.h"
+#include "ids.h"
+#include "inspector/scan.h"
+#include "panes/inspector_output.h"
+
+namespace panes {
+namespace {
+
+constexpr int kButtonWidth = 75;
+// The choices kept when the last row was ticked at a start: one "0" or "1" per row.
+constexpr wchar_t kSection[] = L"inspector";
+constexpr wchar_t kRememberedEntry[] = L"Options";
+// The options list leaves room below it for check all and clear all.
+constexpr int kOptionButtonsHeight = 30, kOptionButtonWidth = 90;
+
+HWND AddChild(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, int id, HFONT font) {
+    HWND control = ::CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), fw::ProgramInstance(), nullptr);
+    if (control && font) fw::Control(control).SetFont(font, false);
+    return control;
+}
+
+fw::Font FormFont(document::CTarvexDoc& doc, bool bold = false, int size = 0) {
+    const document::Settings& s = doc.CurrentSettings();
+    return fw::CreatePointFont(s.formFont.name, size ? size : s.formFont.size, bold || s.formFont.bold,
+                               s.formFont.italic);
+}
+
+COLORREF PageColour(document::CTarvexDoc& doc) {
+    const document::Settings& s = doc.CurrentSettings();
+    return s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
+}
+
+}  // namespace
+
+// ---- Welcome panel -------------------------------------------------------------------------------
+
+bool CRegInspWelcome::CreatePanel(HWND parent) {
+    RegisterClass(L"UVTarvexInspectorWelcome", nullptr, nullptr, nullptr);
+    titleFont_ = FormFont(doc_, true, 14);
+    textFont_ = FormFont(doc_);
+    return Create(0, L"UVTarvexInspectorWelcome", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr);
+}
+
+void CRegInspWelcome::OnPaint(HDC dc, const PAINTSTRUCT&) {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    fw::Brush white(::CreateSolidBrush(::GetSysColor(COLOR_WINDOW)));
+    ::FillRect(dc, &client, white.get());
+    ::DrawEdge(dc, &client, EDGE_SUNKEN, BF_RECT);
+
+    // The title banner across the top.
+    RECT banner{client.left + 2, client.top + 2, client.right - 2, client.top + 40};
+    fw::Brush band(::CreateSolidBrush(::GetSysColor(COLOR_ACTIVECAPTION)));
+    ::FillRect(dc, &banner, band.get());
+    ::SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old = ::SelectObject(dc, titleFont_.get());
+    ::SetTextColor(dc, ::GetSysColor(COLOR_CAPTIONTEXT));
+    RECT title = banner;
+    title.left += 12;
+    std::wstring heading = fw::LoadText(IDS_INSPECTOR_WELCOME_TITLE);
+    ::DrawTextW(dc, heading.c_str(), -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+
+    // The picture on the left, the text beside it.
+    int textLeft = client.left + 16;
+    fw::Bitmap picture(static_cast<HBITMAP>(::LoadImageW(fw::ResourceModule(), MAKEINTRESOURCEW(IDB_INSPECTOR_WELCOME),
+                                                         IMAGE_BITMAP, 0, 0, 0)));
+    if (picture) {
+        BITMAP info{};
+        ::GetObjectW(picture.get(), sizeof(info), &info);
+        HDC memory = ::CreateCompatibleDC(dc);
+        HGDIOBJ oldBitmap = ::SelectObject(memory, picture.get());
+        ::BitBlt(dc, client.left + 16, banner.bottom + 16, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+        ::SelectObject(memory, oldBitmap);
+        ::DeleteDC(memory);
+        textLeft += info.bmWidth + 16;
+    }
+    RECT text{textLeft, banner.bottom + 16, client.right - 16, client.bottom - 8};
+    ::SelectObject(dc, textFont_.get());
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    std::wstring welcome = fw::LoadText(IDS_INSPECTOR_WELCOME);
+    ::DrawTextW(dc, welcome.c_str(), -1, &text, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+}
+
+// ---- Options list --------------------------------------------------------------------------------
+
+bool CRegInspOptions::CreatePanel(HWND parent) {
+    RegisterClass(L"UVTarvexInspectorOptions", nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
+    if (!Create(WS_EX_CONTROLPARENT, L"UVTarvexInspectorOptions", L"", WS_CHILD, 0, 0, 10, 10, parent, nullptr))
+        return false;
+    font_ = FormFont(doc_);
+    list_ = fw::ListView(AddChild(Hwnd(), WC_LISTVIEWW, L"",
+                                  WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_NOSORTHEADER,
+                                  IDC_INSPECTOR_OPTIONS, font_.get()));
+    if (!list_) return false;
+    list_.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    list_.InsertColumn(0, fw::LoadText(IDS_INSPECTOR_OPTIONS), 300);
+    for (int row = 0; row < kRows; ++row) {
+        const std::wstring text = fw::LoadText(static_cast<UINT>(IDS_INSPECTOR_OPTION_FIRST + row));
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        item.pszText = const_cast<wchar_t*>(text.c_str());
+        ListView_InsertItem(list_.Hwnd(), &item);
+        SetTicked(row, true);
+    }
+    return AddChild(Hwnd(), L"BUTTON", fw::LoadText(IDS_INSPECTOR_CHECK_ALL), WS_TABSTOP | BS_PUSHBUTTON,
+                    IDC_INSPECTOR_CHECK_ALL, font_.get()) &&
+           AddChild(Hwnd(), L"BUTTON", fw::LoadText(IDS_INSPECTOR_CLEAR_ALL), WS_TABSTOP | BS_PUSHBUTTON,
+                    IDC_INSPECTOR_CLEAR_ALL, font_.get());
+}
+
+bool CRegInspOptions::Ticked(int row) const { return ListView_GetCheckState(list_.Hwnd(), row) != 0; }
+
+void CRegInspOptions::SetTicked(int row, bool ticked) const { ListView_SetCheckState(list_.Hwnd(), row, ticked); }
+
+inspector::ScanOptions CRegInspOptions::Options() const {
+    inspector::ScanOptions options;
+    for (int row = 0; row < inspector::kGroupCount; ++row) options.bytes[static_cast<size_t>(row)] = Ticked(row) ? 1 : 0;
+    options.bytes[inspector::kUnusedByte] = 0;
+    options.bytes[inspector::kPageByte] = Ticked(kRows - 1) ? 1 : 0;
+    return options;
+}
+
+void CRegInspOptions::OnCommand(UINT id, UINT code, HWND) {
+    if (code != BN_CLICKED || (id != IDC_INSPECTOR_CHECK_ALL && id != IDC_INSPECTOR_CLEAR_ALL)) return;
+    for (int row = 0; row < kRows; ++row) SetTicked(row, id == IDC_INSPECTOR_CHECK_ALL);
+}
+
+void CRegInspOptions::OnSize(int width, int height) {
+    const int listHeight = height > kOptionButtonsHeight ? height - kOptionButtonsHeight : 0;
+    ::MoveWindow(list_.Hwnd(), 0, 0, width, listHeight, TRUE);
+    const int top = listHeight + 6;
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_INSPECTOR_CHECK_ALL), 0, top, kOptionButtonWidth, 22, TRUE);
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_INSPECTOR_CLEAR_ALL), kOptionButtonWidth + 6, top, kOptionButtonWidth, 22,
+                 TRUE);
+}
+
+LRESULT CRegInspOptions::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NOTIFY) {
+        auto* header = reinterpret_cast<NMHDR*>(lp);
+        if (header->hwndFrom == list_.Hwnd() && header->code == NM_CLICK) {
+            // A click anywhere on a row toggles its box; on the box itself the list does it.
+            auto* click = reinterpret_cast<NMITEMACTIVATE*>(lp);
+            LVHITTESTINFO hit{};
+            hit.pt = click->ptAction;
+            const int row = ListView_SubItemHitTest(list_.Hwnd(), &hit);
+            if (row >= 0 && !(hit.flags & LVHT_ONITEMSTATEICON)) SetTicked(row, !Ticked(row));
+            return 0;
+        }
+    }
+    if (msg == WM_SETFOCUS) {
+        ::SetFocus(list_.Hwnd());
+        return 0;
+    }
+    return fw::Window::HandleMessage(msg, wp, lp);
+}
+
+// ---- The page ------------------------------------------------------------------------------------
+
+CRegInspView::CRegInspView(document::CTarvexDoc& doc, CRegInspOutput* output)
+    : doc_(doc), output_(output), welcome_(doc), options_(doc) {}
+
+CRegInspView::~CRegInspView() {
+    // The window goes while this object is whole: the panels and buttons let go of the fonts.
+    if (Hwnd()) ::DestroyWindow(Hwnd());
+}
+
+bool CRegInspView::CreatePage(HWND parent) {
+    RegisterClass(L"UVTarvexInspectorPage", nullptr, nullptr, nullptr);
+    RECT r;
+    ::GetClientRect(parent, &r);
+    return Create(WS_EX_CONTROLPARENT, L"UVTarvexInspectorPage", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                  r.right, r.bottom, parent, nullptr);
+}
+
+bool CRegInspView::OnCreate() {
+    background_.reset(::CreateSolidBrush(PageColour(doc_)));
+    font_ = FormFont(doc_);
+    if (!welcome_.CreatePanel(Hwnd()) || !options_.CreatePanel(Hwnd())) return false;
+    const DWORD tab = WS_TABSTOP;
+    if (!AddChild(Hwnd(), L"BUTTON", fw::LoadText(IDS_INSPECTOR_START), tab | BS_DEFPUSHBUTTON, IDOK, font_.get()) ||
+        !AddChild(Hwnd(), L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), tab | BS_PUSHBUTTON, IDCANCEL, font_.get()) ||
+        !AddChild(Hwnd(), L"BUTTON", fw::LoadText(IDS_TAB_HELP), tab | BS_PUSHBUTTON, IDC_PAGE_HELP, font_.get()))
+        return false;
+    ReadRemembered();
+    RECT r;
+    ::GetClientRect(Hwnd(), &r);
+    OnSize(r.right, r.bottom);
+    return true;
+}
+
+bool CRegInspView::WelcomeShown() const { return ::IsWindowVisible(welcome_.Hwnd()) != FALSE; }
+
+void CRegInspView::ReadRemembered() {
+    const std::wstring kept = doc_.Profile().GetString(kSection, kRememberedEntry, L"");
+    if (kept.size() != static_cast<size_t>(CRegInspOptions::kRows)) return;
+    for (int row = 0; row < CRegInspOptions::kRows; ++row) options_.SetTicked(row, kept[static_cast<size_t>(row)] == L'1');
+}
+
+void CRegInspView::Remember(const inspector::ScanOptions& options) {
+    // The last row asks for the choices to be kept; cleared, they are forgotten.
+    std::wstring kept;
+    if (options.bytes[inspector::kPageByte]) {
+        for (int row = 0; row < CRegInspOptions::kRows; ++row) kept += options_.Ticked(row) ? L'1' : L'0';
+    }
+    doc_.Profile().WriteString(kSection, kRememberedEntry, kept);
+}
+
+void CRegInspView::Start() {
+    if (WelcomeShown()) {
+        ::ShowWindow(welcome_.Hwnd(), SW_HIDE);
+        ::ShowWindow(options_.Hwnd(), SW_SHOW);
+        ::SetFocus(options_.List());
+        return;
+    }
+    const inspector::ScanOptions options = options_.Options();
+    if (output_) {
+        if (!output_->Shown())
+            ::SendMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_COMMAND, ID_VIEW_INSPECTOR_OUTPUT, 0);
+        inspector::StopInspectorScan();
+        // What the stopped scan left queued for the pane is handled before the next begins.
+        MSG msg;
+        while (::PeekMessageW(&msg, output_->Hwnd(), 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::SendMessageW(output_->Hwnd(), inspector::kMsgStartScan, 0, reinterpret_cast<LPARAM>(&options));
+    }
+    Remember(options);
+    ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0);
+}
+
+void CRegInspView::OpenHelp() { doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(IDS_HELP_INSPECTOR_PAGE)); }
+
+void CRegInspView::OnCommand(UINT id, UINT, HWND) {
+    switch (id) {
+    case IDOK:
+        Start();
+        break;
+    case IDCANCEL:
+        ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0);
+        break;
+    case IDC_PAGE_HELP:
+        OpenHelp();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRegInspView::OnSize(int width, int height) {
+    const int panelWidth = width > 16 ? width - 16 : 0, panelHeight = height > 45 ? height - 45 : 0;
+    ::MoveWindow(welcome_.Hwnd(), 8, 8, panelWidth, panelHeight, TRUE);
+    ::MoveWindow(options_.Hwnd(), 8, 8, panelWidth, panelHeight, TRUE);
+    const int buttonHeight = doc_.CurrentSettings().useTheme ? 20 : 22;
+    const struct {
+        int id, fromRight;
+    } buttons[] = {{IDOK, 255}, {IDCANCEL, 170}, {IDC_PAGE_HELP, 85}};
+    for (const auto& b : buttons)
+        ::MoveWindow(::GetDlgItem(Hwnd(), b.id), width - b.fromRight, height - 34, kButtonWidth, buttonHeight, TRUE);
+}
+
+LRESULT CRegInspView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND: {
+        RECT r;
+        ::GetClientRect(Hwnd(), &r);
+        ::FillRect(reinterpret_cast<HDC>(wp), &r, background_.get());
+        return 1;
+    }
+    case WM_SETFOCUS:
+        ::SetFocus(WelcomeShown() ? ::GetDlgItem(Hwnd(), IDOK) : options_.List());
+        return 0;
+    case WM_HELP:
+        OpenHelp();
+        return TRUE;
+    default:
+        break;
+    }
+    return fw::Window::HandleMessage(msg, wp, lp);
+}
+
+}  // namespace panes
