@@ -48,11 +48,15 @@ HWND WaitVisible(const wchar_t* className, DWORD ms) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::fputs("usage: ui_driver wait|command|dialog-text|dialog-press|click|rclick|type ...\n", stderr);
+        std::fputs("usage: ui_driver wait|sleep|command|dialog-text|dialog-press|click|rclick|type ...\n", stderr);
         return 2;
     }
     std::wstring verb = argv[1];
     if (verb == L"wait" && argc == 4) return WaitVisible(argv[2], std::wcstoul(argv[3], nullptr, 10)) ? 0 : 1;
+    if (verb == L"sleep" && argc == 3) {  // for a job the picture should show finished
+        ::Sleep(std::wcstoul(argv[2], nullptr, 10));
+        return 0;
+    }
     if (verb == L"command" && argc == 4) {
         HWND h = WaitVisible(argv[2], 10000);
         return h && ::PostMessageW(h, WM_COMMAND, std::wcstoul(argv[3], nullptr, 10), 0) ? 0 : 1;
