@@ -1,29 +1,6 @@
 #include "inspector_fixture.h"
 
-#include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
-
 namespace test {
-
-// Writes a shortcut file to `target` as the shell does.
-bool MakeShortcut(const std::wstring& file, const std::wstring& target) {
-    HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bool saved = false;
-    IShellLinkW* link = nullptr;
-    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                     reinterpret_cast<void**>(&link)))) {
-        IPersistFile* persist = nullptr;
-        if (SUCCEEDED(link->SetPath(target.c_str())) &&
-            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-            saved = SUCCEEDED(persist->Save(file.c_str(), TRUE));
-            persist->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init)) ::CoUninitialize();
-    return saved;
-}
 
 InspectorFixture::InspectorFixture() {
     const wchar_t* names[4] = {L"HKCR", L"HKLM", L"HKCU", L"HKU"};

@@ -14,9 +14,6 @@
 
 namespace test {
 
-// Writes a shortcut file to `target` as the shell does.
-bool MakeShortcut(const std::wstring& file, const std::wstring& target);
-
 class InspectorFixture : public ::testing::Test {
 protected:
     InspectorFixture();

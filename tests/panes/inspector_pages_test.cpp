@@ -416,3 +416,29 @@ TEST_F(InspectorPagesTest, ASecondScanAfterStoppingTheFirstRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Remove on a shortcut's page puts the shortcut file in the recycle bin and opens nothing: its
+// path is never taken for an address (which would import it as a file).
+TEST_F(InspectorPagesTest, RemovingAShortcutRecyclesItsFileAndOpensNothing) {
+    const std::wstring desktop = files / L"Desktop", link = desktop + L"\\Gone.lnk";
+    ASSERT_TRUE(::CreateDirectoryW(desktop.c_str(), nullptr));
+    ASSERT_TRUE(test::MakeShortcut(link, files / L"gone target.exe"));
+    ASSERT_TRUE(test::SetText(roots_[2], L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                              L"Desktop", desktop));
+    const std::wstring address = doc->CurrentAddress();
+    Scan(inspector::ScanOptions{});
+    ASSERT_EQ(doc->ProblemCount(), 1u);
+    EXPECT_EQ(doc->Problem(0)->keyPath, link);
+    ClickRow(Rows(), 0);
+    ASSERT_NE(ProblemPage(), nullptr);
+    PressOnPage(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE);
+    Settle();
+    EXPECT_FALSE(test::FileExists(link));
+    EXPECT_EQ(doc->ProblemCount(), 0u);
+    EXPECT_EQ(doc->CurrentAddress(), address);
+    EXPECT_EQ(ProblemPage(), nullptr);
+}
+
+}  // namespace

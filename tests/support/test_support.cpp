@@ -1,6 +1,9 @@
 #include "test_support.h"
 
 #include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +246,25 @@ bool PrivilegeEnabled(const wchar_t* name) {
             return (p.Attributes & SE_PRIVILEGE_ENABLED) != 0;
     }
     return false;
+}
+
+// Writes a shortcut file to `target` as the shell does.
+bool MakeShortcut(const std::wstring& file, const std::wstring& target) {
+    HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool saved = false;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                     reinterpret_cast<void**>(&link)))) {
+        IPersistFile* persist = nullptr;
+        if (SUCCEEDED(link->SetPath(target.c_str())) &&
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+            saved = SUCCEEDED(persist->Save(file.c_str(), TRUE));
+            persist->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init)) ::CoUninitialize();
+    return saved;
 }
 
 std::string Utf8(const std::wstring& text) {

@@ -93,6 +93,9 @@ private:
 // Whether the process holds the privilege switched on.
 bool PrivilegeEnabled(const wchar_t* name);
 
+// Writes a shortcut file to `target` as the shell does.
+bool MakeShortcut(const std::wstring& file, const std::wstring& target);
+
 // A text as UTF-8 bytes.
 std::string Utf8(const std::wstring& text);
 
