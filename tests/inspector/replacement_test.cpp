@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 
 #include "test_support.h"
@@ -188,45 +187,15 @@ TEST_F(ReplacementWalk, AClearedFlagEndsTheWalkAtOnce) {
     EXPECT_EQ(entry.candidateCount, 0);
 }
 
-// A window that counts the search's end messages.
-class EndReceiver {
-public:
-    EndReceiver() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TarvexReplacementReceiver";
-        ::RegisterClassW(&wc);
-        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                                  nullptr);
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~EndReceiver() { ::DestroyWindow(hwnd_); }
-    HWND Hwnd() const { return hwnd_; }
+// Counts the end messages of the replacement search.
+struct EndReceiver {
     int ends = 0;
-    bool runningAtEnd = false;
-
-    bool PumpUntil(const std::function<bool()>& done, DWORD ms = 60000) {
-        auto start = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return false;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-        }
+    test::MessageWindow window{[this](UINT id, WPARAM, LPARAM) {
+        if (id != inspector::kMsgReplacementFinished) return false;
+        ++ends;
         return true;
-    }
-
-private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<EndReceiver*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self && id == inspector::kMsgReplacementFinished) {
-            ++self->ends;
-            return 0;
-        }
-        return ::DefWindowProcW(hwnd, id, wParam, lParam);
-    }
-    HWND hwnd_ = nullptr;
+    }};
+    HWND Hwnd() const { return window.Hwnd(); }
 };
 
 class ReplacementWorker : public ReplacementWalk {
@@ -239,10 +208,10 @@ TEST_F(ReplacementWorker, TheEndIsSentOnceTheWalkIsDone) {
     MakeFile(Root(), L"Tools\\tool.exe");
     CErrorLog entry = Entry(inspector::FileMissing, L"C:\\Old\\tool.exe");
     inspector::StartReplacementSearch(receiver.Hwnd(), {&entry}, Places());
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.ends > 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return receiver.ends > 0; }));
     // The entries are whole by the time the window hears of the end.
     EXPECT_EQ(Candidates(entry), std::vector<std::wstring>{Root() + L"\\Tools\\tool.exe"});
-    EXPECT_TRUE(receiver.PumpUntil([] { return !inspector::ReplacementSearchRunning(); }, 5000));
+    EXPECT_TRUE(test::PumpUntil([] { return !inspector::ReplacementSearchRunning(); }, 5000));
     EXPECT_EQ(receiver.ends, 1);
 }
 
@@ -259,7 +228,7 @@ TEST_F(ReplacementWorker, AStoppedSearchSendsNothing) {
     EXPECT_TRUE(inspector::ReplacementSearchRunning());
     inspector::StopReplacementSearch();
     EXPECT_FALSE(inspector::ReplacementSearchRunning());
-    receiver.PumpUntil([] { return false; }, 300);
+    test::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(receiver.ends, 0);
 }
 

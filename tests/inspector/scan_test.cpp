@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "inspector_fixture.h"
 
@@ -14,50 +13,21 @@ constexpr wchar_t kRun[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kAppPaths[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 constexpr wchar_t kClass[] = L"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 
-// A window that keeps what the worker sends it, copying each problem as the output pane must.
-class Receiver {
-public:
-    Receiver() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TarvexInspectorReceiver";
-        ::RegisterClassW(&wc);
-        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~Receiver() { ::DestroyWindow(hwnd_); }
-    HWND Hwnd() const { return hwnd_; }
-
+// Keeps what the worker sends, copying each problem as the output pane must.
+struct Receiver {
     std::vector<std::wstring> lines;  // each problem's line and " #code" from wParam
     int ends = 0;
-
-    bool PumpUntil(const std::function<bool()>& done, DWORD ms = 60000) {
-        auto start = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return false;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-        }
-        return true;
-    }
-
-private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<Receiver*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self && id == inspector::kMsgProblem) {
+    test::MessageWindow window{[this](UINT id, WPARAM wParam, LPARAM lParam) {
+        if (id == inspector::kMsgProblem) {
             const auto* f = reinterpret_cast<const inspector::Finding*>(lParam);
-            self->lines.push_back(f->Line() + L" #" + std::to_wstring(wParam));
-            return 0;
+            lines.push_back(f->Line() + L" #" + std::to_wstring(wParam));
+            return true;
         }
-        if (self && id == inspector::kMsgScanFinished) {
-            ++self->ends;
-            return 0;
-        }
-        return ::DefWindowProcW(hwnd, id, wParam, lParam);
-    }
-    HWND hwnd_ = nullptr;
+        if (id != inspector::kMsgScanFinished) return false;
+        ++ends;
+        return true;
+    }};
+    HWND Hwnd() const { return window.Hwnd(); }
 };
 
 class InspectorScanTest : public test::InspectorFixture {
@@ -173,15 +143,15 @@ TEST_F(InspectorScanTest, TheWorkerSendsEachProblemThenTheEnd) {
     const std::vector<std::wstring> expected = PlantThree();
     inspector::ScanOptions o = Groups({inspector::kClassIds, inspector::kStartup, inspector::kAppPaths});
     ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &o, THREAD_PRIORITY_NORMAL, places));
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.ends > 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return receiver.ends > 0; }));
     EXPECT_EQ(receiver.lines, expected);
-    EXPECT_TRUE(receiver.PumpUntil([] { return !inspector::InspectorScanRunning(); }, 5000));
+    EXPECT_TRUE(test::PumpUntil([] { return !inspector::InspectorScanRunning(); }, 5000));
     EXPECT_EQ(receiver.ends, 1);
 
     EXPECT_FALSE(inspector::StartInspectorScan(receiver.Hwnd(), nullptr, THREAD_PRIORITY_NORMAL, places));
     inspector::ScanOptions none;
     ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &none, THREAD_PRIORITY_NORMAL, places));
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.ends > 1; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return receiver.ends > 1; }));
     EXPECT_EQ(receiver.lines.size(), expected.size());
 }
 
@@ -190,11 +160,11 @@ TEST_F(InspectorScanTest, AStopSendsNoEndMessage) {
     PlantRunEntries(entries);
     inspector::ScanOptions o = Groups({inspector::kStartup});
     ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &o, THREAD_PRIORITY_NORMAL, places));
-    ASSERT_TRUE(receiver.PumpUntil([&] { return !receiver.lines.empty(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return !receiver.lines.empty(); }));
     inspector::StopInspectorScan();
     EXPECT_FALSE(inspector::InspectorScanRunning());
     const size_t seen = receiver.lines.size();
-    receiver.PumpUntil([] { return false; }, 300);
+    test::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(receiver.lines.size(), seen);
     EXPECT_EQ(receiver.ends, 0);
     EXPECT_LT(seen, static_cast<size_t>(entries));
@@ -210,9 +180,9 @@ TEST_F(InspectorScanTest, AStartStopsTheRunningScan) {
     ASSERT_TRUE(inspector::StartInspectorScan(receiver.Hwnd(), &o, THREAD_PRIORITY_NORMAL, places));
     const size_t before = receiver.lines.size();
     EXPECT_LT(before, static_cast<size_t>(entries));
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.ends > 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return receiver.ends > 0; }));
     EXPECT_EQ(receiver.lines.size() - before, static_cast<size_t>(entries));
-    receiver.PumpUntil([] { return !inspector::InspectorScanRunning(); }, 5000);
+    test::PumpUntil([] { return !inspector::InspectorScanRunning(); }, 5000);
     EXPECT_EQ(receiver.ends, 1);
 }
 

@@ -5,7 +5,6 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -27,19 +26,7 @@ int Picture(HWND list, int row) { return fw::ListView(list).ItemImage(row); }
 
 int RowCount(HWND list) { return fw::ListView(list).Count(); }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD ms = 60000) {
-    auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
+using test::PumpUntil;
 
 void SetString(HKEY key, const wchar_t* name, const std::wstring& data, DWORD type = REG_SZ) {
     ::RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(data.c_str()),

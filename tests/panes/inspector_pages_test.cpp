@@ -24,19 +24,7 @@ namespace {
 
 using panes::CRegInspOutput;
 
-bool PumpUntil(const std::function<bool()>& done, DWORD ms = 60000) {
-    auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (!done() && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
+using test::PumpUntil;
 
 void Settle() { PumpUntil([] { return false; }, 150); }
 

@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "test_support.h"
 
 namespace {
 
-// A window that keeps what the worker sends it, copying each hit as the result pane must.
+// Keeps what the worker sends, copying each hit as the result pane must.
 class Receiver {
 public:
     struct Message {
@@ -17,19 +16,7 @@ public:
         std::wstring keyPath, name, text;
     };
 
-    Receiver() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TarvexSearchReceiver";
-        ::RegisterClassW(&wc);
-        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  wc.hInstance, nullptr);
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~Receiver() { ::DestroyWindow(hwnd_); }
-
-    HWND Hwnd() const { return hwnd_; }
+    HWND Hwnd() const { return window_.Hwnd(); }
     const std::vector<Message>& Messages() const { return messages_; }
     size_t Count(UINT id) const {
         size_t n = 0;
@@ -37,37 +24,22 @@ public:
         return n;
     }
 
-    // Handles messages until `done` holds or the time is up.
-    bool PumpUntil(const std::function<bool()>& done, DWORD ms = 60000) {
-        auto start = std::chrono::steady_clock::now();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return false;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+private:
+    bool Take(UINT id, LPARAM lParam) {
+        if (id < search::kMsgSearchStarted || id > search::kMsgSearchFinished) return false;
+        Message m{id, {}, {}, {}};
+        if (id == search::kMsgSearchHit) {
+            const auto* hit = reinterpret_cast<const search::Hit*>(lParam);
+            m.keyPath = hit->keyPath;
+            m.name = hit->name;
+        } else if (id == search::kMsgSearchFinished) {
+            m.text = reinterpret_cast<const wchar_t*>(lParam);
         }
+        messages_.push_back(m);
         return true;
     }
-
-private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam) {
-        auto* self = reinterpret_cast<Receiver*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self && id >= search::kMsgSearchStarted && id <= search::kMsgSearchFinished) {
-            Message m{id, {}, {}, {}};
-            if (id == search::kMsgSearchHit) {
-                const auto* hit = reinterpret_cast<const search::Hit*>(lParam);
-                m.keyPath = hit->keyPath;
-                m.name = hit->name;
-            } else if (id == search::kMsgSearchFinished) {
-                m.text = reinterpret_cast<const wchar_t*>(lParam);
-            }
-            self->messages_.push_back(m);
-            return 0;
-        }
-        return ::DefWindowProcW(hwnd, id, wParam, lParam);
-    }
-    HWND hwnd_ = nullptr;
     std::vector<Message> messages_;
+    test::MessageWindow window_{[this](UINT id, WPARAM, LPARAM lParam) { return Take(id, lParam); }};
 };
 
 class SearchWorkerTest : public ::testing::Test {
@@ -91,7 +63,7 @@ protected:
 TEST_F(SearchWorkerTest, StartHitsAndEnd) {
     Fill(3);
     ASSERT_TRUE(search::StartSearch(Options(L"Needle"), THREAD_PRIORITY_NORMAL, receiver.Hwnd()));
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.Count(search::kMsgSearchFinished) > 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return receiver.Count(search::kMsgSearchFinished) > 0; }));
     const auto& m = receiver.Messages();
     ASSERT_EQ(m.size(), 5u);
     EXPECT_EQ(m.front().id, search::kMsgSearchStarted);
@@ -103,14 +75,14 @@ TEST_F(SearchWorkerTest, StartHitsAndEnd) {
     EXPECT_EQ(m.back().id, search::kMsgSearchFinished);
     EXPECT_EQ(m.back().text, L"Needle");
     // The worker ends by itself after the end message.
-    EXPECT_TRUE(receiver.PumpUntil([] { return !search::SearchRunning(); }, 5000));
+    EXPECT_TRUE(test::PumpUntil([] { return !search::SearchRunning(); }, 5000));
 }
 
 TEST_F(SearchWorkerTest, AnUnopenableStartKeyEndsWithoutHits) {
     search::SearchOptions o = Options(L"x");
     o.startPath += L"\\missing";
     ASSERT_TRUE(search::StartSearch(o, THREAD_PRIORITY_NORMAL, receiver.Hwnd()));
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.Count(search::kMsgSearchFinished) > 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return receiver.Count(search::kMsgSearchFinished) > 0; }));
     EXPECT_EQ(receiver.Messages().size(), 2u);
 }
 
@@ -120,11 +92,11 @@ TEST_F(SearchWorkerTest, AStopSendsNoEndMessage) {
     const int keys = 400;
     Fill(keys);
     ASSERT_TRUE(search::StartSearch(Options(L"needle"), THREAD_PRIORITY_NORMAL, receiver.Hwnd()));
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.Count(search::kMsgSearchHit) > 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return receiver.Count(search::kMsgSearchHit) > 0; }));
     search::StopSearch();
     EXPECT_FALSE(search::SearchRunning());
     const size_t seen = receiver.Messages().size();
-    receiver.PumpUntil([] { return false; }, 300);
+    test::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(receiver.Messages().size(), seen);
     EXPECT_EQ(receiver.Count(search::kMsgSearchFinished), 0u);
     EXPECT_LT(receiver.Count(search::kMsgSearchHit), static_cast<size_t>(keys));
@@ -144,7 +116,7 @@ TEST_F(SearchWorkerTest, OneSearchAtATime) {
     EXPECT_EQ(receiver.Count(search::kMsgSearchFinished), 0u);
 
     ASSERT_TRUE(search::StartSearch(Options(L"needle"), THREAD_PRIORITY_NORMAL, receiver.Hwnd()));
-    ASSERT_TRUE(receiver.PumpUntil([&] { return receiver.Count(search::kMsgSearchFinished) > 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return receiver.Count(search::kMsgSearchFinished) > 0; }));
     EXPECT_EQ(receiver.Count(search::kMsgSearchHit), 2u);
 }
 

@@ -248,6 +248,40 @@ bool PrivilegeEnabled(const wchar_t* name) {
     return false;
 }
 
+bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start > ms) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (!done() && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+MessageWindow::MessageWindow(std::function<bool(UINT, WPARAM, LPARAM)> handle) : handle_(std::move(handle)) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TarvexTestMessageWindow";
+    ::RegisterClassW(&wc);
+    hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+MessageWindow::~MessageWindow() {
+    ::DestroyWindow(hwnd_);
+}
+
+LRESULT CALLBACK MessageWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<MessageWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && self->handle_ && self->handle_(msg, wp, lp)) return 0;
+    return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 // Writes a shortcut file to `target` as the shell does.
 bool MakeShortcut(const std::wstring& file, const std::wstring& target) {
     HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -93,6 +93,27 @@ private:
 // Whether the process holds the privilege switched on.
 bool PrivilegeEnabled(const wchar_t* name);
 
+// Handles this thread's messages until `done` holds (checked again between messages) or `ms`
+// have passed; false when the time ran out.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 60000);
+
+// A message-only window that hands every message to `handle`, which returns true when it took
+// the message (answering 0) and false to leave it to the default handling. What a worker
+// sends reaches the test through it.
+class MessageWindow {
+public:
+    explicit MessageWindow(std::function<bool(UINT msg, WPARAM wp, LPARAM lp)> handle);
+    ~MessageWindow();
+    MessageWindow(const MessageWindow&) = delete;
+    MessageWindow& operator=(const MessageWindow&) = delete;
+    HWND Hwnd() const { return hwnd_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    std::function<bool(UINT, WPARAM, LPARAM)> handle_;
+    HWND hwnd_ = nullptr;
+};
+
 // Writes a shortcut file to `target` as the shell does.
 bool MakeShortcut(const std::wstring& file, const std::wstring& target);
 
