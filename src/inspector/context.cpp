@@ -138,7 +138,9 @@ size_t FindNoCase(std::wstring_view text, std::wstring_view pattern) {
 }
 
 bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() && FindNoCase(a, b) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
 }
 
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {

@@ -47,16 +47,6 @@ LONG RecycleFile(const std::wstring& path) {
     return op.fAnyOperationsAborted ? ERROR_CANCELLED : ERROR_ACCESS_DENIED;
 }
 
-bool IsFolderProblem(int code) { return code == FolderMissing || code == AppPathFolderMissing; }
-
-bool EndsAName(wchar_t c) { return c == L',' || c == L'/' || c == L' ' || c == L'"' || c == L'\t'; }
-
-bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
-}
-
 // The part a candidate of the replacement search carries after the file's name: the same rule
 // the search uses on the sought name.
 std::wstring_view SuffixOf(std::wstring_view sought) {
@@ -99,11 +89,11 @@ size_t ReferenceStart(std::wstring_view data, size_t name) {
 size_t FindFileName(std::wstring_view data, std::wstring_view name) {
     if (name.empty()) return std::wstring_view::npos;
     for (size_t at = 0; at + name.size() <= data.size(); ++at) {
-        if (!SameNoCase(data.substr(at, name.size()), name)) continue;
+        if (!EqualNoCase(data.substr(at, name.size()), name)) continue;
         const wchar_t before = at == 0 ? L' ' : data[at - 1];
         if (before != L'\\' && before != L' ' && before != L'"' && before != L'\t' && before != L'=') continue;
         const size_t end = at + name.size();
-        if (end == data.size() || EndsAName(data[end])) return at;
+        if (end == data.size() || EndsAFileName(data[end])) return at;
     }
     return std::wstring_view::npos;
 }
@@ -158,7 +148,7 @@ bool Repairable(const CErrorLog& entry) {
 }
 
 std::wstring RepairedData(const CErrorLog& entry, const std::wstring& candidate) {
-    if (IsFolderProblem(entry.code)) {
+    if (MissesFolder(entry.code)) {
         std::wstring folder = candidate;
         const bool slash = !entry.data.empty() && entry.data.back() == L'\\';
         if (slash) {

@@ -32,6 +32,14 @@ bool Searchable(int code) {
     }
 }
 
+bool MissesFolder(int code) {
+    return code == FolderMissing || code == AppPathFolderMissing;
+}
+
+bool EndsAFileName(wchar_t c) {
+    return c == L',' || c == L'/' || c == L' ' || c == L'"' || c == L'\t';
+}
+
 namespace {
 
 Scoring ScoringOf(int code) {

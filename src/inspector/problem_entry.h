@@ -51,6 +51,11 @@ std::wstring SoughtName(std::wstring_view text);
 
 // Whether the replacement search works on entries of this code.
 bool Searchable(int code);
+// Whether an entry of this code misses a folder rather than a file.
+bool MissesFolder(int code);
+// What may follow a file's name in the text it was taken from: a resource number, a switch,
+// a closing quote or the program's arguments.
+bool EndsAFileName(wchar_t c);
 
 // Stores `path` in the next slot with its score (how far its length is from the scoring
 // reference's); false when all slots are taken or the path is too long.

@@ -5,16 +5,11 @@
 #include <string_view>
 
 #include "framework/worker.h"
+#include "inspector/context.h"
 
 namespace inspector {
 
 namespace {
-
-bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
-}
 
 bool LooksForFile(int code) {
     switch (code) {
@@ -33,12 +28,6 @@ bool LooksForFile(int code) {
         return false;
     }
 }
-
-bool LooksForFolder(int code) { return code == FolderMissing || code == AppPathFolderMissing; }
-
-// What may follow a file's name in the data it was taken from: a resource number, a switch,
-// a closing quote or the program's arguments.
-bool EndsAName(wchar_t c) { return c == L',' || c == L'/' || c == L' ' || c == L'"' || c == L'\t'; }
 
 // The sought name's part after the file name that a candidate carries on: from the last ",",
 // else from the last "/", else from a second double quote; empty when there is none.
@@ -98,7 +87,7 @@ bool WalkFolder(const std::vector<CErrorLog*>& list, const std::wstring& folder,
             std::wstring sub = folder;
             sub += name;
             sub += L'\\';
-            if (excluded && SameNoCase(sub, *excluded)) continue;
+            if (excluded && EqualNoCase(sub, *excluded)) continue;
             MatchFolder(list, sub);
             if (!WalkFolder(list, sub, excluded, true, true, running)) return false;
         } else if (matchFiles) {
@@ -147,9 +136,9 @@ void MatchFile(const std::vector<CErrorLog*>& list, std::wstring_view folder, st
         if (!LooksForFile(entry->code)) continue;
         const std::wstring& sought = entry->soughtName;
         // The whole file name, then nothing or a separator: "to" is no match for "tool.exe".
-        if (sought.size() < fileName.size() || !SameNoCase(std::wstring_view(sought).substr(0, fileName.size()), fileName))
+        if (sought.size() < fileName.size() || !EqualNoCase(std::wstring_view(sought).substr(0, fileName.size()), fileName))
             continue;
-        if (sought.size() > fileName.size() && !EndsAName(sought[fileName.size()])) continue;
+        if (sought.size() > fileName.size() && !EndsAFileName(sought[fileName.size()])) continue;
         std::wstring candidate;
         candidate.reserve(folder.size() + fileName.size() + 8);
         candidate += folder;
@@ -166,11 +155,11 @@ void MatchFolder(const std::vector<CErrorLog*>& list, std::wstring_view folder) 
     const std::wstring_view name = LastName(trimmed);
     if (name.empty()) return;
     for (CErrorLog* entry : list) {
-        if (!LooksForFolder(entry->code)) continue;
+        if (!MissesFolder(entry->code)) continue;
         // Data that ends with a backslash names the folder before it.
         std::wstring_view data = entry->data;
         while (!data.empty() && data.back() == L'\\') data.remove_suffix(1);
-        if (!SameNoCase(LastName(data), name)) continue;
+        if (!EqualNoCase(LastName(data), name)) continue;
         std::wstring candidate(folder);
         FollowDriveMark(*entry, candidate);
         AddCandidate(*entry, candidate);
@@ -179,13 +168,13 @@ void MatchFolder(const std::vector<CErrorLog*>& list, std::wstring_view folder) 
     // Until a folder of the name turns up, the deepest folder on the data's way stands in for it:
     // the walk descends, so each deeper one takes the place of the one above it.
     for (CErrorLog* entry : list) {
-        if (!LooksForFolder(entry->code) || entry->matched) continue;
+        if (!MissesFolder(entry->code) || entry->matched) continue;
         std::wstring candidate(folder);
         FollowDriveMark(*entry, candidate);
         const std::wstring& data = entry->data;
         bool contained = false;
         for (size_t at = 0; !contained && at + candidate.size() <= data.size(); ++at)
-            contained = SameNoCase(std::wstring_view(data).substr(at, candidate.size()), candidate);
+            contained = EqualNoCase(std::wstring_view(data).substr(at, candidate.size()), candidate);
         if (!contained) continue;
         if (entry->candidateCount > 0) {
             --entry->candidateCount;

@@ -129,10 +129,7 @@ bool CRegInspOutput::CreateView(HWND parent) {
 
 void CRegInspOutput::ApplyLook() {
     const document::Settings& s = doc_.CurrentSettings();
-    rowColors_ = s.rowColors > 0;
-    rowText_ = s.itemText[0];
-    rowBackground_[0] = s.itemBackground[0];
-    rowBackground_[1] = s.itemBackground[1];
+    rowColours_.Take(s);
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES | (s.gridLists ? LVS_EX_GRIDLINES : 0) |
                            (s.showTips ? LVS_EX_LABELTIP : 0));
     if (fw::ToolTip tips = list_.ToolTips()) tips.SetMaxTipWidth(kTipWidth);
@@ -367,16 +364,7 @@ bool CRegInspOutput::OnNotify(NMHDR* header, LRESULT& result) {
         return true;
     }
     case NM_CUSTOMDRAW: {
-        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
-        result = CDRF_DODEFAULT;
-        if (!rowColors_) return true;
-        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
-            result = CDRF_NOTIFYITEMDRAW;
-        } else if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-            draw->clrTextBk = rowBackground_[draw->nmcd.dwItemSpec % 2];
-            draw->clrText = rowText_;
-            result = CDRF_NEWFONT;
-        }
+        result = rowColours_.Paint(reinterpret_cast<NMLVCUSTOMDRAW*>(header));
         return true;
     }
     default:

@@ -15,6 +15,7 @@
 #include "framework/document.h"
 #include "framework/handles.h"
 #include "framework/window.h"
+#include "panes/row_colours.h"
 #include "inspector/places.h"
 #include "inspector/problems.h"
 #include "inspector/replacement.h"
@@ -98,8 +99,7 @@ private:
     int problemCount_ = 0;  // rows received
     int keptCount_ = 0;     // 0, or the entries kept after a memory shortage
     inspector::ScanOptions lastOptions_{};
-    COLORREF rowText_ = 0, rowBackground_[2] = {};
-    bool rowColors_ = false;
+    RowColours rowColours_;
 };
 
 }  // namespace panes

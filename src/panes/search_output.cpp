@@ -114,10 +114,7 @@ bool CSearchOutput::CreateView(HWND parent) {
                                            0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr));
     if (!list_) return false;
     const document::Settings& s = doc_.CurrentSettings();
-    rowColors_ = s.rowColors > 0;
-    rowText_ = s.itemText[0];
-    rowBackground_[0] = s.itemBackground[0];
-    rowBackground_[1] = s.itemBackground[1];
+    rowColours_.Take(s);
     list_.InsertColumn(kColumnPicture, fw::LoadText(IDS_COLUMN_TYPE), kPictureWidth);
     list_.InsertColumn(kColumnName, fw::LoadText(IDS_COLUMN_NAME), kNameWidth);
     list_.InsertColumn(kColumnKey, fw::LoadText(IDS_COLUMN_KEY), kKeyWidth);
@@ -286,16 +283,7 @@ bool CSearchOutput::OnNotify(NMHDR* header, LRESULT& result) {
         result = 0;
         return true;
     case NM_CUSTOMDRAW: {
-        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
-        result = CDRF_DODEFAULT;
-        if (!rowColors_) return true;
-        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
-            result = CDRF_NOTIFYITEMDRAW;
-        } else if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-            draw->clrTextBk = rowBackground_[draw->nmcd.dwItemSpec % 2];
-            draw->clrText = rowText_;
-            result = CDRF_NEWFONT;
-        }
+        result = rowColours_.Paint(reinterpret_cast<NMLVCUSTOMDRAW*>(header));
         return true;
     }
     default:

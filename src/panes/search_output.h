@@ -12,6 +12,7 @@
 #include "framework/controls.h"
 #include "framework/document.h"
 #include "framework/window.h"
+#include "panes/row_colours.h"
 #include "search/search.h"
 
 namespace panes {
@@ -78,8 +79,7 @@ private:
     size_t shownRows_ = 0;   // rows the list has been told of
     DWORD lastShown_ = 0;    // tick count of the last time rows were handed to the list
     bool searching_ = false;
-    COLORREF rowText_ = 0, rowBackground_[2] = {};
-    bool rowColors_ = false;
+    RowColours rowColours_;
 };
 
 }  // namespace panes

@@ -1,0 +1,21 @@
+#include "panes/row_colours.h"
+
+namespace panes {
+
+void RowColours::Take(const document::Settings& s) {
+    on = s.rowColors > 0;
+    text = s.itemText[0];
+    background[0] = s.itemBackground[0];
+    background[1] = s.itemBackground[1];
+}
+
+LRESULT RowColours::Paint(NMLVCUSTOMDRAW* draw) const {
+    if (!on) return CDRF_DODEFAULT;
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    draw->clrTextBk = background[draw->nmcd.dwItemSpec % 2];
+    draw->clrText = text;
+    return CDRF_NEWFONT;
+}
+
+}  // namespace panes
