@@ -43,6 +43,9 @@ enum : int {
     kHintBackupRemoved = 49,
     kHintProblemRemoved = 65,
     kHintProblemsEmptied = 66,
+    // The problem entries are complete (the replacement search has ended): pages showing one
+    // fill again.
+    kHintProblemsReady = 67,
     kHintMachineConnected = 80,
     kHintSettings = 96,
 };

@@ -201,7 +201,7 @@ void ScanContext::ReportShortcut(int level, std::wstring_view file, std::wstring
 }
 
 LONG ScanContext::Open(HKEY parent, std::wstring_view subkey, reg::Key& key) const {
-    return reg::OpenChild(parent, std::wstring(subkey).c_str(), KEY_READ | places_.view, key);
+    return reg::OpenChild(parent, std::wstring(subkey).c_str(), KEY_READ, key);
 }
 
 bool ScanContext::KeyPresent(HKEY parent, std::wstring_view subkey) const {

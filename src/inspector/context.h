@@ -87,8 +87,8 @@ public:
     void ReportShortcut(int level, std::wstring_view file, std::wstring_view fileName,
                         std::wstring_view target);
 
-    // Opens `subkey` of `parent` ("" for the key itself) for reading only, in the places' view,
-    // through the registry seam.
+    // Opens `subkey` of `parent` ("" for the key itself) for reading only, through the registry
+    // seam.
     LONG Open(HKEY parent, std::wstring_view subkey, reg::Key& key) const;
     // The key opens, or exists and refuses access.
     bool KeyPresent(HKEY parent, std::wstring_view subkey) const;

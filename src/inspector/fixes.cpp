@@ -39,7 +39,7 @@ LONG RecycleFile(const std::wstring& path) {
     op.hwnd = nullptr;
     op.wFunc = FO_DELETE;
     op.pFrom = from.c_str();
-    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING | FOF_SILENT | FOF_NOERRORUI;
     Recycle()(&op);
     // The shell's codes are its own, and a 0 alone proves nothing: the file being gone does.
     // A file still there stays there: it is never deleted past the recycle bin.
@@ -110,7 +110,12 @@ RecycleCall SetRecycleCall(RecycleCall call) {
     return before;
 }
 
+bool RemovesKey(const CErrorLog& entry) {
+    return entry.Kind() == ProblemKind::Key || entry.code == ExtensionWithoutMeaning;
+}
+
 LONG RemoveProblem(reg::ChangeRecorder* recorder, const CErrorLog& entry) {
+    if (RemovesKey(entry)) return reg::DeleteKey(recorder, entry.keyPath, true);
     switch (entry.Kind()) {
     case ProblemKind::Key:
         return reg::DeleteKey(recorder, entry.keyPath, true);
@@ -123,13 +128,15 @@ LONG RemoveProblem(reg::ChangeRecorder* recorder, const CErrorLog& entry) {
 }
 
 std::vector<LONG> RemoveProblems(reg::ChangeRecorder* recorder, const std::vector<const CErrorLog*>& entries,
-                                 const std::wstring& description) {
+                                 const std::wstring& description, DWORD* groupError) {
     std::vector<LONG> results;
     results.reserve(entries.size());
     if (recorder) recorder->BeginGroup(description);
     for (const CErrorLog* entry : entries) results.push_back(entry ? RemoveProblem(recorder, *entry) : ERROR_INVALID_PARAMETER);
-    // A group that cannot be kept whole keeps its changes singly: nothing is lost either way.
-    if (recorder) recorder->EndGroup();
+    // A group that cannot be kept whole keeps its changes singly: nothing is lost either way,
+    // but the caller says so.
+    const DWORD kept = recorder ? recorder->EndGroup() : ERROR_SUCCESS;
+    if (groupError) *groupError = kept;
     return results;
 }
 

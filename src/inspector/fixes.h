@@ -14,13 +14,17 @@ namespace inspector {
 
 // Removes what the entry names: a key problem's key (with everything below it), a value
 // problem's value, a shortcut problem's file (into the recycle bin, so it can be recovered;
-// not journaled). 0 or the Windows error code; a key or value already gone is
+// not journaled; where the bin cannot take it the shell asks before deleting it for good). 0 or the Windows error code; a key or value already gone is
 // ERROR_FILE_NOT_FOUND.
 LONG RemoveProblem(reg::ChangeRecorder* recorder, const CErrorLog& entry);
 // Removes every entry's key, value or file as one group record, undone in one step. The
-// result of each, in order.
+// result of each, in order. `groupError`, when given, receives why the group could not be kept
+// as one record (its changes are then kept singly, each still undoable); 0 when it was.
 std::vector<LONG> RemoveProblems(reg::ChangeRecorder* recorder, const std::vector<const CErrorLog*>& entries,
-                                 const std::wstring& description);
+                                 const std::wstring& description, DWORD* groupError = nullptr);
+// Whether removing the entry removes a whole key: a key problem's key, or an extension key
+// that gives no meaning (its problem names no value that could go alone).
+bool RemovesKey(const CErrorLog& entry);
 
 // The shell call that moves a file into the recycle bin. Production code never changes it; a
 // test may put a failing one in its place. Null puts the system's back; the result is the call

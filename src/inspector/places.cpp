@@ -22,11 +22,6 @@ std::wstring Folder(UINT (WINAPI* get)(LPWSTR, UINT)) {
     return folder;
 }
 
-bool ThisProcessIsWow64() {
-    BOOL wow64 = FALSE;
-    return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
-}
-
 }  // namespace
 
 Places Places::OfThisMachine() {
@@ -35,10 +30,6 @@ Places Places::OfThisMachine() {
     places.machine = {HKEY_LOCAL_MACHINE, L"HKEY_LOCAL_MACHINE"};
     places.user = {HKEY_CURRENT_USER, L"HKEY_CURRENT_USER"};
     places.users = {HKEY_USERS, L"HKEY_USERS"};
-    if (ThisProcessIsWow64()) {
-        places.view = KEY_WOW64_64KEY;
-        places.redirectedFiles = true;
-    }
     places.windowsFolder = Folder(::GetWindowsDirectoryW);
     places.systemFolder = Folder(::GetSystemDirectoryW);
     places.systemFolder32 = Folder(::GetSystemWow64DirectoryW);

@@ -22,16 +22,14 @@ struct Root {
 // Below a root of class registrations, the 32-bit view of a 64-bit system.
 constexpr wchar_t kWow32Node[] = L"Wow6432Node";
 
+// The roots are read in the program's own view, the one its key tree and its key and value
+// operations see, so that a fix acts on the very key a problem names. (A 32-bit build on a
+// 64-bit system sees the 32-bit registrations and files, consistently.)
 struct Places {
     Root classes;  // HKEY_CLASSES_ROOT
     Root machine;  // HKEY_LOCAL_MACHINE
     Root user;     // HKEY_CURRENT_USER
     Root users;    // HKEY_USERS
-    // Added to the access of every key the scan opens: KEY_WOW64_64KEY for a 32-bit program on
-    // a 64-bit system, so that it reads what the system's own programs read.
-    REGSAM view = 0;
-    // The same program's files: file system redirection is switched off on the scanning thread.
-    bool redirectedFiles = false;
 
     std::wstring windowsFolder;   // "C:\Windows", no trailing backslash
     std::wstring systemFolder;    // "C:\Windows\system32"

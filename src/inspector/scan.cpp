@@ -7,31 +7,8 @@
 #include "inspector/reference_checks.h"
 
 namespace inspector {
-namespace {
-
-// Switches file system redirection off for the calling thread while it lives, so a 32-bit
-// program sees the system folder that the registrations name.
-class RedirectionOff {
-public:
-    explicit RedirectionOff(bool wanted) {
-        if (wanted) on_ = ::Wow64DisableWow64FsRedirection(&old_) != FALSE;
-    }
-    ~RedirectionOff() {
-        if (on_) ::Wow64RevertWow64FsRedirection(old_);
-    }
-    RedirectionOff(const RedirectionOff&) = delete;
-    RedirectionOff& operator=(const RedirectionOff&) = delete;
-
-private:
-    void* old_ = nullptr;
-    bool on_ = false;
-};
-
-}  // namespace
-
 bool RunInspection(const Places& places, const ScanOptions& options, const std::atomic<bool>& running,
                    const ReportFn& report) {
-    RedirectionOff redirection(places.redirectedFiles);
     ScanContext scan(places, running, report);
     using Step = void (*)(ScanContext&);
     auto go = [&](Step step) {

@@ -22,6 +22,8 @@ constexpr UINT kMsgMakeEntries = WM_APP + 173;
 // Posted to itself at the very end: the message about a shortage waits until no worker waits
 // for this window.
 constexpr UINT kMsgShowKept = WM_APP + 174;
+// Posted at the end, so the pages hear of complete entries once the worker has been answered.
+constexpr UINT kMsgEntriesReady = WM_APP + 175;
 // The status bar's parts this pane writes: the text, and the count with its animation.
 constexpr int kStatusText = 0, kStatusCount = 1;
 constexpr int kTipWidth = 270;
@@ -283,6 +285,7 @@ void CRegInspOutput::EndScan() {
     phase_ = Phase::Idle;
     doc_.SetProblemsInUse(false);
     PlayNotice();
+    ::PostMessageW(Hwnd(), kMsgEntriesReady, 0, 0);
     // The message window lets other messages run, this pane's destruction among them: it comes
     // up once the worker that reported the end has been answered.
     if (keptCount_ > 0) ::PostMessageW(Hwnd(), kMsgShowKept, static_cast<WPARAM>(problemCount_), keptCount_);
@@ -307,10 +310,10 @@ void CRegInspOutput::OpenRow(int row) {
 void CRegInspOutput::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
     switch (hint) {
     case document::kHintProblemRemoved: {
-        // The entry's row goes; the rows after it, like the entries, move up by one.
-        size_t number = rows_.size();
-        if (notice && !notice->extra.empty()) number = static_cast<size_t>(std::wcstoul(notice->extra.c_str(), nullptr, 10));
-        else if (list_.FirstSelected() >= 0) number = static_cast<size_t>(list_.FirstSelected());
+        // The entry's row goes; the rows after it, like the entries, move up by one. The same
+        // hint without an entry's number is the undo of a group record, which takes no entry.
+        if (!notice || notice->extra.empty()) return;
+        const size_t number = static_cast<size_t>(std::wcstoul(notice->extra.c_str(), nullptr, 10));
         if (number >= rows_.size() || rows_[number].summary) return;
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(number));
         // The summary row keeps the number of entries listed.
@@ -390,6 +393,9 @@ LRESULT CRegInspOutput::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case kMsgMakeEntries:
         MakeEntries();
+        return 0;
+    case kMsgEntriesReady:
+        if (!ScanActive()) doc_.UpdateAllViews(this, document::kHintProblemsReady);
         return 0;
     case kMsgShowKept:
         doc_.ShowMessage(document::kMessageInformation, KeptText(static_cast<int>(wp), static_cast<int>(lp)), 0);

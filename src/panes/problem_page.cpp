@@ -267,12 +267,14 @@ void CErrorForm::UpdateButtons() {
 void CErrorForm::Close() { ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0); }
 
 void CErrorForm::NotifyRemoved(const inspector::CErrorLog& entry) {
-    switch (entry.Kind()) {
-    case inspector::ProblemKind::Key: {
+    if (inspector::RemovesKey(entry)) {
         fw::ChangeNotice notice{reg::PathParent(entry.keyPath), reg::PathLastPart(entry.keyPath), L""};
         doc_.UpdateAllViews(nullptr, document::kHintKeyDeleted, &notice);
-        break;
+        return;
     }
+    switch (entry.Kind()) {
+    case inspector::ProblemKind::Key:
+        break;
     case inspector::ProblemKind::Value: {
         fw::ChangeNotice notice{entry.keyPath, entry.valueName, L""};
         doc_.UpdateAllViews(nullptr, document::kHintValueDeleted, &notice);
@@ -286,6 +288,7 @@ void CErrorForm::NotifyRemoved(const inspector::CErrorLog& entry) {
 void CErrorForm::Finish(const inspector::CErrorLog& done) {
     // Copies: the entry is destroyed on the way, and opening an address destroys this page.
     const inspector::ProblemKind kind = done.Kind();
+    const bool wholeKey = inspector::RemovesKey(done);
     const std::wstring keyPath = done.keyPath;
     fixing_ = true;
     doc_.RemoveProblem(number_);
@@ -298,7 +301,7 @@ void CErrorForm::Finish(const inspector::CErrorLog& done) {
     // A removed key is shown from its parent, where it was. The views hear of the new address
     // last: the right pane then takes this page away.
     document::CTarvexDoc& doc = doc_;
-    doc.OpenAddress(kind == inspector::ProblemKind::Key ? reg::PathParent(keyPath) : keyPath);
+    doc.OpenAddress(wholeKey ? reg::PathParent(keyPath) : keyPath);
     doc.UpdateAllViews(nullptr, document::kHintAddress);
 }
 
@@ -336,8 +339,12 @@ void CErrorForm::RemoveAll() {
     if (!Entry()) return;
     std::vector<const inspector::CErrorLog*> entries;
     for (size_t i = 0; i < doc_.ProblemCount(); ++i) entries.push_back(doc_.Problem(i));
-    const std::vector<LONG> results =
-        inspector::RemoveProblems(&doc_.Journal(), entries, fw::LoadText(IDS_PROBLEM_GROUP_REMOVAL));
+    // Every problem at once, shortcut files included: asked first.
+    if (doc_.ShowMessage(document::kMessageQuestion, fw::LoadText(IDS_PROBLEM_REMOVE_ALL_QUESTION), 0) != IDOK)
+        return;
+    DWORD groupError = ERROR_SUCCESS;
+    const std::vector<LONG> results = inspector::RemoveProblems(
+        &doc_.Journal(), entries, fw::LoadText(IDS_PROBLEM_GROUP_REMOVAL), &groupError);
     LONG failure = ERROR_SUCCESS;
     fixing_ = true;
     // From the last to the first, so that the numbers of those still to go hold.
@@ -354,6 +361,9 @@ void CErrorForm::RemoveAll() {
     if (gone_) Close();
     else Fill();
     if (failure != ERROR_SUCCESS) doc_.ShowMessage(document::kMessageError, L"", static_cast<DWORD>(failure));
+    // The removals are each undoable still, but no longer in one step.
+    if (groupError != ERROR_SUCCESS)
+        doc_.ShowMessage(document::kMessageWarning, fw::LoadText(IDS_PROBLEM_GROUP_NOT_KEPT), groupError);
 }
 
 void CErrorForm::OpenKey() {
@@ -366,6 +376,10 @@ void CErrorForm::OpenKey() {
 }
 
 void CErrorForm::OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) {
+    if (hint == document::kHintProblemsReady) {
+        if (!gone_) Fill();
+        return;
+    }
     if (hint == document::kHintProblemsEmptied) {
         gone_ = true;
         Close();

@@ -232,11 +232,19 @@ protected:
 
 TEST_F(InspectorShortcutRemoval, TheFileGoesToTheRecycleBin) {
     inspector::SetRecycleCall(PassesOn);
-    ASSERT_EQ(inspector::RemoveProblem(&journal, entry), ERROR_SUCCESS);
+    {
+        // Where the recycle bin cannot take the file, the shell asks before deleting it for
+        // good; yes here.
+        test::ModalWatcher yes([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, ::GetDlgItem(dlg, IDYES) ? IDYES : IDOK, 0);
+            return true;
+        });
+        ASSERT_EQ(inspector::RemoveProblem(&journal, entry), ERROR_SUCCESS);
+    }
     EXPECT_FALSE(test::FileExists(link));
     EXPECT_EQ(shell.calls, 1);
     EXPECT_EQ(shell.function, static_cast<UINT>(FO_DELETE));
-    EXPECT_EQ(shell.flags, FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI);
+    EXPECT_EQ(shell.flags, FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING | FOF_SILENT | FOF_NOERRORUI);
     EXPECT_EQ(shell.window, nullptr);
     EXPECT_EQ(shell.from, link);
     EXPECT_TRUE(shell.fromEndsTwice);

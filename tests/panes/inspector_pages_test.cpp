@@ -17,6 +17,7 @@
 #include "panes/inspector_output.h"
 #include "panes/inspector_page.h"
 #include "panes/problem_page.h"
+#include "registry/key_ops.h"
 #include "main_window_host.h"
 #include "test_support.h"
 
@@ -256,9 +257,12 @@ TEST_F(InspectorPagesTest, ClickOpensTheProblemPageOnlyOnceTheScanIsOver) {
     ASSERT_NE(ProblemPage(), nullptr);
     EXPECT_EQ(fw::ListView(ProblemPage()->List()).Count(), 0);
     EXPECT_FALSE(fw::Control(::GetDlgItem(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE)).Enabled());
+    // Once the search has ended, the page left open fills.
+    ASSERT_TRUE(PumpUntil([&] { return !Output().ScanActive(); }));
+    ASSERT_TRUE(PumpUntil([&] { return fw::ListView(ProblemPage()->List()).Count() > 0; }, 5000));
+    EXPECT_TRUE(fw::Control(::GetDlgItem(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE)).Enabled());
     doc->OpenAddress(tree.Path());
 
-    ASSERT_TRUE(PumpUntil([&] { return !Output().ScanActive(); }));
     ClickRow(Rows(), 0);
     ASSERT_EQ(frame->Right().PageKind(), document::kPageProblem);
     ASSERT_NE(ProblemPage(), nullptr);
@@ -363,11 +367,49 @@ TEST_F(InspectorPagesTest, RemoveAllIsOneStepAndAVanishedKeyTakesItsEntry) {
     ASSERT_EQ(doc->ProblemCount(), 2u);
     EXPECT_EQ(RowCount(), 3);
 
-    // Remove all: both go as one group, which one undo brings back.
+    // Undoing some other group record (as an import makes) tells the views with the same hint
+    // as a removed entry, but without an entry's number: no row may go.
+    std::vector<std::wstring> keys;
+    for (int i = 0; i < RowCount(); ++i) keys.push_back(Cell(i, CRegInspOutput::kColumnKey));
+    doc->Journal().BeginGroup(L"other changes");
+    ASSERT_EQ(reg::CreateKey(&doc->Journal(), tree.Path() + L"\\other"), ERROR_SUCCESS);
+    ASSERT_EQ(doc->Journal().EndGroup(), static_cast<DWORD>(ERROR_SUCCESS));
+    fw::ListView(Rows()).SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    {
+        test::ModalWatcher yes([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, ::GetDlgItem(dlg, IDYES) ? IDYES : IDOK, 0);
+            return true;
+        });
+        ASSERT_TRUE(doc->UndoNewest());
+    }
+    EXPECT_FALSE(test::KeyExists(tree.Handle(), L"other"));
+    ASSERT_EQ(RowCount(), static_cast<int>(keys.size()));
+    for (int i = 0; i < RowCount(); ++i) EXPECT_EQ(Cell(i, CRegInspOutput::kColumnKey), keys[static_cast<size_t>(i)]);
+    EXPECT_EQ(doc->ProblemCount(), 2u);
+
+    // Remove all asks first: "no" removes nothing; "yes" removes both as one group, which one
+    // undo brings back.
     const size_t journaled = doc->Journal().Actions().size();
     ClickRow(Rows(), 0);
     ASSERT_NE(ProblemPage(), nullptr);
-    PressOnPage(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE_ALL);
+    {
+        test::ModalWatcher no([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, ::GetDlgItem(dlg, IDNO) ? IDNO : IDCANCEL, 0);
+            return true;
+        });
+        PressOnPage(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE_ALL);
+    }
+    Settle();
+    EXPECT_EQ(doc->ProblemCount(), 2u);
+    EXPECT_TRUE(test::KeyExists(roots_[0], L"emptyclass"));
+    ASSERT_NE(ProblemPage(), nullptr);
+    {
+        test::ModalWatcher yes([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, ::GetDlgItem(dlg, IDYES) ? IDYES : IDOK, 0);
+            return true;
+        });
+        PressOnPage(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE_ALL);
+    }
     Settle();
     EXPECT_EQ(doc->ProblemCount(), 0u);
     EXPECT_EQ(RowCount(), 1);
@@ -421,7 +463,14 @@ TEST_F(InspectorPagesTest, RemovingAShortcutRecyclesItsFileAndOpensNothing) {
     EXPECT_EQ(doc->Problem(0)->keyPath, link);
     ClickRow(Rows(), 0);
     ASSERT_NE(ProblemPage(), nullptr);
-    PressOnPage(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE);
+    {
+        // Where the recycle bin cannot take the file, the shell asks first; yes here.
+        test::ModalWatcher yes([](HWND dlg) {
+            ::SendMessageW(dlg, WM_COMMAND, ::GetDlgItem(dlg, IDYES) ? IDYES : IDOK, 0);
+            return true;
+        });
+        PressOnPage(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE);
+    }
     Settle();
     EXPECT_FALSE(test::FileExists(link));
     EXPECT_EQ(doc->ProblemCount(), 0u);
