@@ -55,6 +55,19 @@ TEST_F(InspectorFixes, AKeyWhoseNameHoldsASemicolonIsRemovedAndUndone) {
     EXPECT_VALUE(Path(L"a;b\\c"), L"v", REG_SZ, Text(L"inside"));
 }
 
+// An extension key that gives no meaning names no value that could go alone (it may have no
+// default at all): the key goes, and comes back with what it held.
+TEST_F(InspectorFixes, AnExtensionWithoutMeaningIsRemovedAsItsKey) {
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, Sub(L".tarvexzz"), L"Other", L"kept"));
+    const CErrorLog entry = Entry(inspector::ExtensionWithoutMeaning, Path(L".tarvexzz"), L"", L"", 0);
+    EXPECT_TRUE(inspector::RemovesKey(entry));
+    ASSERT_EQ(inspector::RemoveProblem(&journal, entry), ERROR_SUCCESS);
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, Sub(L".tarvexzz")));
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
+    EXPECT_VALUE(Path(L".tarvexzz"), L"Other", REG_SZ, Text(L"kept"));
+}
+
 TEST_F(InspectorFixes, AValueIsRemovedAndUndone) {
     for (const wchar_t* name : {L"x;y", L""}) {
         SCOPED_TRACE(name);
