@@ -461,4 +461,28 @@
 #define IDS_SUGGEST_CANDIDATE_NAME      61710
 #define IDS_CANDIDATE                   61711
 
+// Bug report page: its four boxes (e-mail, message, report, status) and its buttons beside
+// send (IDOK) and cancel (IDCANCEL); the captions above the e-mail and message boxes, the
+// warnings of send, the button texts and the page's own messages.
+#define IDC_BUG_EMAIL                   187
+#define IDC_BUG_MESSAGE                 189
+#define IDC_BUG_REPORT                  103
+#define IDC_BUG_STATUS                  188
+#define IDC_BUG_REBUILD                 185
+#define IDC_BUG_CLEAN                   186
+#define IDS_BUG_MESSAGE_CAPTION         129
+#define IDS_BUG_EMAIL_CAPTION           130
+#define IDS_BUG_BAD_EMAIL               40003
+#define IDS_BUG_MESSAGE_SHORT           65080
+#define IDS_BUG_MESSAGE_LONG            65081
+#define IDS_BUG_SEND                    61800
+#define IDS_BUG_REBUILD                 61801
+#define IDS_BUG_CLEAN                   61802
+#define IDS_BUG_TOOL_MISSING            61803
+#define IDS_BUG_TOOL_NOT_STARTED        61804
+#define IDS_BUG_TOOL_FAILED             61805
+#define IDS_BUG_TOOL_UNREAD             61806
+#define IDS_BUG_UPLOAD_RUNNING          61807
+#define IDS_BUG_NO_SERVER               61808
+
 #endif  // TARVEX_RES_IDS_H

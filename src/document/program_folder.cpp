@@ -28,4 +28,10 @@ std::wstring EnsureBackupsFolder(const std::wstring& programFolder) {
     return folder;
 }
 
+std::wstring ReportToolPath(const std::wstring& programFolder) {
+    std::wstring path = programFolder;
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path + L"trelk.exe";
+}
+
 }  // namespace document

@@ -150,4 +150,16 @@ bool RichEditBox::CanRedo() const { return Send(EM_CANREDO) != 0; }
 
 void RichEditBox::Redo() const { Send(EM_REDO); }
 
+void RichEditBox::SetAllCharFormat(const CHARFORMAT2W& format) const {
+    Send(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    Send(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+}
+
+void RichEditBox::Append(const std::wstring& text) const {
+    CHARRANGE end{-1, -1};
+    Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    Send(WM_VSCROLL, SB_BOTTOM, 0);
+}
+
 }  // namespace fw

@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <string>
 #include <vector>
@@ -237,6 +238,23 @@ public:
     bool HasSelection() const;
     bool CanRedo() const;
     void Redo() const;
+    // The colour behind the text.
+    void SetBackgroundColour(COLORREF colour) const { Send(EM_SETBKGNDCOLOR, 0, colour); }
+    // One character format for the whole box, also for text that comes later.
+    void SetAllCharFormat(const CHARFORMAT2W& format) const;
+    // Adds the text at the end (read-only boxes too) and scrolls to it; no undo step.
+    void Append(const std::wstring& text) const;
+};
+
+class ProgressBar : public Control {
+public:
+    using Control::Control;
+    void SetRange(int low, int high) const { Send(PBM_SETRANGE32, low, high); }
+    void SetStep(int step) const { Send(PBM_SETSTEP, step); }
+    void SetPos(int pos) const { Send(PBM_SETPOS, pos); }
+    void StepIt() const { Send(PBM_STEPIT); }
+    int Pos() const { return static_cast<int>(Send(PBM_GETPOS)); }
+    int High() const { return static_cast<int>(Send(PBM_GETRANGE, FALSE)); }
 };
 
 // Push buttons, check boxes and group frames.

@@ -42,13 +42,16 @@ void WaitPumpingSentMessages(void* event) {
     }
 }
 
-void Worker::Start(std::function<void(const std::atomic<bool>& running)> body) {
+void Worker::Start(std::function<void(const std::atomic<bool>& running)> body,
+                   std::function<void()> interrupt) {
     std::lock_guard<std::mutex> lock(startStop_);
     running_ = false;
     if (thread_.joinable()) {
+        if (interrupt_) interrupt_();
         WaitPumpingSentMessages(finished_.get());
         thread_.join();
     }
+    interrupt_ = std::move(interrupt);
     running_ = true;
     ::ResetEvent(finished_.get());
     thread_ = std::thread([this, body = std::move(body)] {
@@ -62,6 +65,7 @@ void Worker::Stop() {
     std::lock_guard<std::mutex> lock(startStop_);
     running_ = false;
     if (thread_.joinable()) {
+        if (interrupt_) interrupt_();
         WaitPumpingSentMessages(finished_.get());
         thread_.join();
     }

@@ -20,8 +20,12 @@ public:
 
     // Starts `body` on a new thread (stopping a previous run first). The body reads
     // `running` between its steps and returns when it is false.
-    void Start(std::function<void(const std::atomic<bool>& running)> body);
-    // Clears the flag and joins the thread; harmless when nothing runs.
+    // `interrupt`, when given, is called by Stop() after the flag is cleared, for a body that
+    // can be blocked in a call the flag cannot reach (a network request): it cuts that call
+    // short. It must be safe to call from another thread while the body runs.
+    void Start(std::function<void(const std::atomic<bool>& running)> body,
+               std::function<void()> interrupt = nullptr);
+    // Clears the flag, interrupts the body and joins the thread; harmless when nothing runs.
     void Stop();
     bool Running() const { return running_.load(); }
     int Order() const { return order_; }
@@ -30,6 +34,7 @@ private:
     int order_;
     std::atomic<bool> running_{false};
     std::thread thread_;
+    std::function<void()> interrupt_;
     std::mutex startStop_;
     Handle finished_;  // manual-reset event, set when the body has returned
 };

@@ -1,5 +1,6 @@
 #include "panes/panes.h"
 
+#include "panes/bug_report_page.h"
 #include "editors/hex_view.h"
 #include "editors/value_editor.h"
 #include "panes/find_page.h"
@@ -308,6 +309,13 @@ void CRightView::ShowPage() {
         auto problem = std::make_unique<CErrorForm>(doc_, page.number);
         if (problem->CreatePage(Hwnd())) {
             Adopt(std::move(problem));
+            return;
+        }
+    }
+    if (page.kind == document::kPageBugReport) {
+        auto bugReport = std::make_unique<CBugReport>(doc_);
+        if (bugReport->CreatePage(Hwnd())) {
+            Adopt(std::move(bugReport));
             return;
         }
     }

@@ -184,7 +184,8 @@ void PageUploadText::Rejected(const std::wstring& statusText, int nextAttempt) {
 }
 void PageUploadText::ClientError(const std::wstring& text) {
     append_(L"\tFiled\n");
-    append_(text);
+    // On a line of its own: the closing words follow it.
+    append_(text + L"\n");
 }
 void PageUploadText::Finished(UploadResult result) {
     append_(result == UploadResult::Completed ? L"The operation complete successfully.\n"

@@ -50,4 +50,21 @@ TEST(Worker, StopWhileTheWorkerSendsToThisThread) {
     ::DestroyWindow(sink);
 }
 
+// A body blocked where the flag cannot reach it (a wait on an event, as a network request
+// waits) ends because the stop interrupts it.
+TEST(Worker, StopInterruptsABlockedBody) {
+    HANDLE wake = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(wake, nullptr);
+    fw::Worker worker(5);
+    std::atomic<bool> woken{false};
+    worker.Start([&](const std::atomic<bool>&) { woken = ::WaitForSingleObject(wake, 30000) == WAIT_OBJECT_0; },
+                 [&] { ::SetEvent(wake); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto start = std::chrono::steady_clock::now();
+    worker.Stop();
+    EXPECT_TRUE(woken.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ::CloseHandle(wake);
+}
+
 }  // namespace
