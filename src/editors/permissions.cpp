@@ -167,9 +167,18 @@ HRESULT CRegSecurityInfo::GetInheritTypes(PSI_INHERIT_TYPE* types, ULONG* count)
 }
 
 LONG CRegSecurityInfo::ReadDescriptor(SECURITY_INFORMATION parts, bool isDefault, reg::SecurityBytes& descriptor) {
-    if (!isDefault) return reg::ReadKeySecurity(target_.key.get(), parts, descriptor);
-    LONG rc = reg::ReadDefaultKeySecurity(target_.Parent(), parts, descriptor);
-    if (rc != ERROR_SUCCESS) problems_.push_back({IDS_SECURITY_DEFAULT_FAILED, 0, static_cast<DWORD>(rc)});
+    if (isDefault) {
+        LONG rc = reg::ReadDefaultKeySecurity(target_.Parent(), parts, descriptor);
+        if (rc != ERROR_SUCCESS) problems_.push_back({IDS_SECURITY_DEFAULT_FAILED, 0, static_cast<DWORD>(rc)});
+        return rc;
+    }
+    // The auditing part needs a right of its own that the key held for the edit may lack: the
+    // key is opened afresh with just what this read needs, else the held one is used.
+    reg::Key key;
+    REGSAM access = READ_CONTROL | ((parts & SACL_SECURITY_INFORMATION) ? ACCESS_SYSTEM_SECURITY : 0);
+    LONG rc = reg::OpenChild(target_.Parent(), target_.keyName.c_str(), access, key);
+    rc = reg::ReadKeySecurity(rc == ERROR_SUCCESS ? key.get() : target_.key.get(), parts, descriptor);
+    if (rc != ERROR_SUCCESS) problems_.push_back({0, 0, static_cast<DWORD>(rc)});
     return rc;
 }
 

@@ -239,6 +239,21 @@ TEST_F(PermissionsTest, AKeyThatRefusesChangesStillShowsAndTheRefusalIsReported)
     EXPECT_EQ(Security(L"readonly", kDacl), L"D:(A;CI;KA;;;BA)(A;;KR;;;WD)");
 }
 
+LONG WINAPI GetSecurityDenied(HKEY, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, LPDWORD) {
+    return ERROR_ACCESS_DENIED;
+}
+
+TEST_F(PermissionsTest, AReadThatFailsIsReported) {
+    Key(L"k");
+    reg::Api api;
+    api.GetKeySecurity = GetSecurityDenied;
+    reg::ScopedApi seam(api);
+    EXPECT_EQ(Edit(keys.Path() + L"\\k", {{}}), 0u);
+    EXPECT_EQ(visit.read, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].second, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
 TEST_F(PermissionsTest, OwnerAndPermissionsDownTheSubtree) {
     for (const wchar_t* sub : {L"k", L"k\\a", L"k\\a\\b", L"k\\a\\b\\c"}) Key(sub);
     EXPECT_EQ(Edit(keys.Path() + L"\\k", {{kOwner | SI_OWNER_RECURSE, L"O:SY"}}), 1u);
