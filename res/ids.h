@@ -485,4 +485,27 @@
 #define IDS_BUG_UPLOAD_RUNNING          61807
 #define IDS_BUG_NO_SERVER               61808
 
+// Permissions editor: the key rights and inheritance choices offered to the system's security
+// editor, its page title, and what went wrong while it was open.
+#define IDS_ACCESS_FULL_CONTROL         61960
+#define IDS_ACCESS_QUERY_VALUE          61961
+#define IDS_ACCESS_SET_VALUE            61962
+#define IDS_ACCESS_CREATE_SUBKEYS       61963
+#define IDS_ACCESS_ENUMERATE_SUBKEYS    61964
+#define IDS_ACCESS_NOTIFY               61965
+#define IDS_ACCESS_CREATE_LINK          61966
+#define IDS_ACCESS_DELETE               61967
+#define IDS_ACCESS_READ_CONTROL         61968
+#define IDS_ACCESS_WRITE_DAC            61969
+#define IDS_ACCESS_WRITE_OWNER          61970
+#define IDS_ACCESS_GENERIC_READ         61971
+#define IDS_ACCESS_GENERIC_WRITE        61972
+#define IDS_INHERIT_THIS_KEY            61973
+#define IDS_INHERIT_KEY_AND_SUBKEYS     61974
+#define IDS_INHERIT_SUBKEYS_ONLY        61975
+#define IDS_SECURITY_PAGE_TITLE         61976
+#define IDS_SECURITY_SUBKEYS_FAILED     61977
+#define IDS_SECURITY_NOTHING_INHERITED  61978
+#define IDS_SECURITY_DEFAULT_FAILED     61979
+
 #endif  // TARVEX_RES_IDS_H

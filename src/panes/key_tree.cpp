@@ -11,6 +11,7 @@
 #include "framework/app.h"
 #include "journal/journal.h"
 #include "dialogs/connect_dialog.h"
+#include "editors/permissions.h"
 #include "registry/ownership.h"
 #include "registry/enumeration.h"
 #include "registry/key_ops.h"
@@ -582,6 +583,14 @@ void CRegTree::TakeOwnership() {
     doc_.UpdateAllViews(this, document::kHintAddress);
 }
 
+void CRegTree::EditPermissions() {
+    HTREEITEM item = command_;
+    if (!editors::EditPermissions(::GetAncestor(tree_.Hwnd(), GA_ROOT), ItemPath(item), doc_)) return;
+    // What the key's new security lets this program see below it.
+    if (item && Expanded(item)) Reread(item);
+    doc_.UpdateAllViews(this, document::kHintAddress);
+}
+
 bool CRegTree::CommandState(UINT id, bool& enabled) {
     LPARAM data = command_ ? ItemData(command_) : 0;
     bool item = command_ != nullptr;
@@ -600,7 +609,7 @@ bool CRegTree::CommandState(UINT id, bool& enabled) {
     case ID_NEW_EXPAND_STRING_VALUE: case ID_NEW_BINARY_VALUE: case ID_NEW_DWORD_VALUE:
     case ID_NEW_MULTI_STRING_VALUE: case ID_NEW_RESOURCE_LIST_VALUE: case ID_NEW_CUSTOM_VALUE:
         enabled = item && !computer; return true;
-    case ID_EDIT_PERMISSIONS: enabled = false; return true;  // the permissions editor is not part of this build
+    case ID_EDIT_PERMISSIONS: enabled = item && !computer; return true;
     default: return false;
     }
 }
@@ -631,6 +640,7 @@ bool CRegTree::OnCommand(UINT id) {
     case ID_EDIT_FIND: doc_.OpenAddress(L"\\\\.\\Find:" + ItemPath(command_)); break;
     case ID_EDIT_ADD_BOOKMARK: AddBookmark(); break;
     case ID_EDIT_TAKE_OWNERSHIP: TakeOwnership(); break;
+    case ID_EDIT_PERMISSIONS: EditPermissions(); break;
     case ID_FILE_FORGET_COMPUTER: {
         std::wstring name = ItemText(command_);
         reg::ForgetRemoteMachine(doc_.Machines(), name);

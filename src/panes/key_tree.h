@@ -69,6 +69,7 @@ private:
     void Paste();
     bool EndLabelEdit(HTREEITEM item, const wchar_t* text);
     void TakeOwnership();
+    void EditPermissions();
     void AddBookmark();
     std::wstring Marker(const std::wstring& parentPath) const;
 

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "dialogs/message.h"
+#include "editors/permissions.h"
 #include "framework/app.h"
 #include "registry/clipboard.h"
 #include "registry/enumeration.h"
@@ -589,6 +590,9 @@ bool CRegList::CommandState(UINT id, bool& enabled, bool& checked) {
     case ID_EDIT_PASTE: enabled = hasPath && (::IsClipboardFormatAvailable(CF_UNICODETEXT) || ::IsClipboardFormatAvailable(CF_TEXT)); return true;
     case ID_VIEW_REFRESH:
     case ID_EDIT_FIND: enabled = true; return true;
+    case ID_EDIT_PERMISSIONS:
+        enabled = selected.size() == 1 && (isKind(ListRow::Kind::Subkey) || isKind(ListRow::Kind::Root));
+        return true;
     case ID_COLUMNS_SHOW_KEYS: enabled = true; checked = s.showKeys > 0; return true;
     case ID_VIEW_SMALL_IMAGES: enabled = true; checked = s.imageList == 0; return true;
     case ID_VIEW_LARGE_IMAGES: enabled = true; checked = s.imageList != 0; return true;
@@ -626,6 +630,11 @@ bool CRegList::OnCommand(UINT id) {
     case ID_EDIT_CUT: CopySelected(true); break;
     case ID_EDIT_PASTE: PasteHere(); break;
     case ID_VIEW_REFRESH: Refresh(); break;
+    case ID_EDIT_PERMISSIONS:
+        // The new security may show more or less of the key: every view reads it again.
+        if (editors::EditPermissions(::GetAncestor(list_.Hwnd(), GA_ROOT), RowPath(rows_[static_cast<size_t>(SelectedRow())]), doc_))
+            doc_.UpdateAllViews(nullptr, document::kHintAddress);
+        break;
     case ID_EDIT_FIND: {
         // A remote computer's name stays: the search then covers that computer's registry.
         const bool local = reg::MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version()).kind ==

@@ -19,6 +19,8 @@ struct Api {
     decltype(&::WNetAddConnection2W) AddConnection2 = ::WNetAddConnection2W;
     decltype(&::WNetCancelConnection2W) CancelConnection2 = ::WNetCancelConnection2W;
     decltype(&::RegGetKeySecurity) GetKeySecurity = ::RegGetKeySecurity;
+    // Writing a key's security (a key that refuses it, a write that fails half-way down a tree).
+    decltype(&::RegSetKeySecurity) SetKeySecurity = ::RegSetKeySecurity;
     decltype(&::RegSaveKeyW) SaveKey = ::RegSaveKeyW;
     decltype(&::RegRestoreKeyW) RestoreKey = ::RegRestoreKeyW;
     decltype(&::RegUnLoadKeyW) UnLoadKey = ::RegUnLoadKeyW;
