@@ -236,7 +236,8 @@ SecurityEditorCall& SecurityEditor() {
 }
 
 DWORD ShowSystemSecurityEditor(HWND owner, ISecurityInformation* info) {
-    fw::Module library(::LoadLibraryW(L"aclui.dll"));
+    // From the system folder only: a copy beside the program is never loaded in its place.
+    fw::Module library(::LoadLibraryExW(L"aclui.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!library) return ::GetLastError();
     using EditSecurityProc = BOOL(WINAPI*)(HWND, LPSECURITYINFO);
     auto edit = reinterpret_cast<EditSecurityProc>(

@@ -1,6 +1,7 @@
 #include "registry/key_security.h"
 
 #include <atomic>
+#include <cstddef>
 
 #include "registry/locations.h"
 
@@ -113,8 +114,85 @@ private:
     SubtreeOutcome outcome_;
 };
 
-bool IsEmptyAcl(const SecurityBytes& acl) {
-    return acl.size() < sizeof(ACL) || reinterpret_cast<const ACL*>(acl.data())->AceCount == 0;
+// Whether an allow entry of the list applies to the key itself.
+bool GrantsOnTheKey(const SecurityBytes& acl) {
+    if (acl.size() < sizeof(ACL)) return false;
+    const ACL* list = reinterpret_cast<const ACL*>(acl.data());
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        void* raw = nullptr;
+        if (!::GetAce(const_cast<ACL*>(list), i, &raw)) break;
+        const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
+        if (ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && !(ace->Header.AceFlags & INHERIT_ONLY_ACE) && ace->Mask)
+            return true;
+    }
+    return false;
+}
+
+// An allow or deny entry with another trustee, the rest kept.
+SecurityBytes WithSid(const ACCESS_ALLOWED_ACE* ace, PSID sid, BYTE flags) {
+    const DWORD sidSize = ::GetLengthSid(sid);
+    SecurityBytes entry(offsetof(ACCESS_ALLOWED_ACE, SidStart) + sidSize, 0);
+    auto* copy = reinterpret_cast<ACCESS_ALLOWED_ACE*>(entry.data());
+    copy->Header.AceType = ace->Header.AceType;
+    copy->Header.AceFlags = flags;
+    copy->Header.AceSize = static_cast<WORD>(entry.size());
+    copy->Mask = ace->Mask;
+    ::CopySid(sidSize, &copy->SidStart, sid);
+    return entry;
+}
+
+// The inherited list as it applies to one key: an entry for the creator owner or creator group
+// that reaches the key becomes an entry for the key's own owner or group, and passes on
+// unchanged (for the keys below) only where it still would.
+SecurityBytes ForKey(HKEY key, const SecurityBytes& inherited) {
+    const ACL* list = reinterpret_cast<const ACL*>(inherited.data());
+    SecurityBytes own;
+    PSID owner = nullptr, group = nullptr;
+    if (ReadKeySecurity(key, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, own) == ERROR_SUCCESS) {
+        BOOL defaulted = FALSE;
+        ::GetSecurityDescriptorOwner(own.data(), &owner, &defaulted);
+        ::GetSecurityDescriptorGroup(own.data(), &group, &defaulted);
+    }
+    SID_IDENTIFIER_AUTHORITY creator = SECURITY_CREATOR_SID_AUTHORITY;
+    BYTE ownerBytes[SECURITY_MAX_SID_SIZE], groupBytes[SECURITY_MAX_SID_SIZE];
+    PSID creatorOwner = ownerBytes, creatorGroup = groupBytes;
+    ::InitializeSid(creatorOwner, &creator, 1);
+    *::GetSidSubAuthority(creatorOwner, 0) = SECURITY_CREATOR_OWNER_RID;
+    ::InitializeSid(creatorGroup, &creator, 1);
+    *::GetSidSubAuthority(creatorGroup, 0) = SECURITY_CREATOR_GROUP_RID;
+
+    std::vector<SecurityBytes> entries;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        void* raw = nullptr;
+        if (!::GetAce(const_cast<ACL*>(list), i, &raw)) break;
+        const auto* header = static_cast<const ACE_HEADER*>(raw);
+        const BYTE* bytes = static_cast<const BYTE*>(raw);
+        SecurityBytes entry(bytes, bytes + header->AceSize);
+        const bool kind = header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE;
+        const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
+        PSID trustee = kind ? const_cast<DWORD*>(&ace->SidStart) : nullptr;
+        const bool forOwner = trustee && ::EqualSid(trustee, creatorOwner);
+        const bool forGroup = trustee && ::EqualSid(trustee, creatorGroup);
+        if ((!forOwner && !forGroup) || (header->AceFlags & INHERIT_ONLY_ACE)) {
+            entries.push_back(std::move(entry));
+            continue;
+        }
+        // The key's own owner or group gets the rights on the key; unknown, nobody does.
+        PSID actual = forOwner ? owner : group;
+        if (actual) entries.push_back(WithSid(ace, actual, INHERITED_ACE));
+        if (header->AceFlags & CONTAINER_INHERIT_ACE) {
+            reinterpret_cast<ACE_HEADER*>(entry.data())->AceFlags |= INHERIT_ONLY_ACE;
+            entries.push_back(std::move(entry));
+        }
+    }
+    DWORD size = sizeof(ACL);
+    for (const SecurityBytes& e : entries) size += static_cast<DWORD>(e.size());
+    size = (size + 3) & ~DWORD(3);
+    SecurityBytes out(size, 0);
+    PACL result = reinterpret_cast<PACL>(out.data());
+    ::InitializeAcl(result, size, list && list->AclRevision >= ACL_REVISION ? list->AclRevision : ACL_REVISION);
+    for (SecurityBytes& e : entries) ::AddAce(result, result->AclRevision, MAXDWORD, e.data(), static_cast<DWORD>(e.size()));
+    return out;
 }
 
 }  // namespace
@@ -286,12 +364,16 @@ SubtreeOutcome ResetListBelow(HKEY parent, const std::wstring& name, SECURITY_IN
     const bool sacl = (part & SACL_SECURITY_INFORMATION) != 0;
     // The list of each depth, made when the walk first gets there.
     std::vector<SecurityBytes> lists{InheritedAcl(keyList)};
-    SubtreeWalk walk(sacl ? ACCESS_SYSTEM_SECURITY : WRITE_DAC, [&](HKEY key, size_t depth) -> LONG {
+    SubtreeWalk walk(sacl ? ACCESS_SYSTEM_SECURITY : WRITE_DAC | READ_CONTROL, [&](HKEY key, size_t depth) -> LONG {
         while (lists.size() <= depth)
             lists.push_back(InheritedAcl(reinterpret_cast<const ACL*>(lists.back().data())));
-        // An empty DACL grants nobody anything: such a key keeps the list it has.
-        if (!sacl && IsEmptyAcl(lists[depth])) return ERROR_NO_INHERITANCE;
-        return WriteInheritedList(key, sacl, lists[depth]);
+        if (sacl) return WriteInheritedList(key, sacl, lists[depth]);
+        // The creator's entries stand for this key's own owner and group, as the system makes
+        // them on a new key; a list that then grants nobody anything on the key would close it
+        // to everybody: such a key keeps the list it has.
+        const SecurityBytes list = ForKey(key, lists[depth]);
+        if (!GrantsOnTheKey(list)) return ERROR_NO_INHERITANCE;
+        return WriteInheritedList(key, sacl, list);
     });
     return walk.Run(parent, name);
 }

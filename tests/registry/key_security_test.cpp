@@ -272,6 +272,25 @@ TEST_F(SubtreeTest, DaclResetNeverLocksSubkeysOut) {
     EXPECT_EQ(Text(L"k\\a\\b", kDacl), before);
 }
 
+// The creator's entries become entries for each subkey's own owner, and pass on to the keys
+// below; a list granting nothing on the key itself (deny entries only) closes no key.
+TEST_F(SubtreeTest, DaclResetGivesTheCreatorsEntriesToEachOwner) {
+    ASSERT_EQ(test::SetKeySecurityText(keys.Handle(), L"k\\a", L"O:BU", kOwner), ERROR_SUCCESS);
+    test::Descriptor key(L"D:(A;CIIO;KA;;;CO)(A;CI;KR;;;BU)");
+    reg::SubtreeOutcome out = reg::ResetListBelow(keys.Handle(), L"k", kDacl, key.Dacl());
+    EXPECT_EQ(out.written, 5u);
+    EXPECT_EQ(out.failed, 0u);
+    EXPECT_EQ(Text(L"k\\a", kDacl), L"D:AI(A;ID;KA;;;BU)(A;CIIOID;KA;;;CO)(A;CIID;KR;;;BU)");
+    EXPECT_EQ(Text(L"k\\a\\b", kDacl), L"D:AI(A;ID;KA;;;BA)(A;CIIOID;KA;;;CO)(A;CIID;KR;;;BU)");
+
+    const std::wstring before = Text(L"k\\d", kDacl);
+    test::Descriptor denies(L"D:(D;CI;KW;;;WD)");
+    out = reg::ResetListBelow(keys.Handle(), L"k", kDacl, denies.Dacl());
+    EXPECT_EQ(out.written, 0u);
+    EXPECT_EQ(out.firstError, ERROR_NO_INHERITANCE);
+    EXPECT_EQ(Text(L"k\\d", kDacl), before);
+}
+
 TEST_F(SubtreeTest, SaclResetEmptiesAuditingBelow) {
     const wchar_t* const security[] = {L"SeSecurityPrivilege"};
     reg::PrivilegesOn on(security, 1);
