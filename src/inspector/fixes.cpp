@@ -47,18 +47,6 @@ LONG RecycleFile(const std::wstring& path) {
     return op.fAnyOperationsAborted ? ERROR_CANCELLED : ERROR_ACCESS_DENIED;
 }
 
-// The part a candidate of the replacement search carries after the file's name: the same rule
-// the search uses on the sought name.
-std::wstring_view SuffixOf(std::wstring_view sought) {
-    size_t at = sought.rfind(L',');
-    if (at == std::wstring_view::npos) at = sought.rfind(L'/');
-    if (at == std::wstring_view::npos) {
-        size_t first = sought.find(L'"');
-        if (first != std::wstring_view::npos) at = sought.find(L'"', first + 1);
-    }
-    return at == std::wstring_view::npos ? std::wstring_view{} : sought.substr(at);
-}
-
 bool DriveAt(std::wstring_view text, size_t at) {
     return at + 2 < text.size() && std::iswalpha(text[at]) && (text[at + 1] == L':' || text[at + 1] == L'?') &&
            text[at + 2] == L'\\';
@@ -166,7 +154,7 @@ std::wstring RepairedData(const CErrorLog& entry, const std::wstring& candidate)
         return folder;
     }
     std::wstring_view path = candidate;
-    const std::wstring_view suffix = SuffixOf(entry.soughtName);
+    const std::wstring_view suffix = CandidateSuffix(entry.soughtName);
     if (!suffix.empty() && path.size() > suffix.size() && path.substr(path.size() - suffix.size()) == suffix)
         path.remove_suffix(suffix.size());
     const size_t slash = path.rfind(L'\\');

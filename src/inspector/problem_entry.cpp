@@ -36,6 +36,16 @@ bool MissesFolder(int code) {
     return code == FolderMissing || code == AppPathFolderMissing;
 }
 
+std::wstring_view CandidateSuffix(std::wstring_view sought) {
+    size_t at = sought.rfind(L',');
+    if (at == std::wstring_view::npos) at = sought.rfind(L'/');
+    if (at == std::wstring_view::npos) {
+        size_t first = sought.find(L'"');
+        if (first != std::wstring_view::npos) at = sought.find(L'"', first + 1);
+    }
+    return at == std::wstring_view::npos ? std::wstring_view{} : sought.substr(at);
+}
+
 bool EndsAFileName(wchar_t c) {
     return c == L',' || c == L'/' || c == L' ' || c == L'"' || c == L'\t';
 }

@@ -53,6 +53,9 @@ std::wstring SoughtName(std::wstring_view text);
 bool Searchable(int code);
 // Whether an entry of this code misses a folder rather than a file.
 bool MissesFolder(int code);
+// The part of a sought name after the file name that a candidate carries on: from the last
+// ",", else from the last "/", else from a second double quote; empty when there is none.
+std::wstring_view CandidateSuffix(std::wstring_view sought);
 // What may follow a file's name in the text it was taken from: a resource number, a switch,
 // a closing quote or the program's arguments.
 bool EndsAFileName(wchar_t c);

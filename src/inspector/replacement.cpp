@@ -29,18 +29,6 @@ bool LooksForFile(int code) {
     }
 }
 
-// The sought name's part after the file name that a candidate carries on: from the last ",",
-// else from the last "/", else from a second double quote; empty when there is none.
-std::wstring_view SuffixOf(std::wstring_view sought) {
-    size_t at = sought.rfind(L',');
-    if (at == std::wstring_view::npos) at = sought.rfind(L'/');
-    if (at == std::wstring_view::npos) {
-        size_t first = sought.find(L'"');
-        if (first != std::wstring_view::npos) at = sought.find(L'"', first + 1);
-    }
-    return at == std::wstring_view::npos ? std::wstring_view{} : sought.substr(at);
-}
-
 // The data writes "?" for a drive's colon; a candidate follows it.
 void FollowDriveMark(const CErrorLog& entry, std::wstring& candidate) {
     if (entry.data.size() > 1 && entry.data[1] == L'?' && candidate.size() > 1) candidate[1] = L'?';
@@ -143,7 +131,7 @@ void MatchFile(const std::vector<CErrorLog*>& list, std::wstring_view folder, st
         candidate.reserve(folder.size() + fileName.size() + 8);
         candidate += folder;
         candidate += fileName;
-        candidate += SuffixOf(sought);
+        candidate += CandidateSuffix(sought);
         FollowDriveMark(*entry, candidate);
         AddCandidate(*entry, candidate);
     }

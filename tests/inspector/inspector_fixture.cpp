@@ -3,26 +3,12 @@
 namespace test {
 
 InspectorFixture::InspectorFixture() {
-    const wchar_t* names[4] = {L"HKCR", L"HKLM", L"HKCU", L"HKU"};
-    inspector::Root* roots[4] = {&places.classes, &places.machine, &places.user, &places.users};
-    for (int i = 0; i < 4; ++i) {
-        ::RegCreateKeyExW(scratch.Handle(), names[i], 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &roots_[i], nullptr);
-        roots[i]->key = roots_[i];
-        roots[i]->name = scratch.Path() + L"\\" + names[i];
-    }
-    inspector::Places system = inspector::Places::OfThisMachine();
-    places.windowsFolder = system.windowsFolder;
-    places.systemFolder = system.systemFolder;
-    places.systemFolder32 = system.systemFolder32;
-    places.driveRoots = system.driveRoots;
     scan = std::make_unique<inspector::ScanContext>(places, running,
                                                     [this](const inspector::Finding& f) { found.push_back(f); });
 }
 
 InspectorFixture::~InspectorFixture() {
     scan.reset();
-    for (HKEY key : roots_)
-        if (key) ::RegCloseKey(key);
 }
 
 std::wstring InspectorFixture::MakeFile(const std::wstring& name) {

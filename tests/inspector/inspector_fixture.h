@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inspector/context.h"
+#include "scratch_places.h"
 #include "test_support.h"
 
 namespace test {
@@ -35,13 +36,11 @@ protected:
 
     ScratchKey scratch{L"Inspector"};
     TempFolder files;
-    inspector::Places places;
+    ScratchPlaces roots{scratch};
+    inspector::Places& places = roots.places;
     std::atomic<bool> running{true};
     std::vector<inspector::Finding> found;
     std::unique_ptr<inspector::ScanContext> scan;
-
-private:
-    HKEY roots_[4]{};
 };
 
 }  // namespace test

@@ -19,6 +19,7 @@
 #include "panes/problem_page.h"
 #include "registry/key_ops.h"
 #include "main_window_host.h"
+#include "scratch_places.h"
 #include "test_support.h"
 
 namespace {
@@ -63,20 +64,7 @@ class InspectorPagesTest : public ::testing::Test, protected test::MainWindowHos
 protected:
     void SetUp() override {
         test::UseLanguageLibrary();
-        // Four keys below the scratch key stand for the roots; two folders for the walk of the
-        // replacement search.
-        const wchar_t* names[4] = {L"HKCR", L"HKLM", L"HKCU", L"HKU"};
-        inspector::Root* roots[4] = {&places.classes, &places.machine, &places.user, &places.users};
-        for (int i = 0; i < 4; ++i) {
-            ::RegCreateKeyExW(tree.Handle(), names[i], 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &roots_[i], nullptr);
-            roots[i]->key = roots_[i];
-            roots[i]->name = tree.Path() + L"\\" + names[i];
-        }
-        const inspector::Places system = inspector::Places::OfThisMachine();
-        places.windowsFolder = system.windowsFolder;
-        places.systemFolder = system.systemFolder;
-        places.systemFolder32 = system.systemFolder32;
-        places.driveRoots = system.driveRoots;
+        // Two folders for the walk of the replacement search.
         ::CreateDirectoryW((files / L"system").c_str(), nullptr);
         ::CreateDirectoryW((files / L"windows").c_str(), nullptr);
         walk.systemFolder = files / L"system";
@@ -90,8 +78,6 @@ protected:
         inspector::StopInspectorScan();
         inspector::StopReplacementSearch();
         Close();
-        for (HKEY key : roots_)
-            if (key) ::RegCloseKey(key);
     }
 
     CRegInspOutput& Output() { return frame->Output().Inspector(); }
@@ -128,14 +114,14 @@ protected:
 
     // The key planted with a ";" in its own name and its value's name.
     void PlantSemicolonValue() {
-        ASSERT_TRUE(test::SetText(roots_[3], L"Soft;ware\\a;b", L"na;me", files / L"gone.exe"));
+        ASSERT_TRUE(test::SetText(places.users.key, L"Soft;ware\\a;b", L"na;me", files / L"gone.exe"));
     }
 
     test::ScratchKey tree{L"InspectorPages"};
     test::TempFolder files;
-    inspector::Places places;
+    test::ScratchPlaces roots{tree};
+    inspector::Places& places = roots.places;
     inspector::ReplacementPlaces walk;
-    HKEY roots_[4]{};
 };
 
 TEST_F(InspectorPagesTest, PageDrivenThroughItsControlsStartsTheChosenGroups) {
@@ -196,9 +182,9 @@ TEST_F(InspectorPagesTest, PageDrivenThroughItsControlsStartsTheChosenGroups) {
 TEST_F(InspectorPagesTest, RowsShowTheFindingsAndTheirEntriesKeepThemWhole) {
     // An extension key with nothing in it, a missing icon file, and a value whose key and name
     // hold ";".
-    ASSERT_TRUE(test::SetText(roots_[0], L".xyz", L"", L""));
-    ASSERT_TRUE(test::SetText(roots_[0], L"badclass", L"", L"Bad File"));
-    ASSERT_TRUE(test::SetText(roots_[0], L"badclass\\DefaultIcon", L"", files / L"bad.ico"));
+    ASSERT_TRUE(test::SetText(places.classes.key, L".xyz", L"", L""));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"badclass", L"", L"Bad File"));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"badclass\\DefaultIcon", L"", files / L"bad.ico"));
     PlantSemicolonValue();
     Scan(Groups({inspector::kFileTypes, inspector::kDeepScan}));
 
@@ -240,8 +226,8 @@ TEST_F(InspectorPagesTest, RowsShowTheFindingsAndTheirEntriesKeepThemWhole) {
 TEST_F(InspectorPagesTest, ClickOpensTheProblemPageOnlyOnceTheScanIsOver) {
     // A missing file gives the replacement search work to do; a file of the same name in the
     // walked folder becomes its candidate.
-    ASSERT_TRUE(test::SetText(roots_[0], L"badclass", L"", L"Bad File"));
-    ASSERT_TRUE(test::SetText(roots_[0], L"badclass\\DefaultIcon", L"", files / L"bad.ico"));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"badclass", L"", L"Bad File"));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"badclass\\DefaultIcon", L"", files / L"bad.ico"));
     ASSERT_TRUE(test::WriteTextFile(walk.systemFolder + L"\\bad.ico", ""));
     const inspector::ScanOptions options = Groups({inspector::kFileTypes});
     ::SendMessageW(Output().Hwnd(), inspector::kMsgStartScan, 0, reinterpret_cast<LPARAM>(&options));
@@ -290,7 +276,7 @@ TEST_F(InspectorPagesTest, ClickOpensTheProblemPageOnlyOnceTheScanIsOver) {
     Settle();
     DWORD type = 0;
     test::Bytes data;
-    ASSERT_TRUE(test::ReadValue(roots_[0], L"badclass\\DefaultIcon", L"", type, data));
+    ASSERT_TRUE(test::ReadValue(places.classes.key, L"badclass\\DefaultIcon", L"", type, data));
     EXPECT_EQ(data, test::WideBytes(walk.systemFolder + L"\\bad.ico" + L'\0'));
     EXPECT_EQ(doc->Journal().Actions().size(), journaled + 1);
     EXPECT_EQ(doc->ProblemCount(), 0u);
@@ -300,9 +286,9 @@ TEST_F(InspectorPagesTest, ClickOpensTheProblemPageOnlyOnceTheScanIsOver) {
 }
 
 TEST_F(InspectorPagesTest, RemovingOnThePageTakesTheRowAndIsUndone) {
-    ASSERT_TRUE(test::SetText(roots_[0], L"badclass", L"", L"Bad File"));
-    ASSERT_TRUE(test::SetText(roots_[0], L"badclass\\DefaultIcon", L"", files / L"bad.ico"));
-    ASSERT_TRUE(test::SetText(roots_[0], L"emptyclass", L"", L""));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"badclass", L"", L"Bad File"));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"badclass\\DefaultIcon", L"", files / L"bad.ico"));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"emptyclass", L"", L""));
     PlantSemicolonValue();
     Scan(Groups({inspector::kFileTypes, inspector::kDeepScan}));
     ASSERT_EQ(doc->ProblemCount(), 3u);
@@ -318,9 +304,9 @@ TEST_F(InspectorPagesTest, RemovingOnThePageTakesTheRowAndIsUndone) {
     ASSERT_NE(ProblemPage(), nullptr);
     PressOnPage(ProblemPage()->Hwnd(), IDC_PROBLEM_REMOVE);
     Settle();
-    EXPECT_FALSE(test::ValueExists(roots_[3], L"Soft;ware\\a;b", L"na;me"));
-    EXPECT_TRUE(test::KeyExists(roots_[3], L"Soft;ware\\a;b"));
-    EXPECT_FALSE(test::KeyExists(roots_[3], L"Soft"));
+    EXPECT_FALSE(test::ValueExists(places.users.key, L"Soft;ware\\a;b", L"na;me"));
+    EXPECT_TRUE(test::KeyExists(places.users.key, L"Soft;ware\\a;b"));
+    EXPECT_FALSE(test::KeyExists(places.users.key, L"Soft"));
     // The entry and its row are gone and those after it moved up; the key is shown.
     ASSERT_EQ(doc->ProblemCount(), 2u);
     ASSERT_EQ(RowCount(), 3);
@@ -343,15 +329,15 @@ TEST_F(InspectorPagesTest, RemovingOnThePageTakesTheRowAndIsUndone) {
     EXPECT_EQ(doc->Journal().UndoAction(actions.size() - 1).error, static_cast<DWORD>(ERROR_SUCCESS));
     DWORD type = 0;
     test::Bytes data;
-    ASSERT_TRUE(test::ReadValue(roots_[3], L"Soft;ware\\a;b", L"na;me", type, data));
+    ASSERT_TRUE(test::ReadValue(places.users.key, L"Soft;ware\\a;b", L"na;me", type, data));
     EXPECT_EQ(data, test::WideBytes(files / L"gone.exe" + L'\0'));
 }
 
 TEST_F(InspectorPagesTest, RemoveAllIsOneStepAndAVanishedKeyTakesItsEntry) {
-    ASSERT_TRUE(test::SetText(roots_[0], L"emptyclass", L"", L""));
-    ASSERT_TRUE(test::SetText(roots_[0], L"hollow", L"", L""));
-    ASSERT_TRUE(test::SetText(roots_[0], L"badclass", L"", L"Bad File"));
-    ASSERT_TRUE(test::SetText(roots_[0], L"badclass\\DefaultIcon", L"", files / L"bad.ico"));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"emptyclass", L"", L""));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"hollow", L"", L""));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"badclass", L"", L"Bad File"));
+    ASSERT_TRUE(test::SetText(places.classes.key, L"badclass\\DefaultIcon", L"", files / L"bad.ico"));
     Scan(Groups({inspector::kFileTypes}));
     ASSERT_EQ(doc->ProblemCount(), 3u);
 
@@ -360,7 +346,7 @@ TEST_F(InspectorPagesTest, RemoveAllIsOneStepAndAVanishedKeyTakesItsEntry) {
     for (int i = 0; i < 3; ++i)
         if (doc->Problem(static_cast<size_t>(i))->keyPath == Classes(L"hollow")) hollow = i;
     ASSERT_GE(hollow, 0);
-    ASSERT_EQ(::RegDeleteTreeW(roots_[0], L"hollow"), ERROR_SUCCESS);
+    ASSERT_EQ(::RegDeleteTreeW(places.classes.key, L"hollow"), ERROR_SUCCESS);
     ClickRow(Rows(), hollow);
     Settle();
     EXPECT_EQ(ProblemPage(), nullptr);
@@ -401,7 +387,7 @@ TEST_F(InspectorPagesTest, RemoveAllIsOneStepAndAVanishedKeyTakesItsEntry) {
     }
     Settle();
     EXPECT_EQ(doc->ProblemCount(), 2u);
-    EXPECT_TRUE(test::KeyExists(roots_[0], L"emptyclass"));
+    EXPECT_TRUE(test::KeyExists(places.classes.key, L"emptyclass"));
     ASSERT_NE(ProblemPage(), nullptr);
     {
         test::ModalWatcher yes([](HWND dlg) {
@@ -414,19 +400,19 @@ TEST_F(InspectorPagesTest, RemoveAllIsOneStepAndAVanishedKeyTakesItsEntry) {
     EXPECT_EQ(doc->ProblemCount(), 0u);
     EXPECT_EQ(RowCount(), 1);
     EXPECT_EQ(ProblemPage(), nullptr);
-    EXPECT_FALSE(test::KeyExists(roots_[0], L"emptyclass"));
-    EXPECT_FALSE(test::ValueExists(roots_[0], L"badclass\\DefaultIcon", L""));
+    EXPECT_FALSE(test::KeyExists(places.classes.key, L"emptyclass"));
+    EXPECT_FALSE(test::ValueExists(places.classes.key, L"badclass\\DefaultIcon", L""));
     const auto& actions = doc->Journal().Actions();
     ASSERT_EQ(actions.size(), journaled + 1);
     EXPECT_EQ(doc->Journal().UndoAction(actions.size() - 1).error, static_cast<DWORD>(ERROR_SUCCESS));
-    EXPECT_TRUE(test::KeyExists(roots_[0], L"emptyclass"));
-    EXPECT_TRUE(test::ValueExists(roots_[0], L"badclass\\DefaultIcon", L""));
+    EXPECT_TRUE(test::KeyExists(places.classes.key, L"emptyclass"));
+    EXPECT_TRUE(test::ValueExists(places.classes.key, L"badclass\\DefaultIcon", L""));
 }
 
 TEST_F(InspectorPagesTest, ASecondScanAfterStoppingTheFirstRuns) {
     // Enough keys that the first scan is still running when it is stopped: the worker waits
     // for this thread at its first problem.
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(test::SetText(roots_[0], L"empty" + std::to_wstring(i), L"", L""));
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(test::SetText(places.classes.key, L"empty" + std::to_wstring(i), L"", L""));
     const inspector::ScanOptions options = Groups({inspector::kFileTypes});
     ::SendMessageW(Output().Hwnd(), inspector::kMsgStartScan, 0, reinterpret_cast<LPARAM>(&options));
     ASSERT_TRUE(Output().ScanActive());
@@ -455,7 +441,7 @@ TEST_F(InspectorPagesTest, RemovingAShortcutRecyclesItsFileAndOpensNothing) {
     const std::wstring desktop = files / L"Desktop", link = desktop + L"\\Gone.lnk";
     ASSERT_TRUE(::CreateDirectoryW(desktop.c_str(), nullptr));
     ASSERT_TRUE(test::MakeShortcut(link, files / L"gone target.exe"));
-    ASSERT_TRUE(test::SetText(roots_[2], L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+    ASSERT_TRUE(test::SetText(places.user.key, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                               L"Desktop", desktop));
     const std::wstring address = doc->CurrentAddress();
     Scan(inspector::ScanOptions{});
