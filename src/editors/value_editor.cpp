@@ -11,6 +11,17 @@
 
 namespace editors {
 
+bool CreatePageWindow(fw::Window& page, const wchar_t* className, HWND parent, DWORD style) {
+    fw::Window::RegisterClass(className, nullptr, nullptr, nullptr);
+    RECT r;
+    ::GetClientRect(parent, &r);
+    return page.Create(WS_EX_CONTROLPARENT, className, L"", style, 0, 0, r.right, r.bottom, parent, nullptr);
+}
+
+void ClosePage(const fw::Window& page) {
+    ::PostMessageW(::GetParent(page.Hwnd()), kMessageClosePage, 0, 0);
+}
+
 namespace {
 
 // Shows IDR_EDIT_BOX_MENU at the point of a WM_CONTEXTMENU (lParam) and returns the chosen
@@ -59,11 +70,7 @@ CValuePage::~CValuePage() = default;
 
 bool CValuePage::CreatePage(HWND parent) {
     // The page paints its own background: the look decides its colour.
-    RegisterClass(PageClass(), nullptr, nullptr, nullptr);
-    RECT r;
-    ::GetClientRect(parent, &r);
-    return Create(WS_EX_CONTROLPARENT, PageClass(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, r.right,
-                  r.bottom, parent, nullptr);
+    return CreatePageWindow(*this, PageClass(), parent);
 }
 
 HWND CValuePage::CreateChild(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex) {
@@ -100,10 +107,10 @@ bool CValuePage::OnCreate() {
 void CValuePage::OnCommand(UINT id, UINT code, HWND control) {
     switch (id) {
     case IDOK:
-        if (Save()) ::PostMessageW(::GetParent(Hwnd()), kMessageClosePage, 0, 0);
+        if (Save()) ClosePage(*this);
         break;
     case IDCANCEL:
-        ::PostMessageW(::GetParent(Hwnd()), kMessageClosePage, 0, 0);
+        ClosePage(*this);
         break;
     default:
         OnControlCommand(id, code, control);

@@ -16,6 +16,13 @@ namespace editors {
 // Posted by a page to its parent, the right pane, which then closes it.
 constexpr UINT kMessageClosePage = WM_USER + 500;  // 1524
 
+// Creates `page` in its own window class as a tool page filling its parent, the right pane,
+// with tab moves among its controls.
+bool CreatePageWindow(fw::Window& page, const wchar_t* className, HWND parent,
+                      DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN);
+// Asks the page's parent, the right pane, to close it once the current message is handled.
+void ClosePage(const fw::Window& page);
+
 // Room of the name box: at most 259 characters and the end mark.
 constexpr size_t kNameChars = 260;
 

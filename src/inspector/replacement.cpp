@@ -11,23 +11,7 @@ namespace inspector {
 
 namespace {
 
-bool LooksForFile(int code) {
-    switch (code) {
-    case FileMissing:
-    case FileInNameMissing:
-    case FontFileMissing:
-    case HelpFileMissing:
-    case ShortcutTargetMissing:
-    case AppPathProgramMissing:
-    case ServerFileMissing:
-    case SharedFileMissing:
-    case StartupProgramMissing:
-    case UninstallProgramMissing:
-        return true;
-    default:
-        return false;
-    }
-}
+bool LooksForFile(int code) { return Searchable(code) && !MissesFolder(code); }
 
 // The data writes "?" for a drive's colon; a candidate follows it.
 void FollowDriveMark(const CErrorLog& entry, std::wstring& candidate) {

@@ -90,11 +90,7 @@ CBugReport::~CBugReport() {
 bool CBugReport::CreatePage(HWND parent) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&icc);
-    RegisterClass(L"UVTarvexBugReportPage", nullptr, nullptr, nullptr);
-    RECT r;
-    ::GetClientRect(parent, &r);
-    return Create(WS_EX_CONTROLPARENT, L"UVTarvexBugReportPage", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                  r.right, r.bottom, parent, nullptr);
+    return editors::CreatePageWindow(*this, L"UVTarvexBugReportPage", parent);
 }
 
 HWND CBugReport::AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id) {
@@ -267,7 +263,7 @@ void CBugReport::OnCommand(UINT id, UINT code, HWND) {
         Send();
         break;
     case IDCANCEL:
-        ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0);
+        editors::ClosePage(*this);
         break;
     case IDC_BUG_REBUILD:
         Rebuild();

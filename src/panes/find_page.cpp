@@ -140,11 +140,7 @@ bool CFindView::CreatePage(HWND parent) {
     ::InitCommonControlsEx(&icc);
     // The page paints its own background (the look decides its colour). No WS_CLIPCHILDREN:
     // the labels inside the group frames are painted by the page itself.
-    RegisterClass(L"UVTarvexFindPage", nullptr, nullptr, nullptr);
-    RECT r;
-    ::GetClientRect(parent, &r);
-    return Create(WS_EX_CONTROLPARENT, L"UVTarvexFindPage", L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom,
-                  parent, nullptr);
+    return editors::CreatePageWindow(*this, L"UVTarvexFindPage", parent, WS_CHILD | WS_VISIBLE);
 }
 
 HWND CFindView::AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex) {
@@ -254,7 +250,7 @@ void CFindView::Start() {
     }
     searchHistory_.Add(fields.text);
     replaceHistory_.Add(fields.replacement);
-    ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0);
+    editors::ClosePage(*this);
 }
 
 void CFindView::OpenHelp() { doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(IDS_HELP_FIND_PAGE)); }
@@ -265,7 +261,7 @@ void CFindView::OnCommand(UINT id, UINT code, HWND) {
         Start();
         break;
     case IDCANCEL:
-        ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0);
+        editors::ClosePage(*this);
         break;
     case IDC_PAGE_HELP:
         OpenHelp();

@@ -109,10 +109,7 @@ bool CRegInspOutput::CreateView(HWND parent) {
     RegisterClass(L"UVTarvexInspectorOutput", nullptr, nullptr, nullptr);
     if (!Create(0, L"UVTarvexInspectorOutput", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent, nullptr))
         return false;
-    list_ = fw::ListView(::CreateWindowExW(0, WC_LISTVIEWW, L"",
-                                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                               LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
-                                           0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr));
+    list_ = CreateOutputList(Hwnd());
     if (!list_) return false;
     list_.InsertColumn(kColumnLevel, fw::LoadText(IDS_INSPECTOR_LEVEL), 90);
     list_.InsertColumn(kColumnProblem, fw::LoadText(IDS_PROBLEM_COLUMN), 90);

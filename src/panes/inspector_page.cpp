@@ -173,11 +173,7 @@ CRegInspView::~CRegInspView() {
 }
 
 bool CRegInspView::CreatePage(HWND parent) {
-    RegisterClass(L"UVTarvexInspectorPage", nullptr, nullptr, nullptr);
-    RECT r;
-    ::GetClientRect(parent, &r);
-    return Create(WS_EX_CONTROLPARENT, L"UVTarvexInspectorPage", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                  r.right, r.bottom, parent, nullptr);
+    return editors::CreatePageWindow(*this, L"UVTarvexInspectorPage", parent);
 }
 
 bool CRegInspView::OnCreate() {
@@ -234,7 +230,7 @@ void CRegInspView::Start() {
         ::SendMessageW(output_->Hwnd(), inspector::kMsgStartScan, 0, reinterpret_cast<LPARAM>(&options));
     }
     Remember(options);
-    ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0);
+    editors::ClosePage(*this);
 }
 
 void CRegInspView::OpenHelp() { doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(IDS_HELP_INSPECTOR_PAGE)); }
@@ -245,7 +241,7 @@ void CRegInspView::OnCommand(UINT id, UINT, HWND) {
         Start();
         break;
     case IDCANCEL:
-        ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0);
+        editors::ClosePage(*this);
         break;
     case IDC_PAGE_HELP:
         OpenHelp();

@@ -86,11 +86,7 @@ CErrorForm::~CErrorForm() {
 }
 
 bool CErrorForm::CreatePage(HWND parent) {
-    RegisterClass(L"UVTarvexProblemPage", nullptr, nullptr, nullptr);
-    RECT r;
-    ::GetClientRect(parent, &r);
-    return Create(WS_EX_CONTROLPARENT, L"UVTarvexProblemPage", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                  r.right, r.bottom, parent, nullptr);
+    return editors::CreatePageWindow(*this, L"UVTarvexProblemPage", parent);
 }
 
 bool CErrorForm::OnCreate() {
@@ -264,7 +260,7 @@ void CErrorForm::UpdateButtons() {
     enable(IDC_PROBLEM_OPEN_KEY, usable && entry->Kind() != inspector::ProblemKind::Shortcut);
 }
 
-void CErrorForm::Close() { ::PostMessageW(::GetParent(Hwnd()), editors::kMessageClosePage, 0, 0); }
+void CErrorForm::Close() { editors::ClosePage(*this); }
 
 void CErrorForm::NotifyRemoved(const inspector::CErrorLog& entry) {
     if (inspector::RemovesKey(entry)) {

@@ -1,6 +1,15 @@
 #include "panes/row_colours.h"
 
+#include "framework/app.h"
+
 namespace panes {
+
+fw::ListView CreateOutputList(HWND owner) {
+    return fw::ListView(::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
+                                              LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                                          0, 0, 10, 10, owner, nullptr, fw::ProgramInstance(), nullptr));
+}
 
 void RowColours::Take(const document::Settings& s) {
     on = s.rowColors > 0;

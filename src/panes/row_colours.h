@@ -1,11 +1,17 @@
-// The alternating row colours of the output lists, as the document's settings give them.
+// What the output lists share: their list control, and their alternating row colours as the
+// document's settings give them.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
 
 #include "document/settings.h"
+#include "framework/controls.h"
 
 namespace panes {
+
+// A report list with one row selected at a time, whose rows the pane hands out on request
+// (owner data). The pane owns the picture lists: the list shares them and never frees them.
+fw::ListView CreateOutputList(HWND owner);
 
 struct RowColours {
     bool on = false;

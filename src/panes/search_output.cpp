@@ -107,11 +107,7 @@ bool CSearchOutput::CreateView(HWND parent) {
     RegisterClass(L"UVTarvexSearchOutput", nullptr, nullptr, nullptr);
     if (!Create(0, L"UVTarvexSearchOutput", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent, nullptr))
         return false;
-    // The pane owns the picture list: the list shares it and never frees it.
-    list_ = fw::ListView(::CreateWindowExW(0, WC_LISTVIEWW, L"",
-                                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                               LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
-                                           0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr));
+    list_ = CreateOutputList(Hwnd());
     if (!list_) return false;
     const document::Settings& s = doc_.CurrentSettings();
     rowColours_.Take(s);
