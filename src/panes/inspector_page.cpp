@@ -31,11 +31,6 @@ fw::Font FormFont(document::CTarvexDoc& doc, bool bold = false, int size = 0) {
                                s.formFont.italic);
 }
 
-COLORREF PageColour(document::CTarvexDoc& doc) {
-    const document::Settings& s = doc.CurrentSettings();
-    return s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
-}
-
 }  // namespace
 
 // ---- Welcome panel -------------------------------------------------------------------------------
@@ -164,32 +159,33 @@ LRESULT CRegInspOptions::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- The page ------------------------------------------------------------------------------------
 
+namespace {
+
+// Start, close and help, their tops 34 pixels above the bottom edge.
+std::vector<ToolButton> InspectorButtons() {
+    return {{IDOK, IDS_PAGE_START, 255, kButtonWidth, true},
+            {IDCANCEL, IDS_EDITOR_CANCEL, 170, kButtonWidth},
+            {IDC_PAGE_HELP, IDS_TAB_HELP, 85, kButtonWidth}};
+}
+
+}  // namespace
+
 CRegInspView::CRegInspView(document::CTarvexDoc& doc, CRegInspOutput* output)
-    : doc_(doc), output_(output), welcome_(doc), options_(doc) {}
+    : ToolPage(doc, IDS_HELP_INSPECTOR_PAGE, InspectorButtons(), 34), output_(output), welcome_(doc), options_(doc) {}
 
-CRegInspView::~CRegInspView() {
-    // The window goes while this object is whole: the panels and buttons let go of the fonts.
-    if (Hwnd()) ::DestroyWindow(Hwnd());
-}
-
-bool CRegInspView::CreatePage(HWND parent) {
-    return editors::CreatePageWindow(*this, L"UVTarvexInspectorPage", parent);
-}
-
-bool CRegInspView::OnCreate() {
-    background_.reset(::CreateSolidBrush(PageColour(doc_)));
-    font_ = FormFont(doc_);
+bool CRegInspView::CreateContent() {
     if (!welcome_.CreatePanel(Hwnd()) || !options_.CreatePanel(Hwnd())) return false;
-    const DWORD tab = WS_TABSTOP;
-    if (!AddChild(Hwnd(), L"BUTTON", fw::LoadText(IDS_INSPECTOR_START), tab | BS_DEFPUSHBUTTON, IDOK, font_.get()) ||
-        !AddChild(Hwnd(), L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), tab | BS_PUSHBUTTON, IDCANCEL, font_.get()) ||
-        !AddChild(Hwnd(), L"BUTTON", fw::LoadText(IDS_TAB_HELP), tab | BS_PUSHBUTTON, IDC_PAGE_HELP, font_.get()))
-        return false;
     ReadRemembered();
-    RECT r;
-    ::GetClientRect(Hwnd(), &r);
-    OnSize(r.right, r.bottom);
     return true;
+}
+
+RECT CRegInspView::ContentRect(int width, int height) const {
+    return RECT{8, 8, 8 + (width > 16 ? width - 16 : 0), 8 + (height > 45 ? height - 45 : 0)};
+}
+
+void CRegInspView::LayoutContent(const RECT& r) {
+    ::MoveWindow(welcome_.Hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    ::MoveWindow(options_.Hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 bool CRegInspView::WelcomeShown() const { return ::IsWindowVisible(welcome_.Hwnd()) != FALSE; }
@@ -230,57 +226,19 @@ void CRegInspView::Start() {
         ::SendMessageW(output_->Hwnd(), inspector::kMsgStartScan, 0, reinterpret_cast<LPARAM>(&options));
     }
     Remember(options);
-    editors::ClosePage(*this);
+    Close();
 }
 
-void CRegInspView::OpenHelp() { doc_.OpenAddress(L"\\\\.\\Help:" + fw::LoadText(IDS_HELP_INSPECTOR_PAGE)); }
-
-void CRegInspView::OnCommand(UINT id, UINT, HWND) {
-    switch (id) {
-    case IDOK:
-        Start();
-        break;
-    case IDCANCEL:
-        editors::ClosePage(*this);
-        break;
-    case IDC_PAGE_HELP:
-        OpenHelp();
-        break;
-    default:
-        break;
-    }
-}
-
-void CRegInspView::OnSize(int width, int height) {
-    const int panelWidth = width > 16 ? width - 16 : 0, panelHeight = height > 45 ? height - 45 : 0;
-    ::MoveWindow(welcome_.Hwnd(), 8, 8, panelWidth, panelHeight, TRUE);
-    ::MoveWindow(options_.Hwnd(), 8, 8, panelWidth, panelHeight, TRUE);
-    const int buttonHeight = doc_.CurrentSettings().useTheme ? 20 : 22;
-    const struct {
-        int id, fromRight;
-    } buttons[] = {{IDOK, 255}, {IDCANCEL, 170}, {IDC_PAGE_HELP, 85}};
-    for (const auto& b : buttons)
-        ::MoveWindow(::GetDlgItem(Hwnd(), b.id), width - b.fromRight, height - 34, kButtonWidth, buttonHeight, TRUE);
+void CRegInspView::OnButton(int id) {
+    if (id == IDOK) Start();
 }
 
 LRESULT CRegInspView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case WM_ERASEBKGND: {
-        RECT r;
-        ::GetClientRect(Hwnd(), &r);
-        ::FillRect(reinterpret_cast<HDC>(wp), &r, background_.get());
-        return 1;
-    }
-    case WM_SETFOCUS:
+    if (msg == WM_SETFOCUS) {
         ::SetFocus(WelcomeShown() ? ::GetDlgItem(Hwnd(), IDOK) : options_.List());
         return 0;
-    case WM_HELP:
-        OpenHelp();
-        return TRUE;
-    default:
-        break;
     }
-    return fw::Window::HandleMessage(msg, wp, lp);
+    return ToolPage::HandleMessage(msg, wp, lp);
 }
 
 }  // namespace panes

@@ -11,6 +11,7 @@
 #include "framework/handles.h"
 #include "framework/window.h"
 #include "inspector/problems.h"
+#include "panes/tool_page.h"
 
 namespace panes {
 
@@ -54,35 +55,31 @@ private:
     fw::Font font_;
 };
 
-class CRegInspView : public fw::Window {
+class CRegInspView : public ToolPage {
 public:
     // `output` is the pane the scans run in (none: start starts nothing).
     CRegInspView(document::CTarvexDoc& doc, CRegInspOutput* output);
-    ~CRegInspView() override;
 
-    bool CreatePage(HWND parent);
     bool WelcomeShown() const;
     CRegInspOptions& OptionsPanel() { return options_; }
     // Start: from the welcome panel to the options; from the options, the scan.
     void Start();
 
 protected:
-    bool OnCreate() override;
-    void OnCommand(UINT id, UINT code, HWND control) override;
-    void OnSize(int width, int height) override;
+    const wchar_t* PageClass() const override { return L"UVTarvexInspectorPage"; }
+    bool CreateContent() override;
+    void LayoutContent(const RECT& content) override;
+    RECT ContentRect(int width, int height) const override;
+    void OnButton(int id) override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-    void OpenHelp();
     void ReadRemembered();
     void Remember(const inspector::ScanOptions& options);
 
-    document::CTarvexDoc& doc_;
     CRegInspOutput* output_;
     CRegInspWelcome welcome_;
     CRegInspOptions options_;
-    fw::Font font_;
-    fw::Brush background_;
 };
 
 }  // namespace panes
