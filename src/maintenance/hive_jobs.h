@@ -1,0 +1,185 @@
+// The jobs over the machine's hives: the full backup into one backup file, unpacking a backup
+// for a restore, the compacted copies of the optimizer, handing prepared files to the system to
+// take the hives' place at the next start, the marks that carry a pending job across that
+// restart, and the summary's packing after it. No window: callers show progress and results.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/backup_format.h"
+#include "framework/profile.h"
+
+namespace maintenance {
+
+// ---- Folders and names ---------------------------------------------------------------------
+
+// The data folder: the journal file's path up to its last backslash (without it).
+std::wstring DataFolderOf(const std::wstring& journalFile);
+// "<data folder>\tmp\": where a backup is assembled.
+std::wstring WorkFolderOf(const std::wstring& dataFolder);
+// The system's temporary folder followed by "tarvex\": where restores and compactions stage.
+std::wstring StagingFolder();
+// Clears the attributes of and deletes every file (not folder) in `folder`, then removes it.
+void ClearFolder(const std::wstring& folder);
+// Creates the data folder when missing, then clears the staging and the work folder.
+void ClearWorkFolders(const std::wstring& dataFolder);
+
+// "hku.<subkey>" for HKEY_USERS, "hklm.<subkey>" for HKEY_LOCAL_MACHINE, "hkcu.<subkey>".
+std::wstring HiveFileName(HKEY root, const std::wstring& subkey);
+// Accepts only codec::IsSafeHiveFileName names; cuts at the first dot ("hku..DEFAULT" gives
+// HKEY_USERS and ".DEFAULT").
+bool ParseHiveFileName(std::wstring_view name, HKEY& root, std::wstring& subkey);
+
+// Where the hive jobs find the top-level keys: HKEY_USERS and HKEY_LOCAL_MACHINE, and the
+// current user for "hkcu" names. Tests put scratch keys in their place.
+struct HiveSources {
+    HKEY users = HKEY_USERS;
+    HKEY machine = HKEY_LOCAL_MACHINE;
+    HKEY currentUser = HKEY_CURRENT_USER;
+    // The key that stands for a predefined root in these sources (null for another root).
+    HKEY Resolve(HKEY root) const;
+};
+
+// The backup and restore privileges, switched on for the object's lifetime only.
+class HivePrivileges {
+public:
+    HivePrivileges();
+    ~HivePrivileges();
+    HivePrivileges(const HivePrivileges&) = delete;
+    HivePrivileges& operator=(const HivePrivileges&) = delete;
+};
+
+// One top-level key of a job: its hive file name and the result of its step (0 = done).
+struct HiveOutcome {
+    std::wstring name;
+    DWORD error = ERROR_SUCCESS;
+};
+
+// Called after every finished step of a job (the job panel repaints).
+using StepFn = std::function<void()>;
+// The steps of a backup: the top-level keys of both roots, and two.
+int CountHiveSteps(const HiveSources& sources);
+
+// ---- Backup ----------------------------------------------------------------------------------
+
+struct BackupOutcome {
+    // 0 when the backup file is in place; otherwise nothing was recorded and `file` is empty.
+    DWORD error = ERROR_SUCCESS;
+    std::wstring file;
+    // Every top-level key in the order of the job, saved or not; a key that could not be
+    // listed is named "<prefix>.#<index>".
+    std::vector<HiveOutcome> hives;
+    bool Complete() const;
+    // `error`, else the first hive's error, else 0.
+    DWORD FirstError() const;
+};
+
+// Saves every top-level key of both roots (RegSaveKeyW) into the work folder of `dataFolder`,
+// packs the files into one backup file and moves it to a free 17-digit name of the local time
+// in the data folder. The caller holds HivePrivileges.
+BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& sources, const StepFn& step);
+
+// Packs the files of `folder` (not folders, not "temp" or "backup") into the backup file
+// `target`, streaming each file; a file that cannot be opened is skipped and named in
+// `skipped`. A file of 2 GiB or more fails the pack (ERROR_FILE_TOO_LARGE): no size is ever
+// written wrapped. The packed entries in header order.
+struct PackOutcome {
+    DWORD error = ERROR_SUCCESS;
+    std::vector<codec::BackupEntry> entries;
+    std::vector<HiveOutcome> skipped;
+};
+PackOutcome PackFolder(const std::wstring& folder, const std::wstring& target);
+
+// Moves `packed` into `dataFolder` under the 17-digit name of the current local time, or of
+// the next free millisecond when that name is taken; `placed` gets the full path.
+DWORD PlaceBackupFile(const std::wstring& packed, const std::wstring& dataFolder, std::wstring& placed);
+
+// ---- Restore ---------------------------------------------------------------------------------
+
+// One hive file ready to take a key's place: the key (a predefined root and its subkey), the
+// prepared file, and the name the key's present file gets when the system swaps them.
+struct PreparedHive {
+    HKEY root = nullptr;
+    std::wstring subkey, file, oldFile;
+    DWORD error = ERROR_SUCCESS;  // of the preparation, then of the request to the system
+};
+
+// Checks the whole header against the file's length first (count, names, sizes): a damaged
+// file writes nothing and gives ERROR_FILE_CORRUPT. Otherwise clears `folder` and writes each
+// entry there under its name, streaming from the file; `hives` gets one item per entry, with
+// `oldFile` the file's path followed by ".bkp".
+DWORD UnpackBackup(const std::wstring& backupFile, const std::wstring& folder, std::vector<PreparedHive>& hives);
+
+// ---- Compaction ------------------------------------------------------------------------------
+
+// Saves the key to a fresh temporary name in `folder` (the system's temporary folder when
+// empty); `spare` gets a second fresh name in the same folder. 0 when saved.
+DWORD SaveKeyToTempFile(HKEY root, const std::wstring& subkey, const std::wstring& folder, std::wstring* saved,
+                        std::wstring* spare);
+// A compacted copy of every top-level key of both roots in the staging folder; one item per
+// key with its own result. `folderError` gets the error when the staging folder cannot be made
+// (the list is then empty).
+std::vector<PreparedHive> SaveCompactedHives(const HiveSources& sources, const StepFn& step, DWORD* folderError);
+
+// ---- Handing over to the system, and the restart -------------------------------------------
+
+// Asks the system to put each prepared file in its key's place at the next start
+// (RegReplaceKeyW through the registry's call table); each item's `error` gets the answer.
+// A hive that failed its preparation is not handed over.
+void RequestReplacement(std::vector<PreparedHive>& hives, const HiveSources& sources);
+
+enum class PendingKind { Optimizer, Restore };
+
+// What waits for the restart: the kind, the hives handed over and, for a restore, the backup
+// file restored. Kept in the settings section so the summary can check what really happened.
+struct PendingJob {
+    PendingKind kind = PendingKind::Optimizer;
+    std::vector<PreparedHive> hives;
+    std::wstring backupFile;
+};
+DWORD SavePendingJob(const fw::Profile& profile, const PendingJob& job);
+bool LoadPendingJob(const fw::Profile& profile, PendingKind kind, PendingJob& job);
+void ForgetPendingJob(const fw::Profile& profile, PendingKind kind);
+
+// The marks: settings value "Optimizer" or "Restore" = 1 and the RunOnce value ("Registry
+// Optimizer" or "Registry Restore Wizard") naming the program. 0, or the first failure.
+DWORD SetPendingMarks(const fw::Profile& profile, PendingKind kind, const std::wstring& programPath);
+DWORD ClearPendingMarks(const fw::Profile& profile, PendingKind kind);
+
+// The restart, through a table a test replaces (a test never restarts the machine).
+struct SystemApi {
+    decltype(&::ExitWindowsEx) ExitWindowsEx = ::ExitWindowsEx;
+};
+SystemApi& SystemCalls();
+class ScopedSystemApi {
+public:
+    explicit ScopedSystemApi(const SystemApi& replacement) : saved_(SystemCalls()) { SystemCalls() = replacement; }
+    ~ScopedSystemApi() { SystemCalls() = saved_; }
+    ScopedSystemApi(const ScopedSystemApi&) = delete;
+    ScopedSystemApi& operator=(const ScopedSystemApi&) = delete;
+
+private:
+    SystemApi saved_;
+};
+// Switches on the shutdown privilege and asks Windows to restart; 0 when it took the request.
+DWORD RequestRestart();
+
+// ---- After the restart -------------------------------------------------------------------
+
+struct SummaryOutcome {
+    // Each hive handed over, with 0 only when its swap is seen to have happened (the key's
+    // previous file is where the request said it would go).
+    std::vector<HiveOutcome> hives;
+    // Restore kind: the new backup file (empty when none was made) and the error of packing it.
+    std::wstring backupFile;
+    DWORD error = ERROR_SUCCESS;
+};
+// The summary's work: checks the job's hives, packs the staging folder into a backup file named
+// `timeName` in `dataFolder` for a restore, and clears the staging folder.
+SummaryOutcome PackStagingFolder(const PendingJob& job, const std::wstring& timeName, const std::wstring& dataFolder);
+
+}  // namespace maintenance
