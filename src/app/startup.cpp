@@ -89,6 +89,13 @@ const wchar_t kUsageText[] =
     L"      fields, \"%\", \";\", control characters and lone surrogates are written as %XX or\n"
     L"      %uXXXX (hexadecimal code).\n"
     L"      Ends with 0 when nothing was found, 1 when problems were, else a Windows error code.\n"
+    L"  tarvex /startup\n"
+    L"      Lists the programs Windows starts at log-on (Run and RunOnce keys, also the 32-bit\n"
+    L"      ones, and the Startup folders) and those disabled by tarvex or in Windows' startup\n"
+    L"      settings. Writes one item per line in UTF-8: STATE, LOCATION, NAME and COMMAND\n"
+    L"      separated by tabs. STATE is \"enabled\", \"disabled\" (kept by tarvex) or\n"
+    L"      \"disabled-windows\"; in the fields, \"%\" and control characters (tabs, line ends)\n"
+    L"      are written as %XX. Ends with 0, else a Windows error code.\n"
     L"An unknown switch prints this text and ends with 87.\n";
 
 StdStream::StdStream(DWORD which) {

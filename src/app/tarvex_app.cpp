@@ -11,6 +11,7 @@
 #include "registry/export_import.h"
 #include "inspector/inspect_command.h"
 #include "search/find_command.h"
+#include "startup/startup_command.h"
 
 namespace app {
 
@@ -149,6 +150,11 @@ bool CTarvexApp::RunConsoleCommand(const CommandLine& commandLine) {
         if (search::ParseFindArguments({words.begin() + 1, words.end()}, options) != ERROR_SUCCESS) return usage();
         StdStream out(STD_OUTPUT_HANDLE);
         return finish(out, search::RunFind(options, [&](const std::wstring& line) { return out.Write(line + L"\n"); }));
+    }
+    if (command(L"startup")) {
+        if (words.size() > 1) return usage();
+        StdStream out(STD_OUTPUT_HANDLE);
+        return finish(out, startup::RunStartupList([&](const std::wstring& line) { return out.Write(line + L"\n"); }));
     }
     for (const std::wstring& flag : commandLine.flags)
         if (!IsKnownFlag(flag)) return usage();
