@@ -508,4 +508,21 @@
 #define IDS_SECURITY_NOTHING_INHERITED  61978
 #define IDS_SECURITY_DEFAULT_FAILED     61979
 
+// Startup page: its list, the columns, apply, the states an item shows, the title lines, the
+// name of its undo step, the failure message and its help page.
+#define IDC_STARTUP_LIST                209
+#define IDS_HELP_STARTUP_PAGE           61216
+#define IDS_STARTUP_COLUMN_NAME         61357
+#define IDS_STARTUP_COLUMN_COMMAND      61358
+#define IDS_STARTUP_COLUMN_LOCATION     61590
+#define IDS_STARTUP_COLUMN_STATE        61591
+#define IDS_STARTUP_APPLY               61592
+#define IDS_STARTUP_ENABLED             61593
+#define IDS_STARTUP_DISABLED_PROGRAM    61594
+#define IDS_STARTUP_DISABLED_WINDOWS    61595
+#define IDS_STARTUP_TITLE               61596
+#define IDS_STARTUP_SUBTITLE            61597
+#define IDS_STARTUP_UNDO_GROUP          61598
+#define IDS_STARTUP_FAILED              61599
+
 #endif  // TARVEX_RES_IDS_H

@@ -6,6 +6,7 @@
 #include "panes/find_page.h"
 #include "panes/inspector_page.h"
 #include "panes/problem_page.h"
+#include "panes/startup_page.h"
 
 #include <commctrl.h>
 
@@ -316,6 +317,13 @@ void CRightView::ShowPage() {
         auto bugReport = std::make_unique<CBugReport>(doc_);
         if (bugReport->CreatePage(Hwnd())) {
             Adopt(std::move(bugReport));
+            return;
+        }
+    }
+    if (page.kind == document::kPageStartup) {
+        auto startupPage = std::make_unique<CStratUpView>(doc_);
+        if (startupPage->CreatePage(Hwnd())) {
+            Adopt(std::move(startupPage));
             return;
         }
     }
