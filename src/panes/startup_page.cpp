@@ -15,7 +15,7 @@ constexpr int kButtonWidth = 75;
 // The layout treats a smaller page as this size.
 constexpr int kMinWidth = 450, kMinHeight = 220;
 enum Column { kColumnName, kColumnLocation, kColumnCommand, kColumnState };
-constexpr int kStateWidth = 170;
+constexpr int kStateWidth = 150;
 
 // Help, apply and close, their tops 25 pixels above the bottom edge.
 std::vector<ToolButton> StartupButtons() {
@@ -175,9 +175,12 @@ RECT CStratUpView::ContentRect(int width, int height) const {
 void CStratUpView::LayoutContent(const RECT& r) {
     const int width = r.right - r.left;
     ::MoveWindow(list_.Hwnd(), r.left, r.top, width, r.bottom - r.top, TRUE);
-    list_.SetColumnWidth(kColumnName, 150);
-    list_.SetColumnWidth(kColumnLocation, 150);
-    list_.SetColumnWidth(kColumnCommand, std::max(100, width + 20 - 325 - kStateWidth));
+    // Name and location 150 each where there is room, the command the rest; a narrow page
+    // shrinks the first two rather than hide the state.
+    const int first = std::min(150, width * 22 / 100);
+    list_.SetColumnWidth(kColumnName, first);
+    list_.SetColumnWidth(kColumnLocation, first);
+    list_.SetColumnWidth(kColumnCommand, std::max(80, width - 2 * first - kStateWidth - 4));
     list_.SetColumnWidth(kColumnState, kStateWidth);
 }
 
