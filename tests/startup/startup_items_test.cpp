@@ -191,8 +191,7 @@ TEST_F(StartupItems, FolderFilesAreKeptAndComeBackByteIdentical) {
     Item tool = Find(L"tool", State::Enabled);
     EXPECT_EQ(tool.command, file);
     Item app = Find(L"app", State::Enabled);
-    EXPECT_TRUE(test::FileExists(app.command) || app.command.find(L"notepad.exe") != std::wstring::npos)
-        << test::Utf8(app.command);
+    EXPECT_NE(app.command.find(L"notepad.exe"), std::wstring::npos) << test::Utf8(app.command);
 
     ASSERT_EQ(Set(tool, false), ERROR_SUCCESS);
     ASSERT_EQ(Set(app, false), ERROR_SUCCESS);
@@ -228,7 +227,7 @@ TEST_F(StartupItems, AShortcutKeptOnlyAsTextIsMadeAgain) {
     ASSERT_EQ(Set(old, true), ERROR_SUCCESS);
     EXPECT_TRUE(test::FileExists(places.userFolder + L"\\Old.lnk"));
     EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, Machine(Store(L"shortcut")), L"Old"));
-    EXPECT_EQ(Find(L"Old", State::Enabled).command.find(L"notepad.exe") != std::wstring::npos, true);
+    EXPECT_NE(Find(L"Old", State::Enabled).command.find(L"notepad.exe"), std::wstring::npos);
 }
 
 // Windows' own startup settings: an odd first byte is off. Enabling sets it to 2 and keeps the
