@@ -508,4 +508,52 @@
 #define IDS_SECURITY_NOTHING_INHERITED  61978
 #define IDS_SECURITY_DEFAULT_FAILED     61979
 
+// Maintenance windows: the backup and optimizer pages with their job panel, the restore page,
+// the backup list of the output pane, the summary window after a restart, and their texts.
+#define IDD_SUMMARY                     320
+#define IDB_BACKUP_PICTURE              144
+#define IDB_OPTIMIZER_PICTURE           153
+#define IDC_RESTORE_DELETE              139
+#define IDC_JOB_PANEL                   204
+#define IDC_SUMMARY_RESULTS             321
+#define IDS_BACKUP_TIME                 61292
+#define IDS_BACKUP_USER                 61293
+#define IDS_HELP_BACKUP_OUTPUT          61235
+#define IDS_HELP_BACKUP_PAGE            61244
+#define IDS_HELP_OPTIMIZER_PAGE         65052
+#define IDS_JOB_RUNNING                 61360
+#define IDS_BACKUP_WELCOME              61361
+#define IDS_OPTIMIZER_WELCOME           61362
+#define IDS_RESTORE_MADE                61363
+#define IDS_RESTORE_BY                  61364
+#define IDS_RESTORE_TEXT_1              61365
+#define IDS_RESTORE_TEXT_2              61366
+#define IDS_RESTORE_TEXT_3              61367
+#define IDS_RESTORE_DELETE              61368
+#define IDS_RESTART_NOTICE              61687
+#define IDS_SUMMARY_OPTIMIZER           61690
+#define IDS_SUMMARY_RESTORE             61691
+#define IDS_SUMMARY_CLOSING             61692
+#define IDS_BACKUP_DESCRIPTION_COLUMN   62400
+#define IDS_BACKUP_RECORD_TEXT          62401
+#define IDS_BACKUP_FAILED               62402
+#define IDS_BACKUP_INCOMPLETE           62403
+#define IDS_MARKS_NOT_SET               62404
+#define IDS_MARKS_NOT_CLEARED           62405
+#define IDS_BACKUP_DAMAGED              62406
+#define IDS_RESTORE_NOT_UNPACKED        62407
+#define IDS_NOTHING_HANDED_OVER         62408
+#define IDS_SOME_NOT_HANDED_OVER        62409
+#define IDS_PENDING_NOT_SAVED           62410
+#define IDS_RESTART_FAILED              62411
+#define IDS_BACKUP_NOT_DELETED          62412
+#define IDS_OPTIMIZER_FAILED            62413
+#define IDS_SUMMARY_SWAPPED             62414
+#define IDS_SUMMARY_NOT_SWAPPED         62415
+#define IDS_SUMMARY_NO_HIVES            62416
+#define IDS_SUMMARY_NEW_BACKUP          62417
+#define IDS_SUMMARY_NO_BACKUP           62418
+#define IDS_SUMMARY_OLD_KEPT            62419
+#define IDS_PROGRESS_LABEL              62420
+
 #endif  // TARVEX_RES_IDS_H
