@@ -89,6 +89,12 @@ const wchar_t kUsageText[] =
     L"      fields, \"%\", \";\", control characters and lone surrogates are written as %XX or\n"
     L"      %uXXXX (hexadecimal code).\n"
     L"      Ends with 0 when nothing was found, 1 when problems were, else a Windows error code.\n"
+    L"  tarvex /backup\n"
+    L"      Saves every top-level key of HKEY_USERS and HKEY_LOCAL_MACHINE into one backup file\n"
+    L"      in the journal's folder and records it in the journal, as the backup page does.\n"
+    L"      Writes the new file's path, then one line per key that could not be saved: its\n"
+    L"      hive file name (hku.KEY or hklm.KEY), a tab and the system's text, in UTF-8.\n"
+    L"      Ends with 0 when every key was saved, else the first Windows error code.\n"
     L"An unknown switch prints this text and ends with 87.\n";
 
 StdStream::StdStream(DWORD which) {

@@ -7,10 +7,12 @@
 #include "app/language.h"
 #include "app/startup_check.h"
 #include "dialogs/message.h"
+#include "document/backup_record.h"
 #include "editors/hex_wnd.h"
 #include "framework/worker.h"
 #include "registry/export_import.h"
 #include "inspector/inspect_command.h"
+#include "maintenance/hive_jobs.h"
 #include "search/find_command.h"
 
 namespace app {
@@ -153,9 +155,59 @@ bool CTarvexApp::RunConsoleCommand(const CommandLine& commandLine) {
         StdStream out(STD_OUTPUT_HANDLE);
         return finish(out, search::RunFind(options, [&](const std::wstring& line) { return out.Write(line + L"\n"); }));
     }
+    if (command(L"backup")) {
+        if (words.size() != 1) return usage();
+        StdStream out(STD_OUTPUT_HANDLE);
+        return finish(out, RunBackupCommand(out));
+    }
     for (const std::wstring& flag : commandLine.flags)
         if (!IsKnownFlag(flag)) return usage();
     return false;
+}
+
+DWORD CTarvexApp::RunBackupCommand(StdStream& out) {
+    StdStream errors(STD_ERROR_HANDLE);
+    auto systemText = [](DWORD code) {
+        std::wstring text = fw::SystemMessage(code);
+        return text.empty() ? L"error " + std::to_wstring(code) : text;
+    };
+    // The document's texts (a damaged journal set aside) come from the language library.
+    language_ = LoadLanguageLibrary(programFolder_, ::GetUserDefaultLangID());
+    if (language_) fw::SetResourceModule(language_.get());
+    document::CTarvexDoc doc(profile_, programFolder_);
+    doc.Create();
+    doc.SetWindowless(true);
+    doc.ReadJournal();
+    auto tellMessages = [&] {
+        for (const std::wstring& text : doc.TakeUnshownMessages()) errors.Write(text + L"\n");
+    };
+    tellMessages();
+    // Without the journal the backup could not be recorded, and the restore page would never
+    // find it.
+    if (DWORD rc = doc.JournalError()) {
+        errors.Write(L"The journal cannot be read: " + systemText(rc) + L"\n");
+        return rc;
+    }
+    maintenance::BackupOutcome result;
+    {
+        maintenance::HivePrivileges privileges;
+        result = maintenance::BackupAllHives(maintenance::DataFolderOf(doc.JournalFile()), {}, {});
+    }
+    if (result.error != ERROR_SUCCESS) {
+        errors.Write(L"No backup was made: " + systemText(result.error) + L"\n");
+        return result.error;
+    }
+    document::AddBackupRecord(result.file, doc);
+    doc.Save();
+    tellMessages();
+    out.Write(result.file + L"\n");
+    for (const maintenance::HiveOutcome& hive : result.hives)
+        if (hive.error != ERROR_SUCCESS) out.Write(hive.name + L"\t" + systemText(hive.error) + L"\n");
+    if (DWORD rc = doc.JournalError()) {
+        errors.Write(L"The backup was made but the journal cannot be saved: " + systemText(rc) + L"\n");
+        return rc;
+    }
+    return result.FirstError();
 }
 
 void CTarvexApp::CloseDocument() {

@@ -50,6 +50,8 @@ private:
     // "/find ..." and unknown switches, before the language library and the document: true when
     // the start ends here (exit code set).
     bool RunConsoleCommand(const CommandLine& commandLine);
+    // "/backup": a backup of the machine's hives, recorded in the journal; the exit code.
+    DWORD RunBackupCommand(StdStream& out);
     bool oleStarted_ = false;
 };
 

@@ -125,6 +125,9 @@ public:
     // A run from the command line shows no message window: journal failures are only kept,
     // and JournalError() gives the first that still holds (0 when the journal is safe).
     void SetWindowless(bool windowless) { windowless_ = windowless; }
+    // Reads the journal file now (once), without the other new-document duties: for a command
+    // that adds a record and saves.
+    void ReadJournal() { EnsureJournalRead(); }
     DWORD JournalError() const { return journalReadError_ ? journalReadError_ : journalSaveError_; }
     // Flushes the current key to disk.
     void FlushCurrentKey();

@@ -83,9 +83,9 @@ struct BackupOutcome {
 // in the data folder. The caller holds HivePrivileges.
 BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& sources, const StepFn& step);
 
-// Packs the files of `folder` (not folders, not "temp" or "backup") into the backup file
-// `target`, streaming each file; a file that cannot be opened is skipped and named in
-// `skipped`. A file of 2 GiB or more fails the pack (ERROR_FILE_TOO_LARGE): no size is ever
+// Packs the hive files of `folder` (not folders, not "temp" or "backup") into the backup file
+// `target`, streaming each file; a file that cannot be opened, or whose name is no hive file
+// name (ERROR_INVALID_NAME), is skipped and named in `skipped`. A file of 2 GiB or more fails the pack (ERROR_FILE_TOO_LARGE): no size is ever
 // written wrapped. The packed entries in header order.
 struct PackOutcome {
     DWORD error = ERROR_SUCCESS;
@@ -150,9 +150,16 @@ void ForgetPendingJob(const fw::Profile& profile, PendingKind kind);
 DWORD SetPendingMarks(const fw::Profile& profile, PendingKind kind, const std::wstring& programPath);
 DWORD ClearPendingMarks(const fw::Profile& profile, PendingKind kind);
 
-// The restart, through a table a test replaces (a test never restarts the machine).
+// The restart, the clock and the file calls of the jobs, through a table a test replaces (a test
+// never restarts the machine; it gives a clock that stands still, a move that fails, a size of
+// 2 GiB without writing one).
 struct SystemApi {
     decltype(&::ExitWindowsEx) ExitWindowsEx = ::ExitWindowsEx;
+    decltype(&::GetLocalTime) GetLocalTime = ::GetLocalTime;
+    decltype(&::MoveFileExW) MoveFileEx = ::MoveFileExW;
+    decltype(&::GetFileSizeEx) GetFileSizeEx = ::GetFileSizeEx;
+    decltype(&::ReadFile) ReadFile = ::ReadFile;
+    decltype(&::WriteFile) WriteFile = ::WriteFile;
 };
 SystemApi& SystemCalls();
 class ScopedSystemApi {
@@ -177,6 +184,11 @@ struct SummaryOutcome {
     // Restore kind: the new backup file (empty when none was made) and the error of packing it.
     std::wstring backupFile;
     DWORD error = ERROR_SUCCESS;
+    // Restore kind: the restored backup (the job's backupFile) once at least one hive is seen
+    // swapped, so its record and file can go; empty while nothing was restored.
+    std::wstring restoredBackup;
+    // At least one hive is seen swapped.
+    bool AnySwapped() const;
 };
 // The summary's work: checks the job's hives, packs the staging folder into a backup file named
 // `timeName` in `dataFolder` for a restore, and clears the staging folder.

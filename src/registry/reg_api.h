@@ -23,6 +23,9 @@ struct Api {
     decltype(&::RegSetKeySecurity) SetKeySecurity = ::RegSetKeySecurity;
     decltype(&::RegSaveKeyW) SaveKey = ::RegSaveKeyW;
     decltype(&::RegRestoreKeyW) RestoreKey = ::RegRestoreKeyW;
+    // Handing a prepared hive file to the system for the next start; Wine answers 0 and does
+    // nothing, so its effect is checked after the restart.
+    decltype(&::RegReplaceKeyW) ReplaceKey = ::RegReplaceKeyW;
     decltype(&::RegUnLoadKeyW) UnLoadKey = ::RegUnLoadKeyW;
     // Reading an imported file (a disk or network error half-way).
     decltype(&::ReadFile) ReadFile = ::ReadFile;
