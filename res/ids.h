@@ -535,7 +535,6 @@
 #define IDS_SUMMARY_RESTORE             61691
 #define IDS_SUMMARY_CLOSING             61692
 #define IDS_BACKUP_DESCRIPTION_COLUMN   62400
-#define IDS_BACKUP_RECORD_TEXT          62401
 #define IDS_BACKUP_FAILED               62402
 #define IDS_BACKUP_INCOMPLETE           62403
 #define IDS_MARKS_NOT_SET               62404

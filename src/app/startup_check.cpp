@@ -2,6 +2,7 @@
 
 #include "dialogs/backup_records.h"
 #include "dialogs/message.h"
+#include "document/backup_record.h"
 #include "framework/app.h"
 #include "ids.h"
 
@@ -20,18 +21,18 @@ bool RunStartupCheck(document::CTarvexDoc& doc, const SummaryShower& show) {
     else return false;
 
     // The journal is read before any record changes, so the save below keeps every record.
-    doc.Save();
+    doc.ReadJournal();
     dialogs::CSummaryDlg summary(kind, doc.Profile(), maintenance::DataFolderOf(doc.JournalFile()), settings);
     (show ? show : SummaryShower(ShowModal))(summary);
 
     if (kind == maintenance::PendingKind::Restore) {
         const maintenance::SummaryOutcome& outcome = summary.Outcome();
         if (!outcome.backupFile.empty() && ::GetFileAttributesW(outcome.backupFile.c_str()) != INVALID_FILE_ATTRIBUTES)
-            dialogs::AddBackupRecord(doc, outcome.backupFile);
+            document::AddBackupRecord(outcome.backupFile, doc);
         // The restored backup leaves the list only once the system swapped a hive in.
-        const std::wstring& restored = summary.Job().backupFile;
+        const std::wstring& restored = outcome.restoredBackup;
         const int index = dialogs::FindBackupRecord(doc, restored);
-        if (index >= 0 && summary.SwappedCount() > 0) {
+        if (index >= 0) {
             const DWORD rc = dialogs::RemoveBackupRecord(doc, static_cast<size_t>(index));
             if (rc != ERROR_SUCCESS)
                 doc.ShowMessage(document::kMessageError,

@@ -1,20 +1,9 @@
 #include "dialogs/backup_records.h"
 
-#include <ctime>
-
 #include "framework/app.h"
 #include "ids.h"
 
 namespace dialogs {
-
-void AddBackupRecord(document::CTarvexDoc& doc, const std::wstring& file) {
-    journal::CLogBackup record;
-    record.time = static_cast<int64_t>(std::time(nullptr));
-    record.user = doc.UserName();
-    record.backupFile = file;
-    record.description = fw::LoadText(IDS_BACKUP_RECORD_TEXT);
-    doc.Journal().Lists().backups.push_back(std::move(record));
-}
 
 DWORD RemoveBackupRecord(document::CTarvexDoc& doc, size_t index) {
     std::vector<journal::CLogBackup>& backups = doc.Journal().Lists().backups;

@@ -1,5 +1,5 @@
-// The document's backup records: adding one for a backup file in place, removing one with its
-// file, and the texts the maintenance windows share.
+// The document's backup records as the maintenance windows change them (removing one with its
+// file), and the texts those windows share.
 #pragma once
 #include <windows.h>
 
@@ -11,10 +11,6 @@
 #include "maintenance/hive_jobs.h"
 
 namespace dialogs {
-
-// Appends a "Registry restore point" record for `file` (the current user, the current time) at
-// the tail of the document's backup records. The caller tells the views (hint 48).
-void AddBackupRecord(document::CTarvexDoc& doc, const std::wstring& file);
 
 // Deletes the record's backup file (a file already gone counts as deleted), then the record.
 // A file that cannot be deleted keeps its record: the error is returned and nothing changes.

@@ -31,13 +31,6 @@ CSummaryDlg::CSummaryDlg(maintenance::PendingKind kind, fw::Profile profile, std
     job_.kind = kind;
 }
 
-size_t CSummaryDlg::SwappedCount() const {
-    size_t swapped = 0;
-    for (const maintenance::HiveOutcome& hive : outcome_.hives)
-        if (hive.error == ERROR_SUCCESS) ++swapped;
-    return swapped;
-}
-
 bool CSummaryDlg::OnInitDialog() {
     const bool restore = kind_ == maintenance::PendingKind::Restore;
     picture_.reset(static_cast<HBITMAP>(::LoadImageW(fw::ResourceModule(),
@@ -83,7 +76,7 @@ std::wstring CSummaryDlg::MakeResults() const {
     if (kind_ == maintenance::PendingKind::Restore) {
         if (!outcome_.backupFile.empty()) add(FillText(IDS_SUMMARY_NEW_BACKUP, {outcome_.backupFile}));
         else add(FillText(IDS_SUMMARY_NO_BACKUP, {fw::SystemMessage(outcome_.error)}));
-        if (!job_.backupFile.empty() && SwappedCount() == 0) add(fw::LoadText(IDS_SUMMARY_OLD_KEPT));
+        if (!job_.backupFile.empty() && !outcome_.AnySwapped()) add(fw::LoadText(IDS_SUMMARY_OLD_KEPT));
     }
     if (marksError_ != ERROR_SUCCESS) add(FillText(IDS_MARKS_NOT_CLEARED, {fw::SystemMessage(marksError_)}));
     return lines;

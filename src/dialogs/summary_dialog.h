@@ -26,8 +26,6 @@ public:
     const maintenance::SummaryOutcome& Outcome() const { return outcome_; }
     const std::wstring& TimeName() const { return timeName_; }
     DWORD MarksError() const { return marksError_; }
-    // Hives the system swapped.
-    size_t SwappedCount() const;
     // The lines the window lists below its texts.
     const std::wstring& Results() const { return results_; }
 

@@ -1,6 +1,7 @@
 #include "panes/backup_pages.h"
 
 #include "dialogs/backup_records.h"
+#include "document/backup_record.h"
 #include "framework/app.h"
 #include "ids.h"
 
@@ -200,7 +201,7 @@ void CBackupView::Start() {
     const maintenance::BackupOutcome& outcome = panel_.LastBackup();
     // Only a file the engine put in place is recorded.
     if (finished && ::GetFileAttributesW(panel_.ResultPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
-        dialogs::AddBackupRecord(doc_, panel_.ResultPath());
+        document::AddBackupRecord(panel_.ResultPath(), doc_);
         doc_.UpdateAllViews(nullptr, document::kHintBackupMade);
         if (!outcome.Complete()) {
             std::vector<maintenance::HiveOutcome> missing;
