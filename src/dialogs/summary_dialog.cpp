@@ -59,7 +59,9 @@ bool CSummaryDlg::OnInitDialog() {
 
     results_ = MakeResults();
     SetItemText(IDC_SUMMARY_RESULTS, results_);
-    return true;
+    // The focus on OK, so the results are read, not selected.
+    ::SetFocus(Item(IDOK));
+    return false;
 }
 
 std::wstring CSummaryDlg::MakeResults() const {
@@ -91,9 +93,11 @@ void CSummaryDlg::Paint(HDC dc) {
         ::GetObjectW(picture_.get(), sizeof(info), &info);
         HDC memory = ::CreateCompatibleDC(dc);
         HGDIOBJ old = ::SelectObject(memory, picture_.get());
-        // The backup picture is wide: the summary shows its left part only.
-        const int width = info.bmWidth < 96 ? info.bmWidth : 96, height = info.bmHeight < 96 ? info.bmHeight : 96;
-        ::BitBlt(dc, kMargin, kMargin, width, height, memory, 0, 0, SRCCOPY);
+        // A picture wider than 96 pixels is shown smaller, whole and in its proportions.
+        const int width = info.bmWidth < 96 ? info.bmWidth : 96;
+        const int height = info.bmWidth > 0 ? info.bmHeight * width / info.bmWidth : 0;
+        ::SetStretchBltMode(dc, HALFTONE);
+        ::StretchBlt(dc, kMargin, kMargin, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
         ::SelectObject(memory, old);
         ::DeleteDC(memory);
         textLeft += width + kMargin;

@@ -37,7 +37,8 @@ const journal::CLogBackup* CRestoreView::Record() const {
 bool CRestoreView::CreateContent() {
     if (const journal::CLogBackup* record = Record()) {
         user_ = record->user.substr(0, 260);
-        time_ = dialogs::BackupTimeText(record->time, L" ddd dd MMMM yyy gg");
+        // The date picture's era ends the date; a space keeps the time apart from it.
+        time_ = dialogs::BackupTimeText(record->time, L" ddd dd MMMM yyy gg ");
     }
     titleFont_ = Courier(17, FW_HEAVY);
     textFont_ = Courier(16, FW_BOLD);
@@ -122,10 +123,16 @@ void CRestoreView::PaintPage(HDC dc, const RECT& client) {
                                   L"    " + fw::LoadText(IDS_RESTORE_BY),   L"         " + user_,
                                   L"    " + fw::LoadText(IDS_RESTORE_TEXT_1), L"    " + fw::LoadText(IDS_RESTORE_TEXT_2),
                                   L"    " + fw::LoadText(IDS_RESTORE_TEXT_3)};
+    // A line wider than the page wraps under itself rather than running off its edge.
+    const int bottom = client.bottom - ToolPage::kButtonRise - 6;
     for (const std::wstring& line : lines) {
-        if (y + 16 > client.bottom - 30) break;
-        ::TextOutW(dc, left, y, line.c_str(), static_cast<int>(line.size()));
-        y += 16;
+        if (y + 16 > bottom) break;
+        const size_t indent = line.find_first_not_of(L' ');
+        SIZE lead{};
+        ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(indent == std::wstring::npos ? 0 : indent), &lead);
+        RECT box{left + lead.cx, y, client.right - 10, bottom};
+        const std::wstring text = indent == std::wstring::npos ? std::wstring() : line.substr(indent);
+        y += ::DrawTextW(dc, text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     }
     ::SelectObject(dc, old);
 }
