@@ -8,6 +8,7 @@
 #include "app/startup_check.h"
 #include "dialogs/summary_dialog.h"
 #include "maintenance/hive_jobs.h"
+#include "program_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -58,6 +59,28 @@ TEST_F(StartupCheckTest, OptimizerComesFirstAndEachSummaryEndsTheStart) {
     shown.clear();
     EXPECT_FALSE(Check(shown));
     EXPECT_TRUE(shown.empty());
+}
+
+using SummaryAtStart = test::ProgramFixture;
+
+TEST_F(SummaryAtStart, APendingCompactionShowsItsSummaryInsteadOfTheMainWindow) {
+    Install();
+    const fw::Profile installed(L"Software\\Ulvar\\UVTarvex");
+    ASSERT_EQ(maintenance::SetPendingMarks(installed, maintenance::PendingKind::Optimizer, Program()), 0u);
+    HWND summary = Start(L"", L"#32770");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_NE(::GetDlgItem(summary, IDC_SUMMARY_RESULTS), nullptr);
+    EXPECT_EQ(WaitForWindow(L"UVTarvexFrame", 500), nullptr);
+    ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
+    EXPECT_NE(WaitForExit(), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(::FindWindowW(L"UVTarvexFrame", nullptr), nullptr);
+    DWORD value = 0;
+    EXPECT_FALSE(test::ReadDword(HKEY_CURRENT_USER, L"Software\\Ulvar\\UVTarvex\\settings", L"Optimizer", value) &&
+                 value == 1);
+    // The next start opens as usual.
+    HWND frame = Start(L"");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(Close(frame), 0u);
 }
 
 }  // namespace
