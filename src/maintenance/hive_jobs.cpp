@@ -83,7 +83,10 @@ DWORD WriteAll(HANDLE to, const std::string& bytes) {
 // Where a file goes and under which entry name; an empty name leaves the file out.
 using EntryNameFn = std::function<std::wstring(const std::wstring& fileName)>;
 
-PackOutcome PackFiles(const std::wstring& folder, const std::wstring& target, const EntryNameFn& entryName) {
+// With `consume`, each packed file is deleted as it is closed, done or not: the job that packs
+// its own copies spares a pass of deletions.
+PackOutcome PackFiles(const std::wstring& folder, const std::wstring& target, const EntryNameFn& entryName,
+                      bool consume = false) {
     PackOutcome out;
     const std::wstring base = WithBackslash(folder);
     struct Source {
@@ -96,8 +99,9 @@ PackOutcome PackFiles(const std::wstring& folder, const std::wstring& target, co
         std::wstring entry = entryName(name);
         if (entry.empty()) continue;
         // Not shared: a file another program writes meanwhile would not match its size.
-        fw::File file(::CreateFileW((base + name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        fw::File file(::CreateFileW((base + name).c_str(), GENERIC_READ | (consume ? DELETE : 0), 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | (consume ? FILE_FLAG_DELETE_ON_CLOSE : 0),
+                                    nullptr));
         if (!file) {
             out.skipped.push_back({name, LastErrorOr(ERROR_OPEN_FAILED)});
             continue;
@@ -133,7 +137,8 @@ PackOutcome PackFiles(const std::wstring& folder, const std::wstring& target, co
     DWORD rc = WriteAll(packed.get(), codec::BackupHeaderBytes(out.entries));
     for (size_t i = 0; rc == ERROR_SUCCESS && i < sources.size(); ++i)
         rc = CopyBytes(sources[i].file.get(), packed.get(), sources[i].size, buffer);
-    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(packed.get())) rc = LastErrorOr(ERROR_WRITE_FAULT);
+    // Not flushed: it would cost the job a tenth of its time, and a file cut short by a crash
+    // is refused whole by the restore's check of its header against its length.
     if (rc != ERROR_SUCCESS) {
         packed.reset();
         ::DeleteFileW(target.c_str());
@@ -165,8 +170,8 @@ DWORD PlaceAt(const std::wstring& packed, const std::wstring& dataFolder, SYSTEM
     const std::wstring base = WithBackslash(dataFolder);
     for (int attempt = 0; attempt < 1000; ++attempt, time = NextMillisecond(time)) {
         const std::wstring target = base + TimeName(time);
-        if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-        if (!SystemCalls().MoveFileEx(packed.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+        // Without MOVEFILE_REPLACE_EXISTING a taken name fails the move: that is the check.
+        if (!SystemCalls().MoveFileEx(packed.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED)) {
             DWORD rc = LastErrorOr(ERROR_GEN_FAILURE);
             if (rc == ERROR_ALREADY_EXISTS || rc == ERROR_FILE_EXISTS) continue;  // taken meanwhile
             return rc;
@@ -319,7 +324,8 @@ DWORD BackupOutcome::FirstError() const {
     return ERROR_SUCCESS;
 }
 
-PackOutcome PackFolder(const std::wstring& folder, const std::wstring& target) {
+namespace {
+PackOutcome PackHiveFiles(const std::wstring& folder, const std::wstring& target, bool consume) {
     std::vector<HiveOutcome> strangers;
     PackOutcome out = PackFiles(folder, target, [&](const std::wstring& name) -> std::wstring {
         if (EqualNoCase(name, L"temp") || EqualNoCase(name, L"backup")) return {};
@@ -329,9 +335,14 @@ PackOutcome PackFolder(const std::wstring& folder, const std::wstring& target) {
             return {};
         }
         return name;
-    });
+    }, consume);
     out.skipped.insert(out.skipped.end(), strangers.begin(), strangers.end());
     return out;
+}
+}  // namespace
+
+PackOutcome PackFolder(const std::wstring& folder, const std::wstring& target) {
+    return PackHiveFiles(folder, target, false);
 }
 
 DWORD PlaceBackupFile(const std::wstring& packed, const std::wstring& dataFolder, std::wstring& placed) {
@@ -373,19 +384,13 @@ BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& 
     }
 
     const std::wstring packed = work + L"backup";
-    PackOutcome pack = PackFolder(work, packed);
+    PackOutcome pack = PackHiveFiles(work, packed, true);
     stepDone();
     for (const HiveOutcome& skipped : pack.skipped)
         for (HiveOutcome& hive : out.hives)
             if (_wcsicmp(hive.name.c_str(), skipped.name.c_str()) == 0 && hive.error == ERROR_SUCCESS)
                 hive.error = skipped.error;
-    if (pack.error == ERROR_SUCCESS) {
-        for (const std::wstring& name : FileNames(work))
-            if (!EqualNoCase(name, L"backup")) ::DeleteFileW((work + name).c_str());
-        out.error = PlaceBackupFile(packed, dataFolder, out.file);
-    } else {
-        out.error = pack.error;
-    }
+    out.error = pack.error != ERROR_SUCCESS ? pack.error : PlaceBackupFile(packed, dataFolder, out.file);
     stepDone();
     // Done or not, nothing stays behind: no record would ever name it.
     ClearFolder(work);
