@@ -92,3 +92,11 @@ big key_open -fill '#f0d070' -stroke '#806010' -draw 'rectangle 2,8 26,27' -fill
 convert -size 64x64 xc:'#FFFFFF' -fill '#F2F6FB' -stroke '#0E3366' -draw 'rectangle 6,8 40,18' \
     -draw 'rectangle 6,22 40,32' -draw 'rectangle 6,36 40,46' -fill none -stroke '#1F5FA8' -strokewidth 4 \
     -draw 'circle 40,36 40,24' -draw 'line 48,45 58,56' -type TrueColor BMP3:../lang/inspector.bmp
+# The backup panel's picture (stretched under its texts: light, the drawing at the bottom
+# right) and the optimizer's (drawn at its size at the top left).
+convert -size 240x160 gradient:'#FFFFFF'-'#DCE6F2' -fill '#C8D6E8' -stroke '#8FA6C4' \
+    -draw 'rectangle 170,100 228,148' -draw 'rectangle 176,92 222,100' -fill '#EEF3F9' \
+    -draw 'rectangle 182,110 216,126' -type TrueColor BMP3:../lang/backup.bmp
+convert -size 72x72 xc:'#FFFFFF' -fill '#DCE6F2' -stroke '#1F5FA8' -strokewidth 2 \
+    -draw 'rectangle 8,10 40,62' -draw 'line 14,20 34,20' -draw 'line 14,30 34,30' -draw 'line 14,40 34,40' \
+    -fill '#2A8A2A' -stroke none -draw 'polygon 46,28 62,36 46,44' -type TrueColor BMP3:../lang/optimizer.bmp

@@ -141,6 +141,8 @@ bool CMainFrame::OnCreate() {
         status_.SetText(part, text);
         status_.SetIcon(part, icon);
     };
+    // Once Windows took the restart a maintenance page asked for, the program ends as usual.
+    right_->endProgram = [this] { ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); };
     columns_->SetPanes(left_->Hwnd(), right_->Hwnd());
     rows_->SetPanes(columns_->Hwnd(), down_->Hwnd());
     return true;

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "app/language.h"
+#include "app/startup_check.h"
 #include "dialogs/message.h"
 #include "document/backup_record.h"
 #include "editors/hex_wnd.h"
@@ -56,6 +57,8 @@ bool CTarvexApp::InitInstance() {
     doc_ = std::make_unique<document::CTarvexDoc>(profile_, programFolder_);
     doc_->Create();
     if (RunCommandLine(commandLine)) return false;
+    // A compaction or restore that waited for a restart ends in its summary, and so does the start.
+    if (commandLine.address.empty() && RunStartupCheck(*doc_)) return false;
     frame_ = std::make_unique<CMainFrame>(*doc_);
     if (!frame_->CreateFrame(title)) return false;
     doc_->SetFrame(frame_.get());

@@ -3,10 +3,12 @@
 #include "panes/bug_report_page.h"
 #include "editors/hex_view.h"
 #include "editors/value_editor.h"
+#include "panes/backup_pages.h"
 #include "panes/find_page.h"
 #include "panes/inspector_page.h"
 #include "panes/problem_page.h"
 #include "panes/startup_page.h"
+#include "panes/restore_page.h"
 
 #include <commctrl.h>
 
@@ -208,6 +210,11 @@ bool CDownView::CreateView(HWND parent) {
             AddPage(inspector_.Hwnd());
             continue;
         }
+        if (i == kBackupTab) {
+            if (!backups_.CreateView(Hwnd())) return false;
+            AddPage(backups_.Hwnd());
+            continue;
+        }
         HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
                                       WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
                                       0, 0, 10, 10, Hwnd(), nullptr, fw::ProgramInstance(), nullptr);
@@ -324,6 +331,24 @@ void CRightView::ShowPage() {
         auto startupPage = std::make_unique<CStratUpView>(doc_);
         if (startupPage->CreatePage(Hwnd())) {
             Adopt(std::move(startupPage));
+            return;
+        }
+    }
+    if (page.kind == document::kPageBackup || page.kind == document::kPageOptimizer) {
+        std::unique_ptr<HiveJobPage> job;
+        if (page.kind == document::kPageBackup) job = std::make_unique<CBackupView>(doc_);
+        else job = std::make_unique<CDefragView>(doc_);
+        job->endProgram = endProgram;
+        if (job->CreatePage(Hwnd())) {
+            Adopt(std::move(job));
+            return;
+        }
+    }
+    if (page.kind == document::kPageRestore) {
+        auto restore = std::make_unique<CRestoreView>(doc_, page.number);
+        restore->endProgram = endProgram;
+        if (restore->CreatePage(Hwnd())) {
+            Adopt(std::move(restore));
             return;
         }
     }

@@ -13,6 +13,7 @@
 #include "framework/document.h"
 #include "framework/handles.h"
 #include "framework/window.h"
+#include "panes/backup_output.h"
 #include "panes/inspector_output.h"
 #include "panes/key_tree.h"
 #include "panes/search_output.h"
@@ -29,6 +30,7 @@ enum : UINT {
 // The output tabs that hold the search results and the inspector's problems.
 constexpr int kSearchResultsTab = 1;
 constexpr int kInspectorTab = 4;
+constexpr int kBackupTab = 5;
 
 // A tab control whose tabs each show one child window filling its display area.
 class TabPane : public fw::Window {
@@ -73,13 +75,15 @@ private:
 
 class CDownView : public TabPane, public fw::View {
 public:
-    explicit CDownView(document::CTarvexDoc& doc) : doc_(doc), results_(doc), inspector_(doc) {}
+    explicit CDownView(document::CTarvexDoc& doc) : doc_(doc), results_(doc), inspector_(doc), backups_(doc) {}
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
     // The search results (tab 1).
     CSearchOutput& Results() { return results_; }
     // The inspector's problems (tab 4).
     CRegInspOutput& Inspector() { return inspector_; }
+    // The backups (tab 5).
+    CRegbkpOutput& Backups() { return backups_; }
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
     // Set by the frame: told when the user picks a tab; asked which tab is to be shown.
     std::function<void(int)> tabChosen;
@@ -92,6 +96,7 @@ private:
     document::CTarvexDoc& doc_;
     CSearchOutput results_;
     CRegInspOutput inspector_;
+    CRegbkpOutput backups_;
 };
 
 // An empty page with its caption, for the pages that are not built yet.
@@ -126,6 +131,8 @@ public:
     CSearchOutput* searchResults = nullptr;
     // Set by the frame: the pane the inspector page starts its scans in.
     CRegInspOutput* inspectorOutput = nullptr;
+    // Set by the frame: ends the program once Windows took a restart request.
+    std::function<void()> endProgram;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -1,0 +1,142 @@
+#include "dialogs/summary_dialog.h"
+
+#include "codec/backup_format.h"
+#include "dialogs/backup_records.h"
+#include "framework/app.h"
+#include "ids.h"
+
+namespace dialogs {
+namespace {
+
+constexpr int kMargin = 10;
+
+fw::Font CourierFont(int height, int weight) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    wcscpy(lf.lfFaceName, L"Courier New");
+    return fw::Font(::CreateFontIndirectW(&lf));
+}
+
+}  // namespace
+
+CSummaryDlg::CSummaryDlg(maintenance::PendingKind kind, fw::Profile profile, std::wstring dataFolder,
+                         const document::Settings& settings)
+    : fw::Dialog(IDD_SUMMARY),
+      kind_(kind),
+      profile_(std::move(profile)),
+      dataFolder_(std::move(dataFolder)),
+      useTheme_(settings.useTheme),
+      themedBackground_(settings.themedFormBackground) {
+    job_.kind = kind;
+}
+
+bool CSummaryDlg::OnInitDialog() {
+    const bool restore = kind_ == maintenance::PendingKind::Restore;
+    picture_.reset(static_cast<HBITMAP>(::LoadImageW(fw::ResourceModule(),
+                                                     MAKEINTRESOURCEW(restore ? IDB_BACKUP_PICTURE : IDB_OPTIMIZER_PICTURE),
+                                                     IMAGE_BITMAP, 0, 0, 0)));
+    background_.reset(::CreateSolidBrush(useTheme_ ? themedBackground_ : ::GetSysColor(COLOR_BTNFACE)));
+    titleFont_ = CourierFont(17, FW_BOLD);
+    textFont_ = CourierFont(16, FW_BOLD);
+
+    // The marks go first: whatever follows, this summary is not shown again.
+    marksError_ = maintenance::ClearPendingMarks(profile_, kind_);
+    kindText_ = fw::LoadText(restore ? IDS_SUMMARY_RESTORE : IDS_SUMMARY_OPTIMIZER);
+    closingText_ = fw::LoadText(IDS_SUMMARY_CLOSING);
+
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    timeName_ = codec::BackupTimeName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                                      now.wMilliseconds);
+    // A restore marked by a backup that never ended has no stored job: only the staging folder.
+    if (!maintenance::LoadPendingJob(profile_, kind_, job_)) {
+        job_ = maintenance::PendingJob{};
+        job_.kind = kind_;
+    }
+    outcome_ = maintenance::PackStagingFolder(job_, timeName_, dataFolder_);
+    maintenance::ForgetPendingJob(profile_, kind_);
+
+    results_ = MakeResults();
+    SetItemText(IDC_SUMMARY_RESULTS, results_);
+    // The focus on OK, so the results are read, not selected.
+    ::SetFocus(Item(IDOK));
+    return false;
+}
+
+std::wstring CSummaryDlg::MakeResults() const {
+    std::wstring lines;
+    auto add = [&lines](const std::wstring& line) {
+        if (!lines.empty()) lines += L"\r\n";
+        lines += line;
+    };
+    if (outcome_.hives.empty()) add(fw::LoadText(IDS_SUMMARY_NO_HIVES));
+    for (const maintenance::HiveOutcome& hive : outcome_.hives) {
+        if (hive.error == ERROR_SUCCESS) add(FillText(IDS_SUMMARY_SWAPPED, {hive.name}));
+        else add(FillText(IDS_SUMMARY_NOT_SWAPPED, {hive.name, fw::SystemMessage(hive.error)}));
+    }
+    if (kind_ == maintenance::PendingKind::Restore) {
+        if (!outcome_.backupFile.empty()) add(FillText(IDS_SUMMARY_NEW_BACKUP, {outcome_.backupFile}));
+        else add(FillText(IDS_SUMMARY_NO_BACKUP, {fw::SystemMessage(outcome_.error)}));
+        if (!job_.backupFile.empty() && !outcome_.AnySwapped()) add(fw::LoadText(IDS_SUMMARY_OLD_KEPT));
+    }
+    if (marksError_ != ERROR_SUCCESS) add(FillText(IDS_MARKS_NOT_CLEARED, {fw::SystemMessage(marksError_)}));
+    return lines;
+}
+
+void CSummaryDlg::Paint(HDC dc) {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    int textLeft = kMargin;
+    if (picture_) {
+        BITMAP info{};
+        ::GetObjectW(picture_.get(), sizeof(info), &info);
+        HDC memory = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(memory, picture_.get());
+        // A picture wider than 96 pixels is shown smaller, whole and in its proportions.
+        const int width = info.bmWidth < 96 ? info.bmWidth : 96;
+        const int height = info.bmWidth > 0 ? info.bmHeight * width / info.bmWidth : 0;
+        ::SetStretchBltMode(dc, HALFTONE);
+        ::StretchBlt(dc, kMargin, kMargin, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        ::SelectObject(memory, old);
+        ::DeleteDC(memory);
+        textLeft += width + kMargin;
+    }
+    RECT results{};
+    ::GetWindowRect(Item(IDC_SUMMARY_RESULTS), &results);
+    ::MapWindowPoints(nullptr, Hwnd(), reinterpret_cast<POINT*>(&results), 2);
+
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ old = ::SelectObject(dc, titleFont_.get());
+    const std::wstring title = kind_ == maintenance::PendingKind::Restore ? L"Ulvar \u00AE Registry Restore Wizard"
+                                                                          : L"Ulvar \u00AE Registry Optimizer";
+    ::TextOutW(dc, textLeft, kMargin, title.c_str(), static_cast<int>(title.size()));
+    ::SelectObject(dc, textFont_.get());
+    RECT text{textLeft, kMargin + 30, client.right - kMargin, results.top - 4};
+    const std::wstring body = kindText_ + L"\n\n" + closingText_;
+    ::DrawTextW(dc, body.c_str(), -1, &text, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+}
+
+bool CSummaryDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(Hwnd(), &ps);
+        Paint(dc);
+        ::EndPaint(Hwnd(), &ps);
+        result = 0;
+        return true;
+    }
+    case WM_CTLCOLORDLG:
+        // The themed look gives the dialog the colour of the themed pages.
+        ::SetBkColor(reinterpret_cast<HDC>(wp), useTheme_ ? themedBackground_ : ::GetSysColor(COLOR_BTNFACE));
+        result = reinterpret_cast<LRESULT>(background_.get());
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace dialogs

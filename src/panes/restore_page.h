@@ -1,0 +1,50 @@
+// The restore page ("\\.\Rest:<index>"): one backup record with its time and user; restore
+// unpacks its file for the system to swap in at a restart, delete removes file and record.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "document/document.h"
+#include "framework/handles.h"
+#include "maintenance/hive_jobs.h"
+#include "panes/tool_page.h"
+
+namespace panes {
+
+class CRestoreView : public ToolPage {
+public:
+    CRestoreView(document::CTarvexDoc& doc, int index);
+
+    int Index() const { return index_; }
+    const std::wstring& UserName() const { return user_; }
+    const std::wstring& TimeText() const { return time_; }
+    // Restore: marks the job, unpacks the backup, hands the hives to the system and asks for
+    // the restart. The backup and its record stay: the summary after the restart removes them
+    // once the system has swapped a hive in. True when the restart was asked for.
+    bool Restore();
+    // Delete: the backup file and its record (a file that cannot be deleted keeps its record).
+    void Delete();
+
+    // Where the hives are swapped in (tests give scratch keys); asked to end the program once
+    // Windows took the restart request.
+    maintenance::HiveSources sources;
+    std::function<void()> endProgram;
+
+protected:
+    const wchar_t* PageClass() const override { return L"UVTarvexRestorePage"; }
+    bool CreateContent() override;
+    void LayoutContent(const RECT&) override {}
+    void OnButton(int id) override;
+    void PaintPage(HDC dc, const RECT& client) override;
+
+private:
+    const journal::CLogBackup* Record() const;
+
+    int index_;
+    std::wstring user_, time_;
+    fw::Font titleFont_, textFont_;
+};
+
+}  // namespace panes
