@@ -126,7 +126,9 @@ StdStream::~StdStream() {
 }
 
 DWORD StdStream::Write(std::wstring_view text) {
-    if (!handle_ || text.empty()) return ERROR_SUCCESS;
+    // Text with nowhere to go is an error the command ends with, not a silent success.
+    if (!handle_) return ERROR_INVALID_HANDLE;
+    if (text.empty()) return ERROR_SUCCESS;
     std::wstring crlf;
     crlf.reserve(text.size() + 8);
     for (wchar_t c : text) {
@@ -138,16 +140,25 @@ DWORD StdStream::Write(std::wstring_view text) {
         return ::WriteConsoleW(handle_, crlf.data(), static_cast<DWORD>(crlf.size()), &written, nullptr)
                    ? ERROR_SUCCESS : ::GetLastError();
     }
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, crlf.data(), static_cast<int>(crlf.size()), nullptr, 0, nullptr, nullptr);
-    size_t at = pending_.size();
-    pending_.resize(at + static_cast<size_t>(n > 0 ? n : 0));
-    if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, crlf.data(), static_cast<int>(crlf.size()), pending_.data() + at, n, nullptr, nullptr);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, crlf.data(), static_cast<int>(crlf.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return ::GetLastError();
+    const size_t at = pending_.size();
+    pending_.resize(at + static_cast<size_t>(n));
+    if (::WideCharToMultiByte(CP_UTF8, 0, crlf.data(), static_cast<int>(crlf.size()), pending_.data() + at, n, nullptr,
+                              nullptr) != n) {
+        const DWORD rc = ::GetLastError();
+        pending_.resize(at);
+        return rc != ERROR_SUCCESS ? rc : ERROR_NO_UNICODE_TRANSLATION;
+    }
     // Written in blocks: a hit at a time would cost a system call per line.
     return pending_.size() >= 16384 ? Flush() : ERROR_SUCCESS;
 }
 
 DWORD StdStream::Flush() {
+    if (!handle_) {
+        pending_.clear();
+        return ERROR_INVALID_HANDLE;
+    }
     DWORD rc = fw::WriteAll(handle_, pending_);
     pending_.clear();
     return rc;

@@ -38,7 +38,7 @@ extern const wchar_t kUsageText[];
 
 // Standard output or standard error as the program inherited it, or else the console of the
 // process that started it. Text goes to a console as characters, anywhere else as UTF-8 with
-// "\n" written as CRLF. Without either, the text is dropped.
+// "\n" written as CRLF. Without either, Write and Flush fail with ERROR_INVALID_HANDLE.
 class StdStream {
 public:
     explicit StdStream(DWORD which);  // STD_OUTPUT_HANDLE or STD_ERROR_HANDLE

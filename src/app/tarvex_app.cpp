@@ -159,7 +159,10 @@ bool CTarvexApp::RunConsoleCommand(const CommandLine& commandLine) {
     if (command(L"startup")) {
         if (words.size() > 1) return usage();
         StdStream out(STD_OUTPUT_HANDLE);
-        return finish(out, startup::RunStartupList([&](const std::wstring& line) { return out.Write(line + L"\n"); }));
+        // The page keeps folder items in the journal's folder ("backups" beside the program).
+        const std::wstring keeping =
+            programFolder_.empty() ? std::wstring() : programFolder_.substr(0, programFolder_.size() - 1) + L"\\backups\\startup";
+        return finish(out, startup::RunStartupList(keeping, [&](const std::wstring& line) { return out.Write(line + L"\n"); }));
     }
     if (command(L"backup")) {
         if (words.size() != 1) return usage();

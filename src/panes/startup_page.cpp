@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "framework/app.h"
+#include "registry/path_text.h"
 #include "ids.h"
 
 namespace panes {
@@ -20,7 +21,7 @@ constexpr int kStateWidth = 150;
 // Help, apply and close, their tops 25 pixels above the bottom edge.
 std::vector<ToolButton> StartupButtons() {
     return {{IDC_PAGE_HELP, IDS_TAB_HELP, 255, kButtonWidth},
-            {IDOK, IDS_STARTUP_APPLY, 165, kButtonWidth, true},
+            {IDOK, IDS_EDITOR_OK, 165, kButtonWidth, true},
             {IDCANCEL, IDS_EDITOR_CANCEL, 80, kButtonWidth}};
 }
 
@@ -33,8 +34,20 @@ UINT StateText(startup::State state) {
     return IDS_STARTUP_ENABLED;
 }
 
+// A file on another machine: its icon would cost a network round trip (or a long wait for a
+// machine that is gone) while the list fills.
+bool IsRemote(const std::wstring& path) {
+    if (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/')) return true;
+    if (path.size() >= 2 && path[1] == L':') {
+        const wchar_t root[] = {path[0], L':', L'\\', L'\0'};
+        return ::GetDriveTypeW(root) == DRIVE_REMOTE;
+    }
+    return false;
+}
+
 // The program file a command names: the whole text when it is a file, else its quoted first
-// part, else its part before the first blank; environment names expanded.
+// part, else its part before the first blank; environment names expanded. Files on other
+// machines are not looked at.
 std::wstring ProgramFile(const std::wstring& command) {
     auto expand = [](const std::wstring& text) {
         wchar_t buffer[MAX_PATH * 2];
@@ -42,6 +55,7 @@ std::wstring ProgramFile(const std::wstring& command) {
         return n > 0 && n <= MAX_PATH * 2 ? std::wstring(buffer) : text;
     };
     auto isFile = [](const std::wstring& path) {
+        if (path.empty() || IsRemote(path)) return false;
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     };
@@ -55,6 +69,41 @@ std::wstring ProgramFile(const std::wstring& command) {
         first = whole.substr(0, whole.find(L' '));
     }
     return isFile(first) ? first : std::wstring();
+}
+
+BOOL CALLBACK FirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+    *reinterpret_cast<LPWSTR*>(found) = IS_INTRESOURCE(name) ? name : _wcsdup(name);
+    return FALSE;
+}
+
+// The first icon group of a program file, 16 by 16, with the file loaded as data only (none
+// of its code runs); an icon file itself through the shell.
+HICON SmallIcon(const std::wstring& file) {
+    HMODULE module = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) module = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) {
+        HICON small = nullptr;
+        const size_t dot = file.rfind(L'.');
+        if (dot != std::wstring::npos && _wcsicmp(file.c_str() + dot, L".ico") == 0 &&
+            ::ExtractIconExW(file.c_str(), 0, nullptr, &small, 1) > 0)
+            return small;
+        return nullptr;
+    }
+    LPWSTR group = nullptr;
+    ::EnumResourceNamesW(module, RT_GROUP_ICON, FirstName, reinterpret_cast<LONG_PTR>(&group));
+    HICON icon = group ? static_cast<HICON>(::LoadImageW(module, group, IMAGE_ICON, 16, 16, 0)) : nullptr;
+    if (group && !IS_INTRESOURCE(group)) free(group);
+    ::FreeLibrary(module);
+    return icon;
+}
+
+UINT ChangeHint(startup::Change::Kind kind) {
+    switch (kind) {
+    case startup::Change::Kind::KeyCreated: return document::kHintKeyCreated;
+    case startup::Change::Kind::ValueWritten: return document::kHintValueWritten;
+    case startup::Change::Kind::ValueDeleted: return document::kHintValueDeleted;
+    }
+    return document::kHintValueWritten;
 }
 
 }  // namespace
@@ -80,7 +129,7 @@ bool CStratUpView::CreateContent() {
         list_.SetTextBackColor(s.themedListBackground);
     }
     list_.InsertColumn(kColumnName, fw::LoadText(IDS_STARTUP_COLUMN_NAME), 300);
-    list_.InsertColumn(kColumnLocation, fw::LoadText(IDS_STARTUP_COLUMN_LOCATION), 100);
+    list_.InsertColumn(kColumnLocation, fw::LoadText(IDS_COLUMN_KEY), 100);
     list_.InsertColumn(kColumnCommand, fw::LoadText(IDS_STARTUP_COLUMN_COMMAND), 100);
     list_.InsertColumn(kColumnState, fw::LoadText(IDS_STARTUP_COLUMN_STATE), kStateWidth);
     Fill();
@@ -89,8 +138,8 @@ bool CStratUpView::CreateContent() {
 
 int CStratUpView::IconOf(const std::wstring& command) {
     const std::wstring file = ProgramFile(command);
-    HICON small = nullptr;
-    if (file.empty() || ::ExtractIconExW(file.c_str(), 0, nullptr, &small, 1) == 0 || !small) return 0;
+    HICON small = file.empty() ? nullptr : SmallIcon(file);
+    if (!small) return 0;
     const int index = ::ImageList_AddIcon(images_.get(), small);
     ::DestroyIcon(small);
     return index < 0 ? 0 : index;
@@ -142,8 +191,17 @@ bool CStratUpView::Apply() {
         if (ListView_GetItem(list_.Hwnd(), &item)) wanted.at(static_cast<size_t>(item.lParam)) = Checked(row);
     }
     DWORD groupError = ERROR_SUCCESS;
+    std::vector<startup::Change> changes;
     const std::vector<LONG> results = startup::Apply(&doc_.Journal(), places_, items_, wanted,
-                                                     fw::LoadText(IDS_STARTUP_UNDO_GROUP), &groupError);
+                                                     fw::LoadText(IDS_STARTUP_UNDO_GROUP), &groupError, &changes);
+    // The key tree and the value list hear of every key and value that changed.
+    for (const startup::Change& change : changes) {
+        const fw::ChangeNotice notice =
+            change.kind == startup::Change::Kind::KeyCreated
+                ? fw::ChangeNotice{reg::PathParent(change.keyPath), reg::PathLastPart(change.keyPath), L""}
+                : fw::ChangeNotice{change.keyPath, change.valueName, L""};
+        doc_.UpdateAllViews(nullptr, static_cast<int>(ChangeHint(change.kind)), &notice);
+    }
     std::wstring failures;
     for (size_t i = 0; i < results.size(); ++i) {
         if (results[i] == ERROR_SUCCESS) continue;

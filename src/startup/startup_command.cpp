@@ -4,9 +4,8 @@
 
 namespace startup {
 
-DWORD RunStartupList(const std::function<DWORD(const std::wstring& line)>& write) {
-    // Listing moves nothing: no keeping folder is needed.
-    for (const Item& item : ListItems(Places::OfThisMachine({}))) {
+DWORD RunStartupList(const std::wstring& keepingFolder, const std::function<DWORD(const std::wstring& line)>& write) {
+    for (const Item& item : ListItems(Places::OfThisMachine(keepingFolder))) {
         DWORD rc = write(ItemLine(item));
         if (rc != ERROR_SUCCESS) return rc;
     }

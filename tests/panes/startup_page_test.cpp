@@ -89,8 +89,53 @@ TEST_F(StartupPageTest, ShowsTheItemsLastReadFirstWithTheirBoxesAndStates) {
     EXPECT_FALSE(page->Checked(0));
     EXPECT_TRUE(page->Checked(1));
     EXPECT_TRUE(page->Checked(2));
-    EXPECT_NE(test::ListText(list, 0, 3), test::ListText(list, 1, 3));
-    EXPECT_EQ(test::WindowText(::GetDlgItem(page->Hwnd(), IDOK)), fw::LoadText(IDS_STARTUP_APPLY));
+    EXPECT_EQ(test::ListText(list, 0, 3), fw::LoadText(IDS_STARTUP_DISABLED_PROGRAM));
+    EXPECT_EQ(test::ListText(list, 1, 3), fw::LoadText(IDS_STARTUP_ENABLED));
+    EXPECT_EQ(test::WindowText(::GetDlgItem(page->Hwnd(), IDOK)), fw::LoadText(IDS_EDITOR_OK));
+    LVCOLUMNW column{};
+    wchar_t header[64] = {};
+    column.mask = LVCF_TEXT;
+    column.pszText = header;
+    column.cchTextMax = 64;
+    ASSERT_TRUE(ListView_GetColumn(list, 1, &column));
+    EXPECT_EQ(std::wstring(header), fw::LoadText(IDS_COLUMN_KEY));
+}
+
+// Switched off in Windows' own settings: unchecked, said so; ticked and applied, the state's
+// first byte becomes 2 and the rest stays.
+TEST_F(StartupPageTest, AnItemSwitchedOffInWindowsSettingsIsShownSoAndSwitchedOnAgain) {
+    const std::wstring approved = scratch.Subkey() + L"\\user\\" + startup::kApprovedKey + L"\\Run";
+    ASSERT_TRUE(test::SetValue(HKEY_CURRENT_USER, approved, L"runner", REG_BINARY, {3, 0, 0, 0, 7, 8}));
+    page.reset();
+    page = std::make_unique<panes::CStratUpView>(*doc, places);
+    ASSERT_TRUE(page->CreatePage(host));
+    const int row = RowOf(L"runner");
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(page->Checked(row));
+    EXPECT_EQ(test::ListText(page->List(), row, 3), fw::LoadText(IDS_STARTUP_DISABLED_WINDOWS));
+    page->SetChecked(row, true);
+    EXPECT_TRUE(page->Apply());
+    EXPECT_TRUE(frame.messages.empty());
+    EXPECT_VALUE(L"HKEY_CURRENT_USER\\" + approved, L"runner", REG_BINARY, (test::Bytes{2, 0, 0, 0, 7, 8}));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, Run(), L"runner"));
+}
+
+// Views hear of each value that moved, so the key tree and the value list do not go stale.
+TEST_F(StartupPageTest, ApplyTellsTheViewsWhatMoved) {
+    struct Listener : fw::View {
+        void OnUpdate(fw::View*, int hint, const fw::ChangeNotice* notice) override {
+            if (notice) heard.push_back(std::to_wstring(hint) + L" " + notice->path + L" " + notice->name);
+        }
+        std::vector<std::wstring> heard;
+    } listener;
+    doc->AddView(&listener);
+    page->SetChecked(RowOf(L"runner"), false);
+    EXPECT_TRUE(page->Apply());
+    doc->RemoveView(&listener);
+    const std::wstring store = L"HKEY_CURRENT_USER\\" + scratch.Subkey() + L"\\user\\" + startup::kProgramKey + L"\\runkey";
+    EXPECT_EQ(listener.heard, (std::vector<std::wstring>{
+                                  std::to_wstring(document::kHintValueWritten) + L" " + store + L" runner",
+                                  std::to_wstring(document::kHintValueDeleted) + L" HKEY_CURRENT_USER\\" + Run() + L" runner"}));
 }
 
 TEST_F(StartupPageTest, ApplyChangesOnlyTheRowsWhoseBoxChangedAsOneUndoStep) {

@@ -3,6 +3,9 @@
 #include "startup/startup_items.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <algorithm>
 
 #include "journal/journal.h"
 #include "test_support.h"
@@ -23,6 +26,7 @@ protected:
         places.userFolder = folder / L"user";
         places.commonFolder = folder / L"common";
         places.keepingFolder = folder / L"keep";
+        places.userId = L"S-1-5-21-7";
         ASSERT_TRUE(::CreateDirectoryW(places.userFolder.c_str(), nullptr));
         ASSERT_TRUE(::CreateDirectoryW(places.commonFolder.c_str(), nullptr));
         ASSERT_TRUE(test::CreateKey(HKEY_CURRENT_USER, Machine(L"")));
@@ -45,6 +49,24 @@ protected:
         return found.empty() ? Item{} : found[0];
     }
     LONG Set(const Item& item, bool enable) { return startup::SetEnabled(&journal, places, item, enable); }
+    // Where the user's and the common folder's files are kept.
+    std::wstring UserKeeping() const { return places.keepingFolder + L"\\user\\" + places.userId; }
+    std::wstring MachineKeeping() const { return places.keepingFolder + L"\\machine"; }
+    // A stored text as the keeping holds it: fields joined by "|", every ":" a "*".
+    static std::wstring Stored(std::initializer_list<std::wstring> fields) {
+        std::wstring text;
+        for (const std::wstring& field : fields) text += (text.empty() ? L"" : L"|") + field;
+        for (wchar_t& c : text)
+            if (c == L':') c = L'*';
+        return text;
+    }
+    // Applies one wanted state to the listed items of that name, the others as they are.
+    std::vector<LONG> ApplyTo(const std::wstring& name, bool enable) {
+        std::vector<Item> items = List();
+        std::vector<bool> wanted;
+        for (const Item& item : items) wanted.push_back(item.name == name ? enable : item.Enabled());
+        return startup::Apply(&journal, places, items, wanted, L"Startup");
+    }
 
     test::ScratchKey scratch{L"StartupItems"};
     test::TempFolder folder, snapshots;
@@ -153,10 +175,11 @@ TEST_F(StartupItems, AnEnabledAndADisabledItemOfTheSameNameBothSurvive) {
     ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, kept, L"Same", L"kept.exe"));
     ASSERT_TRUE(test::WriteTextFile(places.userFolder + L"\\Same.cmd", "live"));
     // A kept file of that very name, whose place is taken again.
-    std::wstring stored = L"C:\\kept.exe|" + places.userFolder + L"\\Same.cmd";
-    for (wchar_t& c : stored)
-        if (c == L':') c = L'*';
-    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, User(Store(L"shortcut")), L"Same", stored));
+    const std::wstring keptFile = UserKeeping() + L"\\Same.cmd";
+    ASSERT_EQ(::SHCreateDirectoryExW(nullptr, UserKeeping().c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(test::WriteTextFile(keptFile, "kept"));
+    const std::wstring stored = Stored({L"C:\\kept.exe", places.userFolder + L"\\Same.cmd", keptFile});
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, User(Store(L"shortcut")), L"Same.cmd", stored));
 
     std::vector<Item> items = List();
     ASSERT_EQ(items.size(), 4u);
@@ -174,7 +197,8 @@ TEST_F(StartupItems, AnEnabledAndADisabledItemOfTheSameNameBothSurvive) {
     EXPECT_VALUE(L"HKEY_CURRENT_USER\\" + run, L"Same", REG_SZ, Text(L"live.exe"));
     EXPECT_VALUE(L"HKEY_CURRENT_USER\\" + kept, L"Same", REG_SZ, Text(L"kept.exe"));
     EXPECT_EQ(test::ReadTextFile(places.userFolder + L"\\Same.cmd"), "live");
-    EXPECT_VALUE(L"HKEY_CURRENT_USER\\" + User(Store(L"shortcut")), L"Same", REG_SZ, Text(stored));
+    EXPECT_EQ(test::ReadTextFile(keptFile), "kept");
+    EXPECT_VALUE(L"HKEY_CURRENT_USER\\" + User(Store(L"shortcut")), L"Same.cmd", REG_SZ, Text(stored));
     EXPECT_EQ(List().size(), 4u);
 }
 
@@ -197,13 +221,14 @@ TEST_F(StartupItems, FolderFilesAreKeptAndComeBackByteIdentical) {
     ASSERT_EQ(Set(app, false), ERROR_SUCCESS);
     EXPECT_FALSE(test::FileExists(file));
     EXPECT_FALSE(test::FileExists(link));
-    // The stored text: target, "|", the file's place, every ":" as "*"; the user's items under
-    // the user's root, the common folder's under the machine's.
-    std::wstring stored = file + L"|" + file;
-    for (wchar_t& c : stored)
-        if (c == L':') c = L'*';
-    EXPECT_VALUE(L"HKEY_CURRENT_USER\\" + User(Store(L"shortcut")), L"tool", REG_SZ, Text(stored));
-    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, Machine(Store(L"shortcut")), L"app"));
+    // The stored text: target, the file's place and its kept copy, every ":" as "*", under the
+    // file's full name; the user's items under the user's root in the user's own keeping, the
+    // common folder's under the machine's.
+    EXPECT_VALUE(L"HKEY_CURRENT_USER\\" + User(Store(L"shortcut")), L"tool.cmd", REG_SZ,
+                 Text(Stored({file, file, UserKeeping() + L"\\tool.cmd"})));
+    EXPECT_EQ(test::ReadTextFile(UserKeeping() + L"\\tool.cmd"), script);
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, Machine(Store(L"shortcut")), L"app.lnk"));
+    EXPECT_EQ(test::ReadTextFile(MachineKeeping() + L"\\app.lnk"), linkBytes);
 
     Item keptTool = Find(L"tool", State::DisabledByProgram);
     EXPECT_EQ(keptTool.location, file);
@@ -216,18 +241,149 @@ TEST_F(StartupItems, FolderFilesAreKeptAndComeBackByteIdentical) {
     EXPECT_TRUE(test::ValueNames(HKEY_CURRENT_USER, Machine(Store(L"shortcut"))).empty());
 }
 
-TEST_F(StartupItems, AShortcutKeptOnlyAsTextIsMadeAgain) {
-    std::wstring stored = L"C:\\windows\\notepad.exe|" + places.userFolder + L"\\Old.lnk";
-    for (wchar_t& c : stored)
-        if (c == L':') c = L'*';
-    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, Machine(Store(L"shortcut")), L"Old", stored));
+// Values of older versions name no kept copy: a shortcut is made again from its target, but
+// only under a ".lnk" name and for a target other than itself; anything else cannot come back.
+TEST_F(StartupItems, AnItemKeptOnlyAsTextComesBackOnlyAsAShortcut) {
+    const std::wstring store = Machine(Store(L"shortcut"));
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, store, L"Old", Stored({L"C:\\windows\\notepad.exe", places.userFolder + L"\\Old.lnk"})));
     Item old = Find(L"Old", State::DisabledByProgram);
     EXPECT_EQ(old.command, L"C:\\windows\\notepad.exe");
     EXPECT_EQ(old.location, places.userFolder + L"\\Old.lnk");
     ASSERT_EQ(Set(old, true), ERROR_SUCCESS);
     EXPECT_TRUE(test::FileExists(places.userFolder + L"\\Old.lnk"));
-    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, Machine(Store(L"shortcut")), L"Old"));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, store, L"Old"));
     EXPECT_NE(Find(L"Old", State::Enabled).command.find(L"notepad.exe"), std::wstring::npos);
+
+    const std::wstring selfLink = places.userFolder + L"\\Self.lnk";
+    struct Case {
+        const wchar_t* name;
+        std::wstring stored;
+        std::wstring file;
+    };
+    for (const Case& c : {Case{L"Script", Stored({L"C:\\windows\\notepad.exe", places.userFolder + L"\\Script.cmd"}),
+                               places.userFolder + L"\\Script.cmd"},
+                          Case{L"Self", Stored({selfLink, selfLink}), selfLink}}) {
+        SCOPED_TRACE(test::Utf8(c.name));
+        ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, store, c.name, c.stored));
+        EXPECT_EQ(Set(Find(c.name, State::DisabledByProgram), true), ERROR_FILE_NOT_FOUND);
+        EXPECT_FALSE(test::FileExists(c.file));
+        EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, store, c.name));
+    }
+}
+
+// The stored text is registry data a user can write: a place outside the Startup folders, a
+// name that leaves its folder, or a kept copy outside the keeping or not a plain file is
+// refused, and nothing moves.
+TEST_F(StartupItems, StoredPlacesOutsideTheFoldersOrTheKeepingAreRefused) {
+    const std::wstring elsewhere = folder / L"elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(test::WriteTextFile(elsewhere + L"\\victim.cmd", "victim"));
+    ASSERT_EQ(::SHCreateDirectoryExW(nullptr, (UserKeeping() + L"\\dir.cmd").c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(test::WriteTextFile(UserKeeping() + L"\\good.cmd", "good"));
+    const std::wstring good = UserKeeping() + L"\\good.cmd";
+    struct Case {
+        const wchar_t* label;
+        std::wstring location, kept;
+    };
+    const std::vector<Case> cases = {
+        {L"other folder", elsewhere + L"\\x.cmd", good},
+        {L"up and out", places.userFolder + L"\\..\\x.cmd", good},
+        {L"dot dot", places.userFolder + L"\\..", good},
+        {L"dot", places.userFolder + L"\\.", good},
+        {L"empty name", places.userFolder + L"\\", good},
+        {L"stream", places.userFolder + L"\\x.cmd:hidden", good},
+        {L"kept elsewhere", places.userFolder + L"\\x.cmd", elsewhere + L"\\victim.cmd"},
+        {L"kept folder", places.userFolder + L"\\x.cmd", UserKeeping() + L"\\dir.cmd"},
+    };
+    const std::wstring store = User(Store(L"shortcut"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::Utf8(c.label));
+        ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, store, L"bad", Stored({L"C:\\x.exe", c.location, c.kept})));
+        std::vector<Item> found;
+        for (const Item& item : List())
+            if (item.valueName == L"bad") found.push_back(item);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(Set(found[0], true), ERROR_INVALID_DATA);
+        EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, store, L"bad"));
+    }
+    EXPECT_EQ(test::ReadTextFile(elsewhere + L"\\victim.cmd"), "victim");
+    EXPECT_EQ(test::ReadTextFile(good), "good");
+    EXPECT_FALSE(test::FileExists(elsewhere + L"\\x.cmd"));
+    EXPECT_FALSE(test::FileExists(places.userFolder + L"\\x.cmd"));
+}
+
+// "App.lnk" and "App.exe" of one folder are both disabled and both come back; each keeps its
+// display name.
+TEST_F(StartupItems, FilesDifferingOnlyInTheirExtensionAreKeptApart) {
+    ASSERT_TRUE(test::WriteTextFile(places.userFolder + L"\\App.cmd", "cmd"));
+    ASSERT_TRUE(test::WriteTextFile(places.userFolder + L"\\App.bat", "bat"));
+    EXPECT_EQ(ApplyTo(L"App", false), std::vector<LONG>(2, 0));
+    EXPECT_EQ(test::ValueNames(HKEY_CURRENT_USER, User(Store(L"shortcut"))).size(), 2u);
+    std::vector<std::wstring> kept;
+    for (const Item& item : List()) {
+        EXPECT_EQ(item.name, L"App");
+        EXPECT_EQ(item.state, State::DisabledByProgram);
+        kept.push_back(item.location);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::wstring>{places.userFolder + L"\\App.bat", places.userFolder + L"\\App.cmd"}));
+    EXPECT_EQ(ApplyTo(L"App", true), std::vector<LONG>(2, 0));
+    EXPECT_EQ(test::ReadTextFile(places.userFolder + L"\\App.cmd"), "cmd");
+    EXPECT_EQ(test::ReadTextFile(places.userFolder + L"\\App.bat"), "bat");
+    EXPECT_TRUE(test::ValueNames(HKEY_CURRENT_USER, User(Store(L"shortcut"))).empty());
+}
+
+// Undo takes back value moves only: never a keeping key that later items were put in, and
+// never half of a folder item (its file moves are not journaled, so neither is its value).
+TEST_F(StartupItems, UndoNeverPartsKeptItemsFromTheirKeeping) {
+    const std::wstring run = User(startup::kRunKey), kept = User(Store(L"runkey"));
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, run, L"A", L"a.exe"));
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, run, L"B", L"b.exe"));
+    ASSERT_TRUE(test::WriteTextFile(places.userFolder + L"\\tool.cmd", "tool"));
+    EXPECT_EQ(ApplyTo(L"A", false), std::vector<LONG>(3, 0));
+    EXPECT_EQ(ApplyTo(L"B", false), std::vector<LONG>(3, 0));
+    EXPECT_EQ(ApplyTo(L"tool", false), std::vector<LONG>(3, 0));
+    ASSERT_EQ(journal.Actions().size(), 2u);  // the folder item left no record
+
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, run, L"A"));
+    EXPECT_FALSE(test::ValueExists(HKEY_CURRENT_USER, kept, L"A"));
+    EXPECT_VALUE(L"HKEY_CURRENT_USER\\" + kept, L"B", REG_SZ, Text(L"b.exe"));
+    EXPECT_EQ(Find(L"B", State::DisabledByProgram).name, L"B");
+    EXPECT_EQ(Find(L"tool", State::DisabledByProgram).filePath, UserKeeping() + L"\\tool.cmd");
+
+    // The same on the way back: enabling creates no Run key an undo could take.
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_CURRENT_USER, run.c_str()), ERROR_SUCCESS);
+    EXPECT_EQ(ApplyTo(L"B", true), std::vector<LONG>(2, 0));
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, run, L"C", L"c.exe"));
+    ASSERT_EQ(journal.UndoAction(journal.Actions().size() - 1).error, 0u);
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, run, L"C"));
+    EXPECT_TRUE(test::ValueExists(HKEY_CURRENT_USER, kept, L"B"));
+}
+
+// A kept file whose stored value is gone is listed disabled at its folder's place and can go
+// back; nothing stays orphaned in the keeping.
+TEST_F(StartupItems, AKeptFileWithoutItsValueIsListedAndCanComeBack) {
+    ASSERT_TRUE(test::WriteTextFile(places.commonFolder + L"\\lost.cmd", "lost"));
+    EXPECT_EQ(ApplyTo(L"lost", false), std::vector<LONG>(1, 0));
+    ASSERT_EQ(::RegDeleteKeyValueW(HKEY_CURRENT_USER, Machine(Store(L"shortcut")).c_str(), L"lost.cmd"), ERROR_SUCCESS);
+    Item lost = Find(L"lost", State::DisabledByProgram);
+    EXPECT_EQ(lost.location, places.commonFolder + L"\\lost.cmd");
+    EXPECT_EQ(lost.filePath, MachineKeeping() + L"\\lost.cmd");
+    EXPECT_EQ(List().size(), 1u);
+    ASSERT_EQ(Set(lost, true), ERROR_SUCCESS);
+    EXPECT_EQ(test::ReadTextFile(places.commonFolder + L"\\lost.cmd"), "lost");
+    EXPECT_FALSE(test::FileExists(MachineKeeping() + L"\\lost.cmd"));
+}
+
+TEST_F(StartupItems, ItemsWithoutAWantedStateAreNotReportedDone) {
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, User(startup::kRunKey), L"a", L"a.exe"));
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, User(startup::kRunKey), L"b", L"b.exe"));
+    std::vector<Item> items = List();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(startup::Apply(&journal, places, items, {false}, L"Startup"),
+              (std::vector<LONG>{ERROR_SUCCESS, ERROR_INVALID_PARAMETER}));
+    EXPECT_EQ(Find(items[1].name, State::Enabled).name, items[1].name);
 }
 
 // Windows' own startup settings: an odd first byte is off. Enabling sets it to 2 and keeps the
