@@ -356,7 +356,8 @@ void CBookOutput::GoTo(HTREEITEM item) {
     const std::wstring keyPath = records[static_cast<size_t>(n)].keyPath;
     ShowDescription();
     if (keyTrees.empty()) {
-        if (!doc_.OpenAddress(keyPath)) dialogs::ShowTextMessage(dialogs::kMessageWarning, IDS_BOOKMARK_NOT_FOUND);
+        // No key tree to look in: the address is opened as typed into the address bar.
+        doc_.OpenAddress(keyPath);
         return;
     }
     for (CRegTree* tree : keyTrees) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "framework/app.h"
 #include "ids.h"
 #include "main_window_host.h"
 #include "pane_host.h"

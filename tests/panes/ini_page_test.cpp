@@ -12,6 +12,7 @@
 #include "codec/bytes.h"
 #include "dialog_frame.h"
 #include "document/document.h"
+#include "framework/app.h"
 #include "ids.h"
 #include "pane_host.h"
 #include "panes/ini_page.h"
