@@ -149,7 +149,9 @@ void CBookOutput::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
     }
     if (hint == document::kHintBookmarkAdded) {
         const auto& records = doc_.Journal().Lists().bookmarks;
-        if (!records.empty()) PlaceBookmark(records.back(), static_cast<int>(records.size() - 1));
+        // The new bookmark is shown where it was filed.
+        if (!records.empty())
+            if (HTREEITEM item = PlaceBookmark(records.back(), static_cast<int>(records.size() - 1))) tree_.EnsureVisible(item);
     }
 }
 
