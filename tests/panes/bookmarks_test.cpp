@@ -168,3 +168,30 @@ TEST_F(BookmarkDescriptionTest, ATypedDescriptionIsKeptWhenTheProgramEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BookmarkDescriptionTest, TheValueListBookmarksASubkeyOrTheCurrentKeyByItsParentRow) {
+    Open();
+    doc->OpenAddress(L"HKEY_CURRENT_USER\\Software");
+    doc->UpdateAllViews(nullptr, document::kHintAddress);
+    fw::ListView list(frame->Right().List());
+    const auto& rows = frame->Right().Values().Rows();
+    int wine = -1;
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].name == L"Wine") wine = static_cast<int>(row);
+    ASSERT_GE(wine, 0);
+    ASSERT_EQ(rows[0].name, L"../");
+    for (int row : {wine, 0}) {
+        list.SetItemState(-1, 0, LVIS_SELECTED);
+        list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        Command(ID_EDIT_ADD_BOOKMARK);
+    }
+    const auto& records = doc->Journal().Lists().bookmarks;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].keyPath, L"HKEY_CURRENT_USER\\Software\\Wine");
+    EXPECT_EQ(records[1].keyPath, L"HKEY_CURRENT_USER\\Software");
+    Close();
+}
+
+}  // namespace
