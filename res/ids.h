@@ -568,5 +568,30 @@
 #define IDS_SUMMARY_NO_BACKUP           62418
 #define IDS_SUMMARY_OLD_KEPT            62419
 #define IDS_PROGRESS_LABEL              62420
+// INI/INF editor page: its tree and menu, the tools tree's file list menu, their commands, the
+// page's help page and messages.
+#define IDR_INI_TREE_MENU               191
+#define IDR_INI_LIST_MENU               192
+#define IDC_INI_TREE                    142
+#define ID_INI_NEW_ROW                  32844
+#define ID_INI_NEW_SECTION              32845
+#define ID_INI_DELETE                   32846
+#define IDS_HELP_INI_PAGE               65056
+#define IDS_INI_NOT_SAVED               61369
+#define IDS_INI_SECTION_NOT_MOVABLE     61370
+#define IDS_INI_NOT_IN_CODE_PAGE        61990
+#define IDS_INI_NOT_READ                61991
+#define IDS_INI_OPEN_TITLE              61992
+#define IDS_INI_FILTER                  61993
+
+// Bookmarks pane: the root's picture, the description box, its caption, the text shown for a
+// folder, the message of a key that is not found, and the pane's help page.
+#define IDI_BOOKMARK_ROOT               163
+#define IDC_BOOKMARK_DESCRIPTION        103
+#define IDC_BOOKMARK_TREE               196
+#define IDS_BOOKMARK_DESCRIPTION        61337
+#define IDS_BOOKMARK_FOLDER             61339
+#define IDS_BOOKMARK_NOT_FOUND          61340
+#define IDS_HELP_BOOKMARKS              61223
 
 #endif  // TARVEX_RES_IDS_H

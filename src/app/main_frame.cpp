@@ -143,6 +143,8 @@ bool CMainFrame::OnCreate() {
     };
     // Once Windows took the restart a maintenance page asked for, the program ends as usual.
     right_->endProgram = [this] { ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); };
+    // The bookmarks: a go-to selects the key in the key tree.
+    down_->Bookmarks().Bookmarks().keyTrees = {&left_->Tree()};
     columns_->SetPanes(left_->Hwnd(), right_->Hwnd());
     rows_->SetPanes(columns_->Hwnd(), down_->Hwnd());
     return true;
@@ -418,6 +420,16 @@ void CMainFrame::BuildCommands() {
                              [this, tab] { return layout_.viewOutput == tab; }});
     for (const PageCommand& p : kPageCommands)
         commands_.push_back({p.command, {}, [this, address = p.address] { doc_.OpenAddress(address); }});
+    // The bookmarks menu works on the bookmarks tree, wherever the focus is.
+    for (UINT id : {ID_BOOKMARK_GO_TO, ID_BOOKMARK_EXPAND, ID_BOOKMARK_COLLAPSE, ID_BOOKMARK_RENAME, ID_BOOKMARK_DELETE})
+        commands_.push_back({id,
+                             [this, id] {
+                                 bool enabled = false;
+                                 return down_ && down_->Bookmarks().Bookmarks().CommandState(id, enabled) && enabled;
+                             },
+                             [this, id] {
+                                 if (down_) down_->Bookmarks().Bookmarks().OnCommand(id);
+                             }});
 }
 
 const CMainFrame::FrameCommand* CMainFrame::FindCommand(UINT id) const {

@@ -67,6 +67,13 @@ void TreeView::SetItemText(HTREEITEM item, const std::wstring& text) const {
     SetItem(tv);
 }
 
+int TreeView::ItemImage(HTREEITEM item) const {
+    TVITEMW tv{};
+    tv.mask = TVIF_IMAGE | TVIF_HANDLE;
+    tv.hItem = item;
+    return TreeView_GetItem(hwnd_, &tv) ? tv.iImage : -1;
+}
+
 LPARAM TreeView::ItemData(HTREEITEM item) const {
     TVITEMW tv{};
     tv.mask = TVIF_PARAM;

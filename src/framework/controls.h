@@ -114,6 +114,11 @@ public:
     HIMAGELIST CreateDragImage(HTREEITEM item) const { return TreeView_CreateDragImage(hwnd_, item); }
 
     void SetImageList(HIMAGELIST images) const { TreeView_SetImageList(hwnd_, images, TVSIL_NORMAL); }
+    // The check box of a tree with TVS_CHECKBOXES.
+    bool Checked(HTREEITEM item) const { return TreeView_GetCheckState(hwnd_, item) == 1; }
+    void SetChecked(HTREEITEM item, bool checked) const { TreeView_SetCheckState(hwnd_, item, checked); }
+    // The item's normal picture.
+    int ItemImage(HTREEITEM item) const;
     // CLR_NONE: the system's colour.
     void SetBackColor(COLORREF color) const { TreeView_SetBkColor(hwnd_, color); }
 };

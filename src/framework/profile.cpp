@@ -64,4 +64,10 @@ bool Profile::WriteString(const std::wstring& section, const std::wstring& entry
     return rc == ERROR_SUCCESS;
 }
 
+bool Profile::DeleteSection(const std::wstring& section) const {
+    if (section.empty()) return false;
+    const LONG rc = ::RegDeleteKeyW(HKEY_CURRENT_USER, SectionKey(section).c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace fw

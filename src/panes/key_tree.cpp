@@ -1,5 +1,7 @@
 #include "panes/key_tree.h"
 
+#include "panes/bookmarks.h"
+
 #include <aclapi.h>
 
 #include <algorithm>
@@ -568,9 +570,7 @@ void CRegTree::Paste() {
 }
 
 void CRegTree::AddBookmark() {
-    std::wstring path = ItemPath(command_);
-    doc_.Journal().Lists().bookmarks.push_back({path, path, fw::LoadText(IDS_BOOKMARK)});
-    doc_.UpdateAllViews(this, document::kHintBookmarkAdded);
+    panes::AddBookmark(doc_, ItemPath(command_), this);
 }
 
 void CRegTree::TakeOwnership() {

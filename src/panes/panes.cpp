@@ -5,6 +5,7 @@
 #include "editors/value_editor.h"
 #include "panes/backup_pages.h"
 #include "panes/find_page.h"
+#include "panes/ini_page.h"
 #include "panes/inspector_page.h"
 #include "panes/problem_page.h"
 #include "panes/startup_page.h"
@@ -128,7 +129,11 @@ bool CLeftView::CreateView(HWND parent) {
                     s.downLeftTabs != 0, s))
         return false;
     fw::TreeView tools = MakeTree(Hwnd());
-    for (const ToolItem& t : kTools) tools.InsertItem(TVI_ROOT, fw::LoadText(t.text), t.command);
+    for (const ToolItem& t : kTools) {
+        HTREEITEM item = tools.InsertItem(TVI_ROOT, fw::LoadText(t.text), t.command);
+        // The INI editor's item holds the list of INI files.
+        if (t.command == ID_TOOLS_INI_EDITOR) iniFiles_.Attach(tools, item);
+    }
     AddPage(tools.Hwnd());
 
     if (!tree_.Create(Hwnd())) return false;
@@ -167,9 +172,21 @@ LRESULT CLeftView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         tree_.ShowContextMenuAt(POINT{0, 0}, true);
         return 0;
     }
+    if (msg == WM_CONTEXTMENU && reinterpret_cast<HWND>(wp) == PageWindow(0) && lp == -1) {
+        fw::TreeView tools(PageWindow(0));
+        HTREEITEM item = tools.Selection();
+        RECT r;
+        if (iniFiles_.Holds(item) && tools.ItemRect(item, true, r)) {
+            POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            ::ClientToScreen(tools.Hwnd(), &pt);
+            iniFiles_.ShowMenu(item, pt);
+        }
+        return 0;
+    }
     if (msg == WM_NOTIFY) {
         LRESULT result = 0;
         if (tree_.OnNotify(reinterpret_cast<NMHDR*>(lp), result)) return result;
+        if (iniFiles_.OnNotify(reinterpret_cast<NMHDR*>(lp), result)) return result;
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
         if (hdr->code == NM_DBLCLK || hdr->code == NM_RETURN) {
             fw::TreeView tree(hdr->hwndFrom);
@@ -198,6 +215,11 @@ bool CDownView::CreateView(HWND parent) {
         return false;
     // The lists of the output tabs; each fills with its own kind of results.
     for (int i = 0; i < 6; ++i) {
+        if (i == kBookmarksTab) {
+            if (!bookmarks_.CreateView(Hwnd())) return false;
+            AddPage(bookmarks_.Hwnd());
+            continue;
+        }
         if (i == 1) {
             if (!results_.CreateView(Hwnd())) return false;
             results_.tabShown = [this] { return shownTab && shownTab() == kSearchResultsTab; };
@@ -349,6 +371,13 @@ void CRightView::ShowPage() {
         restore->endProgram = endProgram;
         if (restore->CreatePage(Hwnd())) {
             Adopt(std::move(restore));
+            return;
+        }
+    }
+    if (page.kind == document::kPageIni) {
+        auto ini = std::make_unique<CIniView>(doc_, page.text);
+        if (ini->CreatePage(Hwnd())) {
+            Adopt(std::move(ini));
             return;
         }
     }

@@ -14,6 +14,8 @@
 #include "framework/handles.h"
 #include "framework/window.h"
 #include "panes/backup_output.h"
+#include "panes/bookmarks.h"
+#include "panes/ini_files.h"
 #include "panes/inspector_output.h"
 #include "panes/key_tree.h"
 #include "panes/search_output.h"
@@ -27,7 +29,8 @@ enum : UINT {
     kFocusOutput = 195,
 };
 
-// The output tabs that hold the search results and the inspector's problems.
+// The output tabs that hold the bookmarks, the search results and the inspector's problems.
+constexpr int kBookmarksTab = 0;
 constexpr int kSearchResultsTab = 1;
 constexpr int kInspectorTab = 4;
 constexpr int kBackupTab = 5;
@@ -60,10 +63,12 @@ private:
 
 class CLeftView : public TabPane {
 public:
-    explicit CLeftView(document::CTarvexDoc& doc) : doc_(doc), tree_(doc) {}
+    explicit CLeftView(document::CTarvexDoc& doc) : doc_(doc), tree_(doc), iniFiles_(doc) {}
     bool CreateView(HWND parent);
     void FillHelpContents();
     panes::CRegTree& Tree() { return tree_; }
+    // The tools tree's INI file list.
+    IniFileList& IniFiles() { return iniFiles_; }
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -71,13 +76,17 @@ protected:
 private:
     document::CTarvexDoc& doc_;
     panes::CRegTree tree_;
+    IniFileList iniFiles_;
 };
 
 class CDownView : public TabPane, public fw::View {
 public:
-    explicit CDownView(document::CTarvexDoc& doc) : doc_(doc), results_(doc), inspector_(doc), backups_(doc) {}
+    explicit CDownView(document::CTarvexDoc& doc)
+        : doc_(doc), bookmarks_(doc), results_(doc), inspector_(doc), backups_(doc) {}
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
+    // The bookmarks (tab 0).
+    CBookmarksPane& Bookmarks() { return bookmarks_; }
     // The search results (tab 1).
     CSearchOutput& Results() { return results_; }
     // The inspector's problems (tab 4).
@@ -94,6 +103,7 @@ protected:
 
 private:
     document::CTarvexDoc& doc_;
+    CBookmarksPane bookmarks_;
     CSearchOutput results_;
     CRegInspOutput inspector_;
     CRegbkpOutput backups_;

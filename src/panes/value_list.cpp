@@ -1,5 +1,7 @@
 #include "panes/value_list.h"
 
+#include "panes/bookmarks.h"
+
 #include <cwctype>
 
 #include "dialogs/message.h"
@@ -593,6 +595,11 @@ bool CRegList::CommandState(UINT id, bool& enabled, bool& checked) {
     case ID_EDIT_PERMISSIONS:
         enabled = selected.size() == 1 && (isKind(ListRow::Kind::Subkey) || isKind(ListRow::Kind::Root));
         return true;
+    case ID_EDIT_ADD_BOOKMARK:
+        // A subkey, or the current key through its row "../".
+        enabled = selected.size() == 1 &&
+                  (isKind(ListRow::Kind::Subkey) || isKind(ListRow::Kind::Root) || (hasPath && isKind(ListRow::Kind::Parent)));
+        return true;
     case ID_COLUMNS_SHOW_KEYS: enabled = true; checked = s.showKeys > 0; return true;
     case ID_VIEW_SMALL_IMAGES: enabled = true; checked = s.imageList == 0; return true;
     case ID_VIEW_LARGE_IMAGES: enabled = true; checked = s.imageList != 0; return true;
@@ -635,6 +642,11 @@ bool CRegList::OnCommand(UINT id) {
         if (editors::EditPermissions(::GetAncestor(list_.Hwnd(), GA_ROOT), RowPath(rows_[static_cast<size_t>(SelectedRow())]), doc_))
             doc_.UpdateAllViews(nullptr, document::kHintAddress);
         break;
+    case ID_EDIT_ADD_BOOKMARK: {
+        const ListRow& row = rows_[static_cast<size_t>(SelectedRow())];
+        AddBookmark(doc_, row.kind == ListRow::Kind::Parent ? CurrentPath() : RowPath(row), this);
+        break;
+    }
     case ID_EDIT_FIND: {
         // A remote computer's name stays: the search then covers that computer's registry.
         const bool local = reg::MachineRootList(CurrentPath(), doc_.ComputerName(), doc_.Version()).kind ==
