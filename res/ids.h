@@ -570,5 +570,7 @@
 #define IDS_SUMMARY_NO_BACKUP           62418
 #define IDS_SUMMARY_OLD_KEPT            62419
 #define IDS_PROGRESS_LABEL              62420
+#define IDS_JOB_WAITING                 62421
+#define IDS_SUMMARY_NOT_PACKED          62422
 
 #endif  // TARVEX_RES_IDS_H
