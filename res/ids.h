@@ -568,6 +568,8 @@
 #define IDS_SUMMARY_NO_BACKUP           62418
 #define IDS_SUMMARY_OLD_KEPT            62419
 #define IDS_PROGRESS_LABEL              62420
+#define IDS_JOB_WAITING                 62421
+#define IDS_SUMMARY_NOT_PACKED          62422
 // INI/INF editor page: its tree and menu, the tools tree's file list menu, their commands, the
 // page's help page and messages.
 #define IDR_INI_TREE_MENU               191

@@ -202,16 +202,22 @@ DWORD CTarvexApp::RunBackupCommand(StdStream& out) {
         maintenance::HivePrivileges privileges;
         result = maintenance::BackupAllHives(maintenance::DataFolderOf(doc.JournalFile()), {}, {});
     }
+    // A line per key that failed, whether or not a file was made (a key too large for the
+    // format fails the whole backup and is named here).
+    auto tellFailedKeys = [&] {
+        for (const maintenance::HiveOutcome& hive : result.hives)
+            if (hive.error != ERROR_SUCCESS) out.Write(hive.name + L"\t" + systemText(hive.error) + L"\n");
+    };
     if (result.error != ERROR_SUCCESS) {
         errors.Write(L"No backup was made: " + systemText(result.error) + L"\n");
+        tellFailedKeys();
         return result.error;
     }
     document::AddBackupRecord(result.file, doc);
     doc.Save();
     tellMessages();
     out.Write(result.file + L"\n");
-    for (const maintenance::HiveOutcome& hive : result.hives)
-        if (hive.error != ERROR_SUCCESS) out.Write(hive.name + L"\t" + systemText(hive.error) + L"\n");
+    tellFailedKeys();
     if (DWORD rc = doc.JournalError()) {
         errors.Write(L"The backup was made but the journal cannot be saved: " + systemText(rc) + L"\n");
         return rc;

@@ -1,6 +1,7 @@
 #include "codec/backup_format.h"
 
 #include <cstdio>
+#include <set>
 
 namespace codec {
 namespace {
@@ -57,13 +58,21 @@ bool ParseNumber(std::u16string_view text, uint64_t limit, uint64_t& value) {
     return value <= limit;
 }
 
+wchar_t Lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
 bool EqualNoCase(std::wstring_view a, const wchar_t* b) {
     size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        wchar_t x = a[i] >= L'A' && a[i] <= L'Z' ? a[i] - L'A' + L'a' : a[i];
-        if (x != b[i]) return false;
-    }
+    for (; i < a.size() && b[i]; ++i)
+        if (Lower(a[i]) != b[i]) return false;
     return i == a.size() && !b[i];
+}
+
+// Letter case folded the way the writer's names can differ (ASCII); other letters that a file
+// system folds are caught when the restore creates each file as a new one.
+std::wstring Folded(std::wstring_view name) {
+    std::wstring out(name);
+    for (wchar_t& c : out) c = Lower(c);
+    return out;
 }
 
 }  // namespace
@@ -89,12 +98,14 @@ BackupHeaderError ParseBackupHeader(std::string_view prefix, uint64_t fileLength
     if (!ParseNumber(line, kMaxBackupEntries, count)) return BackupHeaderError::BadCount;
     std::vector<BackupEntry> entries;
     entries.reserve(static_cast<size_t>(count));
+    std::set<std::wstring> seen;
     uint64_t total = 0;
     for (uint64_t i = 0; i < count; ++i) {
         got = lines.Next(line);
         if (got != LineReader::Line) return got == LineReader::End ? BackupHeaderError::Truncated : BackupHeaderError::BadName;
         std::wstring name(line.begin(), line.end());
         if (!IsSafeHiveFileName(name)) return BackupHeaderError::BadName;
+        if (!seen.insert(Folded(name)).second) return BackupHeaderError::DuplicateName;
         got = lines.Next(line);
         if (got != LineReader::Line) return got == LineReader::End ? BackupHeaderError::Truncated : BackupHeaderError::BadSize;
         uint64_t size = 0;
@@ -128,7 +139,8 @@ bool IsSafeHiveFileName(std::wstring_view name) {
         }
     }
     // The file system drops a trailing dot or space: the file would not have the key's name.
-    return key.back() != L'.' && key.back() != L' ';
+    if (key.back() == L'.' || key.back() == L' ') return false;
+    return !(key.size() >= 4 && EqualNoCase(key.substr(key.size() - 4), L".bkp"));
 }
 
 std::wstring BackupTimeName(int year, int month, int day, int hour, int minute, int second, int milliseconds) {

@@ -36,6 +36,7 @@ enum class BackupHeaderError {
     BadName,      // a name line that is not a hive file name of the accepted form
     BadSize,      // a size line that is not a number from 0 to kMaxHiveFileBytes
     SizeMismatch, // the sizes do not add up to exactly the bytes after the header
+    DuplicateName, // two entries of one name (letter case aside): the second would overwrite the first
 };
 
 struct BackupHeader {
@@ -51,7 +52,9 @@ BackupHeaderError ParseBackupHeader(std::string_view prefix, uint64_t fileLength
 // A name of the form root prefix ("hku", "hklm" or "hkcu", any case), a dot, and a key name:
 // the key name is not empty, not "." or "..", holds no path separator, colon, control
 // character or wildcard, does not end in a dot or a space, and the whole is at most
-// kHiveNameChars long. "hku..DEFAULT" (the key .DEFAULT) is such a name.
+// kHiveNameChars long. "hku..DEFAULT" (the key .DEFAULT) is such a name. A name ending in ".bkp"
+// is none: a restore gives each hive's previous file its name followed by ".bkp", so such an
+// entry would land on another entry's previous file.
 bool IsSafeHiveFileName(std::wstring_view name);
 
 // The 17 digits of a backup file's name: year, month, day, hour, minute, second (two digits

@@ -76,6 +76,8 @@ std::wstring CSummaryDlg::MakeResults() const {
         else add(FillText(IDS_SUMMARY_NOT_SWAPPED, {hive.name, fw::SystemMessage(hive.error)}));
     }
     if (kind_ == maintenance::PendingKind::Restore) {
+        for (const maintenance::HiveOutcome& file : outcome_.skipped)
+            add(FillText(IDS_SUMMARY_NOT_PACKED, {file.name, fw::SystemMessage(file.error)}));
         if (!outcome_.backupFile.empty()) add(FillText(IDS_SUMMARY_NEW_BACKUP, {outcome_.backupFile}));
         else add(FillText(IDS_SUMMARY_NO_BACKUP, {fw::SystemMessage(outcome_.error)}));
         if (!job_.backupFile.empty() && !outcome_.AnySwapped()) add(fw::LoadText(IDS_SUMMARY_OLD_KEPT));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "framework/handles.h"
@@ -41,16 +42,53 @@ bool FileExists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The names of the files (not folders) in `folder`, in the order the file system lists them.
-std::vector<std::wstring> FileNames(const std::wstring& folder) {
-    std::vector<std::wstring> names;
+// Anything at the path, file or folder: a name that is taken.
+bool PathTaken(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// "X:\..." or "\\server\...": a path that does not depend on the current folder.
+bool IsFullPath(const std::wstring& path) {
+    if (path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+        path[1] == L':' && path[2] == L'\\')
+        return true;
+    return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
+}
+
+// Makes the folder and the folders it is in where they are missing; 0 when it is there.
+DWORD MakeFolders(const std::wstring& folder) {
+    const std::wstring base = WithBackslash(folder);
+    // Past "X:\" or past "\\server\share\".
+    size_t at = base[1] == L':' ? 3 : base.find(L'\\', base.find(L'\\', 2) + 1) + 1;
+    if (at == 0) return ERROR_PATH_NOT_FOUND;
+    for (size_t end; (end = base.find(L'\\', at)) != std::wstring::npos; at = end + 1)
+        if (!::CreateDirectoryW(base.substr(0, end).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            return LastErrorOr(ERROR_PATH_NOT_FOUND);
+    return ERROR_SUCCESS;
+}
+
+bool EndsWithNoCase(const std::wstring& text, const wchar_t* end) {
+    const size_t n = wcslen(end);
+    return text.size() >= n && _wcsicmp(text.c_str() + text.size() - n, end) == 0;
+}
+
+// The names of the entries in `folder` (files, or with `folders` the subfolders but "." and
+// ".."), in the order the file system lists them. A folder that is not there holds nothing; a
+// listing cut short by anything else is an error, never a shorter list.
+DWORD ListFolder(const std::wstring& folder, std::vector<std::wstring>& names, bool folders = false) {
+    names.clear();
     WIN32_FIND_DATAW found;
     fw::FindHandle find(::FindFirstFileW((WithBackslash(folder) + L"*").c_str(), &found));
-    if (!find) return names;
+    if (!find) {
+        DWORD rc = LastErrorOr(ERROR_PATH_NOT_FOUND);
+        return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : rc;
+    }
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (isFolder != folders) continue;
+        if (isFolder && (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0)) continue;
+        names.emplace_back(found.cFileName);
     } while (::FindNextFileW(find.get(), &found));
-    return names;
+    DWORD rc = LastErrorOr(ERROR_NO_MORE_FILES);
+    return rc == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : rc;
 }
 
 struct Buffer {
@@ -94,7 +132,12 @@ PackOutcome PackFiles(const std::wstring& folder, const std::wstring& target, co
         uint64_t size;
     };
     std::vector<Source> sources;
-    for (const std::wstring& name : FileNames(folder)) {
+    std::vector<std::wstring> names;
+    if (DWORD rc = ListFolder(folder, names)) {
+        out.error = rc;
+        return out;
+    }
+    for (const std::wstring& name : names) {
         if (_wcsicmp((base + name).c_str(), target.c_str()) == 0) continue;
         std::wstring entry = entryName(name);
         if (entry.empty()) continue;
@@ -124,6 +167,7 @@ PackOutcome PackFiles(const std::wstring& folder, const std::wstring& target, co
             return out;
         }
         out.entries.push_back({entry, static_cast<uint32_t>(size.QuadPart)});
+        out.sourceNames.push_back(name);
         sources.push_back({std::move(file), static_cast<uint64_t>(size.QuadPart)});
     }
     fw::File packed(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
@@ -131,19 +175,21 @@ PackOutcome PackFiles(const std::wstring& folder, const std::wstring& target, co
     if (!packed) {
         out.error = LastErrorOr(ERROR_OPEN_FAILED);
         out.entries.clear();
+        out.sourceNames.clear();
         return out;
     }
     Buffer buffer;
     DWORD rc = WriteAll(packed.get(), codec::BackupHeaderBytes(out.entries));
     for (size_t i = 0; rc == ERROR_SUCCESS && i < sources.size(); ++i)
         rc = CopyBytes(sources[i].file.get(), packed.get(), sources[i].size, buffer);
-    // Not flushed: it would cost the job a tenth of its time, and a file cut short by a crash
-    // is refused whole by the restore's check of its header against its length.
+    // On the disk before anyone relies on it: a record names it, or its sources are deleted.
+    if (rc == ERROR_SUCCESS && !SystemCalls().FlushFileBuffers(packed.get())) rc = LastErrorOr(ERROR_WRITE_FAULT);
     if (rc != ERROR_SUCCESS) {
         packed.reset();
         ::DeleteFileW(target.c_str());
         out.error = rc;
         out.entries.clear();
+        out.sourceNames.clear();
     }
     return out;
 }
@@ -167,6 +213,7 @@ std::wstring TimeName(const SYSTEMTIME& t) {
 // believed only when the file is there.
 DWORD PlaceAt(const std::wstring& packed, const std::wstring& dataFolder, SYSTEMTIME time, std::wstring& placed) {
     placed.clear();
+    if (!IsFullPath(dataFolder)) return ERROR_PATH_NOT_FOUND;
     const std::wstring base = WithBackslash(dataFolder);
     for (int attempt = 0; attempt < 1000; ++attempt, time = NextMillisecond(time)) {
         const std::wstring target = base + TimeName(time);
@@ -184,20 +231,23 @@ DWORD PlaceAt(const std::wstring& packed, const std::wstring& dataFolder, SYSTEM
 }
 
 // The top-level keys of one root, one at a time: `each` gets the index, the name (empty when
-// it could not be listed) and the error of the listing.
-void ForEachTopKey(HKEY root, const std::function<void(DWORD, const std::wstring&, DWORD)>& each) {
+// it could not be listed) and the error of the listing. The error of counting them, else 0.
+DWORD ForEachTopKey(HKEY root, const std::function<void(DWORD, const std::wstring&, DWORD)>& each) {
     DWORD count = 0;
-    if (!root ||
-        ::RegQueryInfoKeyW(root, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr) != ERROR_SUCCESS)
-        return;
+    if (!root) return ERROR_INVALID_HANDLE;
+    LONG counted = reg::Calls().QueryInfoKey(root, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr);
+    if (counted != ERROR_SUCCESS) return static_cast<DWORD>(counted);
     for (DWORD i = 0; i < count; ++i) {
         wchar_t name[256];
         DWORD length = 256;
         LONG rc = reg::Calls().EnumKeyEx(root, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        // Keys deleted since they were counted: the list ends, nothing failed.
+        if (rc == ERROR_NO_MORE_ITEMS) break;
         each(i, rc == ERROR_SUCCESS ? std::wstring(name, length) : std::wstring(),
              static_cast<DWORD>(rc == ERROR_SUCCESS ? ERROR_SUCCESS : rc));
     }
+    return ERROR_SUCCESS;
 }
 
 const wchar_t* PrefixOf(HKEY root) {
@@ -244,21 +294,77 @@ bool ParseTimeName(const std::wstring& name, SYSTEMTIME& t) {
 // ---- Folders and names ---------------------------------------------------------------------
 
 std::wstring DataFolderOf(const std::wstring& journalFile) {
+    if (!IsFullPath(journalFile)) return {};
     size_t slash = journalFile.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : journalFile.substr(0, slash);
+    // "C:" alone would mean the current folder of drive C.
+    return slash == 2 && journalFile[1] == L':' ? journalFile.substr(0, 3) : journalFile.substr(0, slash);
 }
 
-std::wstring WorkFolderOf(const std::wstring& dataFolder) { return dataFolder + L"\\tmp\\"; }
+std::wstring WorkFolderOf(const std::wstring& dataFolder) {
+    if (!IsFullPath(dataFolder)) return {};
+    return WithBackslash(dataFolder) + L"tmp." + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+}
 
-std::wstring StagingFolder() {
+namespace {
+
+std::wstring TempFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
     DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-    return WithBackslash(std::wstring(temp, n > MAX_PATH ? 0 : n)) + L"tarvex\\";
+    std::wstring folder(temp, n > MAX_PATH ? 0 : n);
+    return IsFullPath(folder) ? WithBackslash(folder) : std::wstring();
+}
+
+// A work folder's lock: "<folder>.lock" (the folder's name without its backslash). Open, it
+// is held by the job that works in the folder; whoever can open it knows that job has ended.
+std::wstring LockFileOf(const std::wstring& workFolder) {
+    std::wstring lock = workFolder;
+    if (!lock.empty() && lock.back() == L'\\') lock.pop_back();
+    return lock + L".lock";
+}
+
+fw::File TakeLock(const std::wstring& workFolder) {
+    return fw::File(::CreateFileW(LockFileOf(workFolder).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+}
+
+// "tmp" or "tmp.<digits>": a work folder's name, as this build and earlier ones make them.
+bool IsWorkFolderName(const std::wstring& name) {
+    if (_wcsicmp(name.c_str(), L"tmp") == 0) return true;
+    return name.size() > 4 && _wcsnicmp(name.c_str(), L"tmp.", 4) == 0 &&
+           name.find_first_not_of(L"0123456789", 4) == std::wstring::npos;
+}
+
+// Clears the work folders in `dataFolder` whose lock nobody holds: their jobs have ended.
+void ClearEndedWorkFolders(const std::wstring& dataFolder) {
+    std::vector<std::wstring> folders, files;
+    ListFolder(dataFolder, folders, true);
+    ListFolder(dataFolder, files);
+    // A lock without its folder is cleared too.
+    for (const std::wstring& file : files)
+        if (EndsWithNoCase(file, L".lock")) folders.push_back(file.substr(0, file.size() - 5));
+    const std::wstring base = WithBackslash(dataFolder);
+    for (const std::wstring& name : folders) {
+        if (!IsWorkFolderName(name)) continue;
+        fw::File lock = TakeLock(base + name);
+        if (!lock) continue;  // a running job's, or one that cannot be told: left alone
+        ClearFolder(base + name);
+    }
+}
+
+}  // namespace
+
+std::wstring StagingFolder(PendingKind kind) {
+    const std::wstring temp = TempFolder();
+    if (temp.empty()) return {};
+    return temp + L"tarvex\\" + (kind == PendingKind::Optimizer ? L"optimizer\\" : L"restore\\");
 }
 
 void ClearFolder(const std::wstring& folder) {
+    if (!IsFullPath(folder)) return;
     const std::wstring base = WithBackslash(folder);
-    for (const std::wstring& name : FileNames(folder)) {
+    std::vector<std::wstring> names;
+    ListFolder(folder, names);
+    for (const std::wstring& name : names) {
         const std::wstring path = base + name;
         ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(path.c_str());
@@ -266,10 +372,23 @@ void ClearFolder(const std::wstring& folder) {
     ::RemoveDirectoryW(base.c_str());
 }
 
-void ClearWorkFolders(const std::wstring& dataFolder) {
-    ::CreateDirectoryW(dataFolder.c_str(), nullptr);
-    ClearFolder(StagingFolder());
-    ClearFolder(WorkFolderOf(dataFolder));
+bool ClearStagingFolder(const fw::Profile& profile, PendingKind kind) {
+    PendingJob waiting;
+    if (LoadPendingJob(profile, kind, waiting)) return false;
+    const std::wstring staging = StagingFolder(kind);
+    ClearFolder(staging);
+    // The parent goes too once both kinds' folders are gone.
+    if (!staging.empty()) ::RemoveDirectoryW((TempFolder() + L"tarvex").c_str());
+    return true;
+}
+
+void ClearWorkFolders(const std::wstring& dataFolder, const fw::Profile& profile) {
+    if (IsFullPath(dataFolder)) {
+        ::CreateDirectoryW(dataFolder.c_str(), nullptr);
+        ClearEndedWorkFolders(dataFolder);
+    }
+    ClearStagingFolder(profile, PendingKind::Optimizer);
+    ClearStagingFolder(profile, PendingKind::Restore);
 }
 
 std::wstring HiveFileName(HKEY root, const std::wstring& subkey) {
@@ -292,12 +411,21 @@ HKEY HiveSources::Resolve(HKEY root) const {
     return nullptr;
 }
 
+namespace {
+std::mutex g_privilegesLock;
+int g_privilegeHolders = 0;
+}  // namespace
+
 HivePrivileges::HivePrivileges() {
+    std::lock_guard<std::mutex> hold(g_privilegesLock);
+    if (g_privilegeHolders++ > 0) return;
     reg::SetProcessPrivilege(SE_BACKUP_NAME, true);
     reg::SetProcessPrivilege(SE_RESTORE_NAME, true);
 }
 
 HivePrivileges::~HivePrivileges() {
+    std::lock_guard<std::mutex> hold(g_privilegesLock);
+    if (--g_privilegeHolders > 0) return;
     reg::SetProcessPrivilege(SE_BACKUP_NAME, false);
     reg::SetProcessPrivilege(SE_RESTORE_NAME, false);
 }
@@ -306,8 +434,8 @@ int CountHiveSteps(const HiveSources& sources) {
     int steps = 2;
     for (HKEY root : {sources.users, sources.machine}) {
         DWORD count = 0;
-        if (root && ::RegQueryInfoKeyW(root, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        if (root && reg::Calls().QueryInfoKey(root, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
             steps += static_cast<int>(count);
     }
     return steps;
@@ -356,9 +484,23 @@ BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& 
     auto stepDone = [&] {
         if (step) step();
     };
-    ::CreateDirectoryW(dataFolder.c_str(), nullptr);
     const std::wstring work = WorkFolderOf(dataFolder);
-    // What an earlier job left (it may hold copies of the machine's hives) never joins this one.
+    if (work.empty()) {
+        out.error = ERROR_PATH_NOT_FOUND;
+        return out;
+    }
+    ::CreateDirectoryW(dataFolder.c_str(), nullptr);
+    // What ended jobs left (copies of the machine's hives) goes; a running job's folder stays.
+    ClearEndedWorkFolders(dataFolder);
+    // This job's folder is its own while it holds the lock (another process may be clearing
+    // ended jobs' folders and hold it for a moment).
+    fw::File lock;
+    for (int attempt = 0; attempt < 50 && !(lock = TakeLock(work)); ++attempt) ::Sleep(20);
+    if (!lock) {
+        out.error = LastErrorOr(ERROR_SHARING_VIOLATION);
+        return out;
+    }
+    // A folder of this name left by an ended process of the same id never joins this job.
     ClearFolder(work);
     if (!::CreateDirectoryW(work.c_str(), nullptr)) {
         out.error = LastErrorOr(ERROR_PATH_NOT_FOUND);
@@ -366,12 +508,13 @@ BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& 
     }
     for (HKEY predefined : {HKEY_USERS, HKEY_LOCAL_MACHINE}) {
         const std::wstring prefix = PrefixOf(predefined);
-        ForEachTopKey(sources.Resolve(predefined), [&](DWORD index, const std::wstring& name, DWORD listed) {
+        HKEY root = sources.Resolve(predefined);
+        DWORD counted = ForEachTopKey(root, [&](DWORD index, const std::wstring& name, DWORD listed) {
             HiveOutcome hive{name.empty() ? prefix + L".#" + std::to_wstring(index) : prefix + L"." + name, listed};
             if (hive.error == ERROR_SUCCESS && !codec::IsSafeHiveFileName(hive.name)) hive.error = ERROR_INVALID_NAME;
             if (hive.error == ERROR_SUCCESS) {
                 reg::Key key;
-                hive.error = static_cast<DWORD>(OpenForSave(sources.Resolve(predefined), name, key));
+                hive.error = static_cast<DWORD>(OpenForSave(root, name, key));
                 if (hive.error == ERROR_SUCCESS) {
                     const std::wstring file = work + hive.name;
                     hive.error = static_cast<DWORD>(reg::Calls().SaveKey(key.get(), file.c_str(), nullptr));
@@ -381,6 +524,8 @@ BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& 
             out.hives.push_back(std::move(hive));
             stepDone();
         });
+        // A root whose keys cannot be counted lacks them all: never an empty, complete part.
+        if (counted != ERROR_SUCCESS) out.hives.push_back({prefix + L".*", counted});
     }
 
     const std::wstring packed = work + L"backup";
@@ -390,6 +535,16 @@ BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& 
         for (HiveOutcome& hive : out.hives)
             if (_wcsicmp(hive.name.c_str(), skipped.name.c_str()) == 0 && hive.error == ERROR_SUCCESS)
                 hive.error = skipped.error;
+    if (pack.error == ERROR_SUCCESS) {
+        // A key the system reported saved is in the backup only when its file was packed.
+        for (HiveOutcome& hive : out.hives) {
+            if (hive.error != ERROR_SUCCESS) continue;
+            bool packedIt = false;
+            for (const codec::BackupEntry& entry : pack.entries)
+                packedIt = packedIt || _wcsicmp(entry.name.c_str(), hive.name.c_str()) == 0;
+            if (!packedIt) hive.error = ERROR_FILE_NOT_FOUND;
+        }
+    }
     out.error = pack.error != ERROR_SUCCESS ? pack.error : PlaceBackupFile(packed, dataFolder, out.file);
     stepDone();
     // Done or not, nothing stays behind: no record would ever name it.
@@ -399,8 +554,11 @@ BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& 
 
 // ---- Restore ---------------------------------------------------------------------------------
 
-DWORD UnpackBackup(const std::wstring& backupFile, const std::wstring& folder, std::vector<PreparedHive>& hives) {
+DWORD UnpackBackup(const std::wstring& backupFile, const std::wstring& folder, std::vector<PreparedHive>& hives,
+                   std::wstring* leftover) {
     hives.clear();
+    if (leftover) leftover->clear();
+    if (!IsFullPath(folder)) return ERROR_PATH_NOT_FOUND;
     fw::File source(::CreateFileW(backupFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!source) return LastErrorOr(ERROR_FILE_NOT_FOUND);
@@ -426,8 +584,16 @@ DWORD UnpackBackup(const std::wstring& backupFile, const std::wstring& folder, s
     prefix.reset();
 
     const std::wstring base = WithBackslash(folder);
-    ClearFolder(base);
-    if (!::CreateDirectoryW(base.c_str(), nullptr)) return LastErrorOr(ERROR_PATH_NOT_FOUND);
+    // A folder the caller could not clear (a file in it locked) is taken as it is, as long as
+    // nothing in it stands where this restore's files go.
+    if (DWORD rc = MakeFolders(base)) return rc;
+    for (const codec::BackupEntry& entry : header.entries) {
+        for (const std::wstring& path : {base + entry.name, base + entry.name + L".bkp"}) {
+            if (!PathTaken(path)) continue;
+            if (leftover) *leftover = path;
+            return ERROR_ALREADY_EXISTS;
+        }
+    }
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(header.dataOffset);
     if (!::SetFilePointerEx(source.get(), at, nullptr, FILE_BEGIN)) return LastErrorOr(ERROR_SEEK);
@@ -437,13 +603,19 @@ DWORD UnpackBackup(const std::wstring& backupFile, const std::wstring& folder, s
         hive.file = base + entry.name;
         hive.oldFile = hive.file + L".bkp";
         ParseHiveFileName(entry.name, hive.root, hive.subkey);
-        fw::File out(::CreateFileW(hive.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+        // Always a new file: two names the file system takes for one never share it.
+        fw::File out(::CreateFileW(hive.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
         DWORD rc = out ? CopyBytes(source.get(), out.get(), entry.size, buffer) : LastErrorOr(ERROR_OPEN_FAILED);
         if (rc != ERROR_SUCCESS) {
-            // Half a restore is never handed over: the folder goes.
-            out.reset();
-            ClearFolder(base);
+            // Half a restore is never handed over: what it wrote goes, nothing else.
+            if (out) {
+                out.reset();
+                ::DeleteFileW(hive.file.c_str());
+            } else if (leftover && (rc == ERROR_FILE_EXISTS || rc == ERROR_ALREADY_EXISTS)) {
+                *leftover = hive.file;
+            }
+            DeletePreparedFiles(hives);
             hives.clear();
             return rc;
         }
@@ -456,57 +628,61 @@ DWORD UnpackBackup(const std::wstring& backupFile, const std::wstring& folder, s
 
 DWORD SaveKeyToTempFile(HKEY root, const std::wstring& subkey, const std::wstring& folder, std::wstring* saved,
                         std::wstring* spare) {
-    std::wstring where = folder;
-    if (where.empty()) {
-        wchar_t temp[MAX_PATH + 1] = {};
-        DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-        where.assign(temp, n > MAX_PATH ? 0 : n);
-    }
+    std::wstring where = folder.empty() ? TempFolder() : folder;
+    if (!IsFullPath(where)) return ERROR_PATH_NOT_FOUND;
     wchar_t shortPath[MAX_PATH + 1] = {};
     DWORD n = ::GetShortPathNameW(where.c_str(), shortPath, MAX_PATH + 1);
     if (n > 0 && n <= MAX_PATH) where.assign(shortPath, n);
-    wchar_t first[MAX_PATH + 1] = {}, second[MAX_PATH + 1] = {};
-    if (!::GetTempFileNameW(where.c_str(), L"", 0, first)) return LastErrorOr(ERROR_PATH_NOT_FOUND);
-    // The second name is taken while the first file still holds its place, so they differ.
-    if (!::GetTempFileNameW(where.c_str(), L"", 0, second)) {
-        DWORD rc = LastErrorOr(ERROR_PATH_NOT_FOUND);
-        ::DeleteFileW(first);
-        return rc;
+    // The fresh name's ".old" is the spare: no other fresh name ends so, and a copy keeps its
+    // name taken until the summary, so the spare is this key's alone. A name whose spare is
+    // somehow taken is passed over (held until a free one is found).
+    std::vector<std::wstring> passedOver;
+    std::wstring first;
+    for (int attempt = 0; attempt < 16 && first.empty(); ++attempt) {
+        wchar_t name[MAX_PATH + 1] = {};
+        if (!::GetTempFileNameW(where.c_str(), L"", 0, name)) break;
+        if (PathTaken(std::wstring(name) + L".old")) passedOver.emplace_back(name);
+        else first = name;
     }
-    ::DeleteFileW(first);
-    ::DeleteFileW(second);
+    const DWORD nameError = first.empty() ? LastErrorOr(ERROR_FILE_EXISTS) : ERROR_SUCCESS;
+    for (const std::wstring& name : passedOver) ::DeleteFileW(name.c_str());
+    if (first.empty()) return nameError;
+    // The system saves only to a file that is not there.
+    ::DeleteFileW(first.c_str());
     if (saved) *saved = first;
-    if (spare) *spare = second;
+    if (spare) *spare = first + L".old";
     reg::Key key;
     LONG rc = OpenForSave(root, subkey, key);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    rc = reg::Calls().SaveKey(key.get(), first, nullptr);
-    if (rc != ERROR_SUCCESS) ::DeleteFileW(first);
+    rc = reg::Calls().SaveKey(key.get(), first.c_str(), nullptr);
+    if (rc != ERROR_SUCCESS) ::DeleteFileW(first.c_str());
     return static_cast<DWORD>(rc);
 }
 
 std::vector<PreparedHive> SaveCompactedHives(const HiveSources& sources, const StepFn& step, DWORD* folderError) {
     std::vector<PreparedHive> hives;
     if (folderError) *folderError = ERROR_SUCCESS;
-    wchar_t temp[MAX_PATH + 1] = {};
-    DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-    ::CreateDirectoryW(std::wstring(temp, n > MAX_PATH ? 0 : n).c_str(), nullptr);
-    const std::wstring staging = StagingFolder();
-    if (!::CreateDirectoryW(staging.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        if (folderError) *folderError = LastErrorOr(ERROR_PATH_NOT_FOUND);
+    const std::wstring staging = StagingFolder(PendingKind::Optimizer);
+    if (staging.empty()) {
+        if (folderError) *folderError = ERROR_PATH_NOT_FOUND;
+        return hives;
+    }
+    if (DWORD rc = MakeFolders(staging)) {
+        if (folderError) *folderError = rc;
         return hives;
     }
     for (HKEY predefined : {HKEY_USERS, HKEY_LOCAL_MACHINE}) {
         HKEY root = sources.Resolve(predefined);
-        ForEachTopKey(root, [&](DWORD, const std::wstring& name, DWORD listed) {
+        DWORD counted = ForEachTopKey(root, [&](DWORD index, const std::wstring& name, DWORD listed) {
             PreparedHive hive;
             hive.root = predefined;
-            hive.subkey = name;
+            hive.subkey = listed == ERROR_SUCCESS ? name : L"#" + std::to_wstring(index);
             hive.error = listed != ERROR_SUCCESS ? listed
                                                  : SaveKeyToTempFile(root, name, staging, &hive.file, &hive.oldFile);
             hives.push_back(std::move(hive));
             if (step) step();
         });
+        if (counted != ERROR_SUCCESS) hives.push_back({predefined, L"*", L"", L"", counted});
     }
     return hives;
 }
@@ -514,13 +690,31 @@ std::vector<PreparedHive> SaveCompactedHives(const HiveSources& sources, const S
 // ---- Handing over to the system, and the restart -------------------------------------------
 
 void RequestReplacement(std::vector<PreparedHive>& hives, const HiveSources& sources) {
+    // The system takes the request only from a process that holds these.
+    HivePrivileges privileges;
     for (PreparedHive& hive : hives) {
+        hive.oldFileWasFree = false;
         if (hive.error != ERROR_SUCCESS) continue;
         HKEY root = sources.Resolve(hive.root);
-        hive.error = root ? static_cast<DWORD>(reg::Calls().ReplaceKey(root, hive.subkey.c_str(), hive.file.c_str(),
-                                                                      hive.oldFile.c_str()))
-                          : static_cast<DWORD>(ERROR_INVALID_HANDLE);
+        if (!root) {
+            hive.error = ERROR_INVALID_HANDLE;
+            continue;
+        }
+        // The summary takes a file at oldFile for the sign of the swap: one there already
+        // would claim a swap that never happened.
+        if (hive.oldFile.empty() || PathTaken(hive.oldFile)) {
+            hive.error = ERROR_ALREADY_EXISTS;
+            continue;
+        }
+        hive.oldFileWasFree = true;
+        hive.error = static_cast<DWORD>(
+            reg::Calls().ReplaceKey(root, hive.subkey.c_str(), hive.file.c_str(), hive.oldFile.c_str()));
     }
+}
+
+void DeletePreparedFiles(const std::vector<PreparedHive>& hives) {
+    for (const PreparedHive& hive : hives)
+        if (!hive.file.empty()) ::DeleteFileW(hive.file.c_str());
 }
 
 DWORD SavePendingJob(const fw::Profile& profile, const PendingJob& job) {
@@ -539,6 +733,7 @@ DWORD SavePendingJob(const fw::Profile& profile, const PendingJob& job) {
         put(hive.file);
         put(hive.oldFile);
         put(std::to_wstring(hive.error));
+        put(hive.oldFileWasFree ? L"1" : L"0");
     }
     data += L'\0';
     reg::Key key;
@@ -569,15 +764,17 @@ bool LoadPendingJob(const fw::Profile& profile, PendingKind kind, PendingJob& jo
         texts.push_back(data.substr(at + 1, end - at - 1));
         at = end + 1;
     }
-    if (texts.empty() || (texts.size() - 1) % 5 != 0) return false;
+    constexpr size_t kPerHive = 6;
+    if (texts.empty() || (texts.size() - 1) % kPerHive != 0) return false;
     job.backupFile = texts[0];
-    for (size_t i = 1; i < texts.size(); i += 5) {
+    for (size_t i = 1; i < texts.size(); i += kPerHive) {
         PreparedHive hive;
         hive.root = RootOfPrefix(texts[i]);
         hive.subkey = texts[i + 1];
         hive.file = texts[i + 2];
         hive.oldFile = texts[i + 3];
         hive.error = static_cast<DWORD>(wcstoul(texts[i + 4].c_str(), nullptr, 10));
+        hive.oldFileWasFree = texts[i + 5] == L"1";
         job.hives.push_back(std::move(hive));
     }
     return true;
@@ -649,48 +846,77 @@ SummaryOutcome PackStagingFolder(const PendingJob& job, const std::wstring& time
         HiveOutcome seen{HiveFileName(hive.root, hive.subkey), hive.error};
         if (seen.name.empty()) seen.name = hive.file;
         // The system's answer to the request proves nothing: the swap shows in the key's
-        // previous file, which it moves to the name the request gave.
-        if (seen.error == ERROR_SUCCESS && (hive.oldFile.empty() || !FileExists(hive.oldFile)))
+        // previous file, which it moves to the name the request gave, where the hand-over saw
+        // nothing. Reading a value back would be a stronger check, but only a real swap gives
+        // one to read, and the previous file is the swap's own trace: it is enough.
+        if (seen.error == ERROR_SUCCESS && (!hive.oldFileWasFree || hive.oldFile.empty() || !FileExists(hive.oldFile)))
             seen.error = ERROR_FILE_NOT_FOUND;
         out.hives.push_back(std::move(seen));
     }
-    const std::wstring staging = StagingFolder();
-    if (job.kind == PendingKind::Restore) {
-        ::CreateDirectoryW(dataFolder.c_str(), nullptr);
-        wchar_t partial[MAX_PATH + 1] = {};
-        if (!::GetTempFileNameW(dataFolder.c_str(), L"bkp", 0, partial)) {
-            out.error = LastErrorOr(ERROR_PATH_NOT_FOUND);
-            return out;
-        }
-        const std::vector<std::wstring> present = FileNames(staging);
-        auto has = [&](const std::wstring& name) {
-            for (const std::wstring& p : present)
-                if (_wcsicmp(p.c_str(), name.c_str()) == 0) return true;
-            return false;
-        };
-        PackOutcome pack = PackFiles(staging, partial, [&](const std::wstring& name) -> std::wstring {
-            // "X.bkp" is key X as it was before the restore: packed as X, so that this backup
-            // restores it. A swapped X is live (and locked); an X beside its ".bkp" is not taken.
-            if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".bkp") == 0) {
-                std::wstring key = name.substr(0, name.size() - 4);
-                return codec::IsSafeHiveFileName(key) ? key : std::wstring();
+    const std::wstring staging = StagingFolder(job.kind);
+    if (job.kind == PendingKind::Optimizer) {
+        // Only this job's files: whatever else is there belongs to no one the summary knows.
+        for (const PreparedHive& hive : job.hives) {
+            for (const std::wstring* path : {&hive.file, &hive.oldFile}) {
+                if (path->empty()) continue;
+                ::SetFileAttributesW(path->c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(path->c_str());
             }
-            if (!codec::IsSafeHiveFileName(name) || has(name + L".bkp")) return {};
-            return name;
-        });
-        if (pack.error == ERROR_SUCCESS) {
-            SYSTEMTIME start;
-            if (!ParseTimeName(timeName, start)) SystemCalls().GetLocalTime(&start);
-            pack.error = PlaceAt(partial, dataFolder, start, out.backupFile);
         }
-        if (pack.error != ERROR_SUCCESS) {
-            ::DeleteFileW(partial);
-            out.error = pack.error;
-            return out;  // the staging folder stays for another try
-        }
-        if (out.AnySwapped()) out.restoredBackup = job.backupFile;
+        if (!staging.empty()) ::RemoveDirectoryW(staging.c_str());
+        return out;
     }
-    ClearFolder(staging);
+    if (staging.empty() || !IsFullPath(dataFolder)) {
+        out.error = ERROR_PATH_NOT_FOUND;
+        return out;
+    }
+    ::CreateDirectoryW(dataFolder.c_str(), nullptr);
+    wchar_t partial[MAX_PATH + 1] = {};
+    if (!::GetTempFileNameW(dataFolder.c_str(), L"bkp", 0, partial)) {
+        out.error = LastErrorOr(ERROR_PATH_NOT_FOUND);
+        return out;
+    }
+    std::vector<std::wstring> present;
+    if (DWORD rc = ListFolder(staging, present)) {
+        ::DeleteFileW(partial);
+        out.error = rc;
+        return out;
+    }
+    auto has = [&](const std::wstring& name) {
+        for (const std::wstring& p : present)
+            if (_wcsicmp(p.c_str(), name.c_str()) == 0) return true;
+        return false;
+    };
+    PackOutcome pack = PackFiles(staging, partial, [&](const std::wstring& name) -> std::wstring {
+        // "X.bkp" is key X as it was before the restore: packed as X, so that this backup
+        // restores it. A swapped X is live (and locked); an X beside its ".bkp" is not taken.
+        if (EndsWithNoCase(name, L".bkp")) {
+            std::wstring key = name.substr(0, name.size() - 4);
+            return codec::IsSafeHiveFileName(key) ? key : std::wstring();
+        }
+        if (!codec::IsSafeHiveFileName(name) || has(name + L".bkp")) return {};
+        return name;
+    });
+    out.skipped = pack.skipped;
+    if (pack.error == ERROR_SUCCESS) {
+        SYSTEMTIME start;
+        if (!ParseTimeName(timeName, start)) SystemCalls().GetLocalTime(&start);
+        pack.error = PlaceAt(partial, dataFolder, start, out.backupFile);
+    }
+    if (pack.error != ERROR_SUCCESS) {
+        ::DeleteFileW(partial);
+        out.error = pack.error;
+        return out;  // the staging folder stays for another try
+    }
+    if (out.AnySwapped()) out.restoredBackup = job.backupFile;
+    // The packed files are in the new backup (flushed, in place); whatever was not packed stays:
+    // a hive's file that could not be read is never lost here.
+    for (const std::wstring& name : pack.sourceNames) {
+        const std::wstring path = staging + name;
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(path.c_str());
+    }
+    ::RemoveDirectoryW(staging.c_str());
     return out;
 }
 

@@ -15,18 +15,30 @@
 
 namespace maintenance {
 
-// ---- Folders and names ---------------------------------------------------------------------
+// The two jobs that wait for a restart.
+enum class PendingKind { Optimizer, Restore };
 
-// The data folder: the journal file's path up to its last backslash (without it).
+// ---- Folders and names ---------------------------------------------------------------------
+// A folder is only ever a full path (a drive or a share): where one cannot be named so, these
+// give an empty text and the jobs fail with ERROR_PATH_NOT_FOUND.
+
+// The data folder: the journal file's path up to its last backslash (without it, except after
+// a drive).
 std::wstring DataFolderOf(const std::wstring& journalFile);
-// "<data folder>\tmp\": where a backup is assembled.
+// "<data folder>\tmp.<process id>\": where this process assembles a backup. A job holds
+// "<its folder>.lock" open while it runs, so other processes leave its folder alone.
 std::wstring WorkFolderOf(const std::wstring& dataFolder);
-// The system's temporary folder followed by "tarvex\": where restores and compactions stage.
-std::wstring StagingFolder();
+// "<system temporary folder>\tarvex\optimizer\" or "...\restore\": where each kind of job stages
+// the files it hands to the system.
+std::wstring StagingFolder(PendingKind kind);
 // Clears the attributes of and deletes every file (not folder) in `folder`, then removes it.
 void ClearFolder(const std::wstring& folder);
-// Creates the data folder when missing, then clears the staging and the work folder.
-void ClearWorkFolders(const std::wstring& dataFolder);
+// Clears the staging folder of `kind` unless a job of that kind waits for the restart (its
+// files are the ones the system was asked to take). True when it was cleared.
+bool ClearStagingFolder(const fw::Profile& profile, PendingKind kind);
+// Creates the data folder when missing, clears the work folders that jobs no longer running
+// left behind, and each staging folder whose kind has no job waiting.
+void ClearWorkFolders(const std::wstring& dataFolder, const fw::Profile& profile);
 
 // "hku.<subkey>" for HKEY_USERS, "hklm.<subkey>" for HKEY_LOCAL_MACHINE, "hkcu.<subkey>".
 std::wstring HiveFileName(HKEY root, const std::wstring& subkey);
@@ -44,7 +56,8 @@ struct HiveSources {
     HKEY Resolve(HKEY root) const;
 };
 
-// The backup and restore privileges, switched on for the object's lifetime only.
+// The backup and restore privileges, switched on while at least one of these objects lives (so
+// a job may hold them inside a caller that holds them too).
 class HivePrivileges {
 public:
     HivePrivileges();
@@ -71,7 +84,7 @@ struct BackupOutcome {
     DWORD error = ERROR_SUCCESS;
     std::wstring file;
     // Every top-level key in the order of the job, saved or not; a key that could not be
-    // listed is named "<prefix>.#<index>".
+    // listed is named "<prefix>.#<index>", a root whose keys could not be counted "<prefix>.*".
     std::vector<HiveOutcome> hives;
     bool Complete() const;
     // `error`, else the first hive's error, else 0.
@@ -80,16 +93,20 @@ struct BackupOutcome {
 
 // Saves every top-level key of both roots (RegSaveKeyW) into the work folder of `dataFolder`,
 // packs the files into one backup file and moves it to a free 17-digit name of the local time
-// in the data folder. The caller holds HivePrivileges.
+// in the data folder. A key reported saved is done only when its file is in the backup. The
+// caller holds HivePrivileges.
 BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& sources, const StepFn& step);
 
 // Packs the hive files of `folder` (not folders, not "temp" or "backup") into the backup file
 // `target`, streaming each file; a file that cannot be opened, or whose name is no hive file
-// name (ERROR_INVALID_NAME), is skipped and named in `skipped`. A file of 2 GiB or more fails the pack (ERROR_FILE_TOO_LARGE): no size is ever
-// written wrapped. The packed entries in header order.
+// name (ERROR_INVALID_NAME), is skipped and named in `skipped`. A file of 2 GiB or more fails
+// the pack (ERROR_FILE_TOO_LARGE, the file named in `skipped`): no size is ever written
+// wrapped. The target is flushed to the disk before the pack counts as done.
 struct PackOutcome {
     DWORD error = ERROR_SUCCESS;
+    // The packed entries in header order, and the names of the files they came from.
     std::vector<codec::BackupEntry> entries;
+    std::vector<std::wstring> sourceNames;
     std::vector<HiveOutcome> skipped;
 };
 PackOutcome PackFolder(const std::wstring& folder, const std::wstring& target);
@@ -106,33 +123,41 @@ struct PreparedHive {
     HKEY root = nullptr;
     std::wstring subkey, file, oldFile;
     DWORD error = ERROR_SUCCESS;  // of the preparation, then of the request to the system
+    // The hand-over found nothing at `oldFile`: a file there after the restart was put there
+    // by the system's swap.
+    bool oldFileWasFree = false;
 };
 
 // Checks the whole header against the file's length first (count, names, sizes): a damaged
-// file writes nothing and gives ERROR_FILE_CORRUPT. Otherwise clears `folder` and writes each
-// entry there under its name, streaming from the file; `hives` gets one item per entry, with
-// `oldFile` the file's path followed by ".bkp".
-DWORD UnpackBackup(const std::wstring& backupFile, const std::wstring& folder, std::vector<PreparedHive>& hives);
+// file writes nothing and gives ERROR_FILE_CORRUPT. Then makes `folder` (one that is there is
+// taken as it is) and refuses with ERROR_ALREADY_EXISTS, writing nothing, when an entry's file
+// or its ".bkp" is already there (`leftover` gets its path). Otherwise writes each entry as a
+// new file under its name, streaming from the file; `hives` gets one item per entry, with
+// `oldFile` the file's path followed by ".bkp". A failure takes back the files written.
+DWORD UnpackBackup(const std::wstring& backupFile, const std::wstring& folder, std::vector<PreparedHive>& hives,
+                   std::wstring* leftover = nullptr);
 
 // ---- Compaction ------------------------------------------------------------------------------
 
 // Saves the key to a fresh temporary name in `folder` (the system's temporary folder when
-// empty); `spare` gets a second fresh name in the same folder. 0 when saved.
+// empty); `spare` gets that name followed by ".old", which no other fresh name can be, checked
+// free. 0 when saved.
 DWORD SaveKeyToTempFile(HKEY root, const std::wstring& subkey, const std::wstring& folder, std::wstring* saved,
                         std::wstring* spare);
-// A compacted copy of every top-level key of both roots in the staging folder; one item per
-// key with its own result. `folderError` gets the error when the staging folder cannot be made
+// A compacted copy of every top-level key of both roots in the optimizer's staging folder; one
+// item per key with its own result (a root whose keys cannot be counted gives the item "*"). `folderError` gets the error when the staging folder cannot be made
 // (the list is then empty).
 std::vector<PreparedHive> SaveCompactedHives(const HiveSources& sources, const StepFn& step, DWORD* folderError);
 
 // ---- Handing over to the system, and the restart -------------------------------------------
 
 // Asks the system to put each prepared file in its key's place at the next start
-// (RegReplaceKeyW through the registry's call table); each item's `error` gets the answer.
-// A hive that failed its preparation is not handed over.
+// (RegReplaceKeyW through the registry's call table, with HivePrivileges held); each item's
+// `error` gets the answer. A hive that failed its preparation is not handed over, nor one whose
+// `oldFile` is already there (ERROR_ALREADY_EXISTS): the summary's check would see that file.
 void RequestReplacement(std::vector<PreparedHive>& hives, const HiveSources& sources);
-
-enum class PendingKind { Optimizer, Restore };
+// Deletes the prepared files of hives that will not wait for the restart.
+void DeletePreparedFiles(const std::vector<PreparedHive>& hives);
 
 // What waits for the restart: the kind, the hives handed over and, for a restore, the backup
 // file restored. Kept in the settings section so the summary can check what really happened.
@@ -160,6 +185,7 @@ struct SystemApi {
     decltype(&::GetFileSizeEx) GetFileSizeEx = ::GetFileSizeEx;
     decltype(&::ReadFile) ReadFile = ::ReadFile;
     decltype(&::WriteFile) WriteFile = ::WriteFile;
+    decltype(&::FlushFileBuffers) FlushFileBuffers = ::FlushFileBuffers;
 };
 SystemApi& SystemCalls();
 class ScopedSystemApi {
@@ -187,11 +213,14 @@ struct SummaryOutcome {
     // Restore kind: the restored backup (the job's backupFile) once at least one hive is seen
     // swapped, so its record and file can go; empty while nothing was restored.
     std::wstring restoredBackup;
+    // Restore kind: hive files of the staging folder that could not be packed; they stay there.
+    std::vector<HiveOutcome> skipped;
     // At least one hive is seen swapped.
     bool AnySwapped() const;
 };
-// The summary's work: checks the job's hives, packs the staging folder into a backup file named
-// `timeName` in `dataFolder` for a restore, and clears the staging folder.
+// The summary's work: checks the job's hives. For a restore it packs the restore's staging
+// folder into a backup file named `timeName` (or the next free name) in `dataFolder` and then
+// deletes the files it packed; for a compaction it deletes the job's own files.
 SummaryOutcome PackStagingFolder(const PendingJob& job, const std::wstring& timeName, const std::wstring& dataFolder);
 
 }  // namespace maintenance

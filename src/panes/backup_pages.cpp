@@ -91,7 +91,7 @@ bool CRegOptimizerWelcome::RunHiveJob() {
     folderError_ = ERROR_SUCCESS;
     RedrawNow();
     const std::wstring dataFolder = maintenance::DataFolderOf(doc_.JournalFile());
-    maintenance::ClearWorkFolders(dataFolder);
+    maintenance::ClearWorkFolders(dataFolder, doc_.Profile());
     bool finished;
     {
         maintenance::HivePrivileges privileges;
@@ -187,14 +187,18 @@ void CBackupView::OnButton(int id) {
 void CBackupView::Start() {
     using maintenance::PendingKind;
     // The marks let a backup cut short by a crash end in the restore summary at the next start.
-    DWORD rc = maintenance::SetPendingMarks(doc_.Profile(), PendingKind::Restore, dialogs::RestartProgramPath());
+    // A restore waiting for the restart has them already, and they stay its own.
+    maintenance::PendingJob waiting;
+    const bool restoreWaits = maintenance::LoadPendingJob(doc_.Profile(), PendingKind::Restore, waiting);
+    DWORD rc = restoreWaits ? ERROR_SUCCESS
+                            : maintenance::SetPendingMarks(doc_.Profile(), PendingKind::Restore, dialogs::RestartProgramPath());
     if (rc != ERROR_SUCCESS) {
         maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
         Report(document::kMessageError, dialogs::FillText(IDS_MARKS_NOT_SET, {fw::SystemMessage(rc)}));
         return;
     }
     const bool finished = RunJob();
-    rc = maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
+    rc = restoreWaits ? ERROR_SUCCESS : maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
     if (rc != ERROR_SUCCESS)
         Report(document::kMessageWarning, dialogs::FillText(IDS_MARKS_NOT_CLEARED, {fw::SystemMessage(rc)}));
 
@@ -226,6 +230,13 @@ void CDefragView::OnButton(int id) {
 
 void CDefragView::Start() {
     using maintenance::PendingKind;
+    // A second compaction would take the first one's place in the list the summary checks.
+    maintenance::PendingJob waiting;
+    if (maintenance::LoadPendingJob(doc_.Profile(), PendingKind::Optimizer, waiting)) {
+        Report(document::kMessageError, fw::LoadText(IDS_JOB_WAITING));
+        Close();
+        return;
+    }
     DWORD rc = maintenance::SetPendingMarks(doc_.Profile(), PendingKind::Optimizer, dialogs::RestartProgramPath());
     if (rc != ERROR_SUCCESS) {
         maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Optimizer);
@@ -248,16 +259,22 @@ void CDefragView::Start() {
 bool HandOverAndRestart(document::CTarvexDoc& doc, maintenance::PendingJob job, const maintenance::HiveSources& sources,
                         const std::function<void()>& endProgram) {
     maintenance::RequestReplacement(job.hives, sources);
-    std::vector<maintenance::PreparedHive> handed;
+    std::vector<maintenance::PreparedHive> handed, notHanded;
     std::vector<maintenance::HiveOutcome> refused;
     for (maintenance::PreparedHive& hive : job.hives) {
-        if (hive.error == ERROR_SUCCESS) handed.push_back(std::move(hive));
-        else refused.push_back({maintenance::HiveFileName(hive.root, hive.subkey), hive.error});
+        if (hive.error == ERROR_SUCCESS) {
+            handed.push_back(std::move(hive));
+        } else {
+            refused.push_back({maintenance::HiveFileName(hive.root, hive.subkey), hive.error});
+            notHanded.push_back(std::move(hive));
+        }
     }
+    // Files the system was not asked to take would only be packed or found later as if they
+    // had been; the staging folder may hold a waiting job's files, so only these go.
+    maintenance::DeletePreparedFiles(notHanded);
     if (handed.empty()) {
         // Nothing waits for a restart: no marks, no restart.
         maintenance::ClearPendingMarks(doc.Profile(), job.kind);
-        maintenance::ClearFolder(maintenance::StagingFolder());
         doc.ShowMessage(document::kMessageError, dialogs::FillText(IDS_NOTHING_HANDED_OVER, {dialogs::HiveErrorLines(refused)}), 0);
         return false;
     }

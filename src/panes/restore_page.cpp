@@ -55,6 +55,14 @@ bool CRestoreView::Restore() {
     const journal::CLogBackup* record = Record();
     if (!record) return false;
     const std::wstring file = record->backupFile;
+    // A second restore would take the first one's place in the list the summary checks, and
+    // its failure would clear the first one's marks.
+    maintenance::PendingJob waiting;
+    if (maintenance::LoadPendingJob(doc_.Profile(), PendingKind::Restore, waiting)) {
+        doc_.ShowMessage(document::kMessageError, fw::LoadText(IDS_JOB_WAITING), 0);
+        Close();
+        return false;
+    }
     DWORD rc = maintenance::SetPendingMarks(doc_.Profile(), PendingKind::Restore, dialogs::RestartProgramPath());
     if (rc != ERROR_SUCCESS) {
         maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
@@ -66,14 +74,19 @@ bool CRestoreView::Restore() {
     maintenance::PendingJob job;
     job.kind = PendingKind::Restore;
     job.backupFile = file;
-    rc = maintenance::UnpackBackup(file, maintenance::StagingFolder(), job.hives);
+    // A restore that already waits for the restart keeps its files: the unpacking then finds
+    // them in its way and says so.
+    maintenance::ClearStagingFolder(doc_.Profile(), PendingKind::Restore);
+    std::wstring leftover;
+    rc = maintenance::UnpackBackup(file, maintenance::StagingFolder(PendingKind::Restore), job.hives, &leftover);
     ::SetCursor(old);
     if (rc != ERROR_SUCCESS) {
         maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
+        std::wstring reason = fw::SystemMessage(rc);
+        if (!leftover.empty()) reason += L" " + leftover;
         doc_.ShowMessage(document::kMessageError,
-                         rc == ERROR_FILE_CORRUPT
-                             ? dialogs::FillText(IDS_BACKUP_DAMAGED, {file})
-                             : dialogs::FillText(IDS_RESTORE_NOT_UNPACKED, {file, fw::SystemMessage(rc)}),
+                         rc == ERROR_FILE_CORRUPT ? dialogs::FillText(IDS_BACKUP_DAMAGED, {file})
+                                                  : dialogs::FillText(IDS_RESTORE_NOT_UNPACKED, {file, reason}),
                          0);
         Close();
         return false;

@@ -16,6 +16,8 @@ struct Api {
     // Enumeration (a key deleted by another program while it is listed).
     decltype(&::RegEnumValueW) EnumValue = ::RegEnumValueW;
     decltype(&::RegEnumKeyExW) EnumKeyEx = ::RegEnumKeyExW;
+    // Counting a root's keys (a root that cannot be read).
+    decltype(&::RegQueryInfoKeyW) QueryInfoKey = ::RegQueryInfoKeyW;
     decltype(&::WNetAddConnection2W) AddConnection2 = ::WNetAddConnection2W;
     decltype(&::WNetCancelConnection2W) CancelConnection2 = ::WNetCancelConnection2W;
     decltype(&::RegGetKeySecurity) GetKeySecurity = ::RegGetKeySecurity;

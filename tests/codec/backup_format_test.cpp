@@ -69,6 +69,9 @@ TEST(BackupFormat, DamagedHeadersAreRefused) {
         {"size beyond 2 GiB", Wide("1\nhku.a\n2147483648\n"), 2147483648ull, E::BadSize},
         {"size not a number", Wide("1\nhku.a\n1x\n") + "x", 0, E::BadSize},
         {"odd byte after the count", Wide("1") + "\n", 0, E::Truncated},
+        {"name twice", Wide("2\nhku.a\n1\nhku.a\n1\n") + "xy", 0, E::DuplicateName},
+        {"name twice in another case", Wide("2\nhklm.Soft\n1\nHKLM.sOFT\n1\n") + "xy", 0, E::DuplicateName},
+        {"another entry's previous file", Wide("2\nhku.a\n1\nhku.a.bkp\n1\n") + "xy", 0, E::BadName},
     };
     for (const Case& c : cases) {
         codec::BackupHeader read;
@@ -80,11 +83,11 @@ TEST(BackupFormat, DamagedHeadersAreRefused) {
 
 TEST(BackupFormat, HiveFileNames) {
     for (const wchar_t* good : {L"hku..DEFAULT", L"hklm.SOFTWARE", L"HKU.S-1-5-21-1", L"hkcu.Software", L"hku.a..b",
-                                L"hku.a b"})
+                                L"hku.a b", L"hku.a.bkpx", L"hku.bkp"})
         EXPECT_TRUE(codec::IsSafeHiveFileName(good)) << good;
     for (const wchar_t* bad : {L"", L"hku", L"hku.", L"hku..", L"hku...", L"hkcr.x", L"xhku.x", L".hku", L"hklm.a\\b",
                                L"hklm.a:b", L"hklm.a*", L"hklm.a?", L"hklm.a\tb", L"hklm.a.", L"hklm.a ",
-                               L"hklm.a|b", L"hklm.<a>", L"backup", L"temp"})
+                               L"hklm.a|b", L"hklm.<a>", L"backup", L"temp", L"hku.a.bkp", L"hku.a.BKP", L"hku..bkp"})
         EXPECT_FALSE(codec::IsSafeHiveFileName(bad)) << bad;
     EXPECT_TRUE(codec::IsSafeHiveFileName(L"hklm." + std::wstring(254, L'k')));
     EXPECT_FALSE(codec::IsSafeHiveFileName(L"hklm." + std::wstring(255, L'k')));

@@ -26,9 +26,31 @@ std::vector<std::string> Lines(const std::string& output) {
     return lines;
 }
 
+// A top-level key of the machine's own registry that no backup can hold: its name has a colon,
+// which no file name may, so the job refuses it as it would on any machine.
+class UnsavableMachineKey {
+public:
+    UnsavableMachineKey() {
+        HKEY key = nullptr;
+        created_ = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                     nullptr) == ERROR_SUCCESS;
+        if (created_) ::RegCloseKey(key);
+    }
+    ~UnsavableMachineKey() {
+        if (created_) ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, name.c_str());
+    }
+    bool Created() const { return created_; }
+    const std::wstring name = L"TarvexTest:" + std::to_wstring(::GetCurrentProcessId());
+
+private:
+    bool created_ = false;
+};
+
 TEST_F(BackupCommand, PrintsTheFileAndTheKeysNotSavedAndRecordsIt) {
     test::ExpectResourceLock("program_keys");
     Install();
+    UnsavableMachineKey unsavable;
+    ASSERT_TRUE(unsavable.Created());
     test::RunResult run = test::RunConsole(Program(), L"/backup", {}, 300000, test::Errors::Apart);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.errors, "");
@@ -46,6 +68,8 @@ TEST_F(BackupCommand, PrintsTheFileAndTheKeysNotSavedAndRecordsIt) {
     EXPECT_FALSE(header.entries.empty());
     // A line per key left out: its hive file name, a tab, the system's text; none of them
     // is in the file.
+    const std::string unsavableLine = "hklm." + test::Utf8(unsavable.name) + "\t";
+    bool named = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         const size_t tab = lines[i].find('\t');
         ASSERT_NE(tab, std::string::npos) << lines[i];
@@ -53,12 +77,14 @@ TEST_F(BackupCommand, PrintsTheFileAndTheKeysNotSavedAndRecordsIt) {
         const std::string hive = lines[i].substr(0, tab);
         EXPECT_TRUE(hive.rfind("hku.", 0) == 0 || hive.rfind("hklm.", 0) == 0) << hive;
         for (const auto& e : header.entries) EXPECT_NE(test::Utf8(e.name), hive);
+        named = named || lines[i].rfind(unsavableLine, 0) == 0;
     }
-    // Complete only when nothing was left out.
-    if (lines.size() == 1)
-        EXPECT_EQ(run.exitCode, 0u);
-    else
-        EXPECT_NE(run.exitCode, 0u);
+    EXPECT_TRUE(named) << run.output;
+    // Not complete: the first failure's code (the refused name's, when it is the only one).
+    EXPECT_NE(run.exitCode, 0u);
+    if (lines.size() == 2) {
+        EXPECT_EQ(run.exitCode, static_cast<DWORD>(ERROR_INVALID_NAME));
+    }
 
     journal::JournalLists stored;
     ASSERT_EQ(journal::LoadJournal(folder / L"backups\\uv_index", stored, nullptr), 0u);
@@ -67,7 +93,11 @@ TEST_F(BackupCommand, PrintsTheFileAndTheKeysNotSavedAndRecordsIt) {
     EXPECT_EQ(stored.backups[0].description, L"Registry restore point");
     EXPECT_FALSE(stored.backups[0].user.empty());
     EXPECT_GT(stored.backups[0].time, 0);
-    EXPECT_FALSE(test::FolderExists(folder / L"backups\\tmp"));
+    // No work folder or lock stays behind.
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((folder / L"backups\\tmp*").c_str(), &found);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << test::Utf8(found.cFileName);
+    if (find != INVALID_HANDLE_VALUE) ::FindClose(find);
 
     // Anything after the command is a misuse.
     test::RunResult misuse = test::RunConsole(Program(), L"/backup now", {}, 60000, test::Errors::Apart);

@@ -77,10 +77,11 @@ TEST(HiveBackup, RoundTripGivesTheSavedHivesByteForByte) {
     EXPECT_EQ(steps, maintenance::CountHiveSteps(hives.Sources()));
     EXPECT_EQ(steps, 5);
     EXPECT_EQ(Names(result.hives), (std::vector<std::wstring>{L"hklm.SOFTWARE", L"hku..DEFAULT", L"hku.S-1-5-21-7"}));
-    // In the data folder under a time name; the work folder is gone.
+    // In the data folder under a time name; the work folder and its lock are gone.
+    EXPECT_EQ(FilesIn(data.Path()), BackupFiles(data.Path()));
     ASSERT_EQ(BackupFiles(data.Path()).size(), 1u);
     EXPECT_EQ(result.file, data / BackupFiles(data.Path())[0]);
-    EXPECT_FALSE(test::FolderExists(data / L"tmp"));
+    EXPECT_FALSE(test::FolderExists(maintenance::WorkFolderOf(data.Path())));
 
     std::vector<maintenance::PreparedHive> prepared;
     ASSERT_EQ(maintenance::UnpackBackup(result.file, staged.Path(), prepared), 0u);
@@ -128,13 +129,27 @@ TEST(HiveBackup, AKeyThatCannotBeSavedIsNamedAndLeftOut) {
     for (const auto& e : header.entries) EXPECT_NE(e.name, L"hku.S-1-5-21-7");
 }
 
-TEST(HiveBackup, LeftoversOfAnEarlierJobAreCleared) {
+TEST(HiveBackup, LeftoversOfEndedJobsAreClearedAndARunningJobsFolderIsNot) {
     ScratchHives hives;
     test::TempFolder data;
-    ASSERT_TRUE(::CreateDirectoryW((data / L"tmp").c_str(), nullptr));
-    ASSERT_TRUE(test::WriteTextFile(data / L"tmp\\hku.stale", "an old hive"));
-    ASSERT_TRUE(test::WriteTextFile(data / L"tmp\\backup", "half a backup"));
-    ASSERT_TRUE(::SetFileAttributesW((data / L"tmp\\hku.stale").c_str(), FILE_ATTRIBUTE_READONLY));
+    // Ended jobs: the folder of an earlier build, one whose lock is gone, one whose lock stayed
+    // behind; and this process's own name, left by an ended process of the same id.
+    const std::wstring ownName = maintenance::WorkFolderOf(data.Path()).substr(data.Path().size() + 1);
+    for (const std::wstring& ended : {std::wstring(L"tmp"), std::wstring(L"tmp.4001"), std::wstring(L"tmp.4002"),
+                                      ownName.substr(0, ownName.size() - 1)}) {
+        ASSERT_TRUE(::CreateDirectoryW((data / ended).c_str(), nullptr)) << test::Utf8(ended);
+        ASSERT_TRUE(test::WriteTextFile(data / (ended + L"\\hku.stale"), "an old hive"));
+        ASSERT_TRUE(test::WriteTextFile(data / (ended + L"\\backup"), "half a backup"));
+        ASSERT_TRUE(::SetFileAttributesW((data / (ended + L"\\hku.stale")).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    ASSERT_TRUE(test::WriteTextFile(data / L"tmp.4002.lock", ""));
+    // A job running in another process holds its folder's lock.
+    ASSERT_TRUE(::CreateDirectoryW((data / L"tmp.4003").c_str(), nullptr));
+    ASSERT_TRUE(test::WriteTextFile(data / L"tmp.4003\\hku.live", "another job's copy"));
+    HANDLE running = ::CreateFileW((data / L"tmp.4003.lock").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                   CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(running, INVALID_HANDLE_VALUE);
+
     maintenance::BackupOutcome result = maintenance::BackupAllHives(data.Path(), hives.Sources(), {});
     ASSERT_EQ(result.error, 0u);
     const std::string bytes = test::ReadTextFile(result.file);
@@ -142,7 +157,104 @@ TEST(HiveBackup, LeftoversOfAnEarlierJobAreCleared) {
     ASSERT_EQ(codec::ParseBackupHeader(bytes, bytes.size(), header), codec::BackupHeaderError::None);
     EXPECT_EQ(header.entries.size(), 3u);
     for (const auto& e : header.entries) EXPECT_NE(e.name, L"hku.stale");
-    EXPECT_FALSE(test::FolderExists(data / L"tmp"));
+    for (const wchar_t* ended : {L"tmp", L"tmp.4001", L"tmp.4002"}) EXPECT_FALSE(test::FolderExists(data / ended)) << ended;
+    EXPECT_FALSE(test::FileExists(data / L"tmp.4002.lock"));
+    EXPECT_FALSE(test::FolderExists(maintenance::WorkFolderOf(data.Path())));
+    EXPECT_EQ(test::ReadTextFile(data / L"tmp.4003\\hku.live"), "another job's copy");
+    ::CloseHandle(running);
+    EXPECT_FALSE(test::FileExists(data / L"tmp.4003.lock"));
+    test::DeleteTree(data / L"tmp.4003");
+}
+
+// A save the system reports done that wrote nothing.
+LONG WINAPI SaveKeyWritingNothing(HKEY key, LPCWSTR file, const LPSECURITY_ATTRIBUTES sa) {
+    if (std::wstring(file).find(L"S-1-5-21-7") != std::wstring::npos) return ERROR_SUCCESS;
+    return ::RegSaveKeyW(key, file, sa);
+}
+HKEY g_refusedRoot = nullptr;
+LONG WINAPI QueryInfoRefusingRoot(HKEY key, LPWSTR cls, LPDWORD clsLength, LPDWORD reserved, LPDWORD subkeys,
+                                  LPDWORD longest, LPDWORD longestClass, LPDWORD values, LPDWORD longestName,
+                                  LPDWORD longestData, LPDWORD security, PFILETIME written) {
+    if (key == g_refusedRoot) return ERROR_ACCESS_DENIED;
+    return ::RegQueryInfoKeyW(key, cls, clsLength, reserved, subkeys, longest, longestClass, values, longestName,
+                              longestData, security, written);
+}
+// The second key of a root goes away between the count and the listing.
+LONG WINAPI EnumKeyLosingTheRest(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved, LPWSTR cls,
+                                 LPDWORD clsLength, PFILETIME written) {
+    if (index >= 1) return ERROR_NO_MORE_ITEMS;
+    return ::RegEnumKeyExW(key, index, name, length, reserved, cls, clsLength, written);
+}
+
+TEST(HiveBackup, WhatTheSystemReportsIsCheckedAgainstTheBackup) {
+    ScratchHives hives;
+    g_refusedRoot = hives.users.Handle();
+    const struct {
+        const char* what;
+        void (*seam)(reg::Api&);
+        std::vector<std::pair<std::wstring, DWORD>> expected;  // sorted by name
+    } cases[] = {
+        {"a save that wrote nothing", [](reg::Api& a) { a.SaveKey = SaveKeyWritingNothing; },
+         {{L"hklm.SOFTWARE", 0}, {L"hku..DEFAULT", 0}, {L"hku.S-1-5-21-7", ERROR_FILE_NOT_FOUND}}},
+        {"a root whose keys cannot be counted", [](reg::Api& a) { a.QueryInfoKey = QueryInfoRefusingRoot; },
+         {{L"hklm.SOFTWARE", 0}, {L"hku.*", ERROR_ACCESS_DENIED}}},
+        {"keys gone since the count", [](reg::Api& a) { a.EnumKeyEx = EnumKeyLosingTheRest; },
+         {{L"hklm.SOFTWARE", 0}, {L"hku..DEFAULT", 0}}},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder data;
+        reg::Api api = reg::Calls();
+        c.seam(api);
+        maintenance::BackupOutcome result;
+        {
+            reg::ScopedApi seam(api);
+            result = maintenance::BackupAllHives(data.Path(), hives.Sources(), {});
+        }
+        ASSERT_EQ(result.error, 0u) << c.what;
+        std::vector<std::pair<std::wstring, DWORD>> got;
+        for (const auto& h : result.hives) got.emplace_back(h.name, h.error);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.expected) << c.what;
+        // At most one key fails in each case: the backup is complete only without it.
+        DWORD failing = 0;
+        for (const auto& [name, error] : c.expected) failing = error ? error : failing;
+        EXPECT_EQ(result.Complete(), failing == 0) << c.what;
+        EXPECT_EQ(result.FirstError(), failing) << c.what;
+        // The file holds exactly the keys called saved.
+        const std::string bytes = test::ReadTextFile(result.file);
+        codec::BackupHeader header;
+        ASSERT_EQ(codec::ParseBackupHeader(bytes, bytes.size(), header), codec::BackupHeaderError::None) << c.what;
+        std::vector<std::wstring> packed, saved;
+        for (const auto& e : header.entries) packed.push_back(e.name);
+        for (const auto& [name, error] : c.expected)
+            if (error == 0) saved.push_back(name);
+        std::sort(packed.begin(), packed.end());
+        EXPECT_EQ(packed, saved) << c.what;
+    }
+}
+
+TEST(HiveBackup, NoFolderThatIsNotAFullPath) {
+    ScratchHives hives;
+    const std::wstring own = L"tmp." + std::to_wstring(::GetCurrentProcessId());
+    for (const wchar_t* data : {L"", L"backups", L"\\backups"}) {
+        maintenance::BackupOutcome result = maintenance::BackupAllHives(data, hives.Sources(), {});
+        EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND)) << data;
+        EXPECT_EQ(result.file, L"") << data;
+        EXPECT_EQ(maintenance::WorkFolderOf(data), L"") << data;
+    }
+    // Nothing was made beside the current folder or at the root of its drive.
+    EXPECT_FALSE(test::FolderExists(own));
+    EXPECT_FALSE(test::FolderExists(L"\\" + own));
+    EXPECT_FALSE(test::FolderExists(L"backups"));
+    EXPECT_EQ(maintenance::DataFolderOf(L"uv_index"), L"");
+    EXPECT_EQ(maintenance::DataFolderOf(L"backups\\uv_index"), L"");
+    EXPECT_EQ(maintenance::DataFolderOf(L"C:\\uv_index"), L"C:\\");
+    EXPECT_EQ(maintenance::DataFolderOf(L"\\\\server\\share\\uv_index"), L"\\\\server\\share");
+    std::vector<maintenance::PreparedHive> prepared;
+    test::TempFolder files;
+    ASSERT_TRUE(test::WriteTextFile(files / L"b", Wide("0\n")));
+    EXPECT_EQ(maintenance::UnpackBackup(files / L"b", L"staged", prepared), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(test::FolderExists(L"staged"));
 }
 
 void WINAPI StillClock(LPSYSTEMTIME t) {
@@ -197,7 +309,8 @@ TEST(HiveBackup, AFailedMoveGivesAnErrorAndNoPath) {
         EXPECT_EQ(result.file, L"");
         EXPECT_TRUE(BackupFiles(data.Path()).empty());
         // No copy of the hives stays behind.
-        EXPECT_FALSE(test::FolderExists(data / L"tmp"));
+        EXPECT_TRUE(FilesIn(data.Path()).empty());
+        EXPECT_FALSE(test::FolderExists(maintenance::WorkFolderOf(data.Path())));
     }
 }
 
@@ -232,6 +345,39 @@ TEST(HivePack, SizesThatDoNotFitOrDoNotHoldAreRefused) {
     }
 }
 
+BOOL WINAPI FlushRefused(HANDLE) {
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+}
+
+TEST(HiveBackup, AFlushThatFailsIsAFailedBackup) {
+    ScratchHives hives;
+    test::TempFolder data;
+    maintenance::SystemApi api = maintenance::SystemCalls();
+    api.FlushFileBuffers = FlushRefused;
+    maintenance::ScopedSystemApi failing(api);
+    maintenance::BackupOutcome result = maintenance::BackupAllHives(data.Path(), hives.Sources(), {});
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_WRITE_FAULT));
+    EXPECT_EQ(result.file, L"");
+    EXPECT_TRUE(FilesIn(data.Path()).empty());
+}
+
+TEST(HiveBackup, AHiveTooLargeForTheFormatFailsTheBackupAndIsNamed) {
+    ScratchHives hives;
+    test::TempFolder data;
+    g_sizeToReport = 0x80000000LL;
+    maintenance::SystemApi api = maintenance::SystemCalls();
+    api.GetFileSizeEx = ReportedSize;
+    maintenance::ScopedSystemApi seam(api);
+    maintenance::BackupOutcome result = maintenance::BackupAllHives(data.Path(), hives.Sources(), {});
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(result.file, L"");
+    size_t named = 0;
+    for (const auto& h : result.hives) named += h.error == ERROR_FILE_TOO_LARGE;
+    EXPECT_EQ(named, 1u);
+    EXPECT_TRUE(FilesIn(data.Path()).empty());
+}
+
 TEST(HivePack, EmptyFolderGivesTheHeaderZero) {
     test::TempFolder folder, out;
     maintenance::PackOutcome pack = maintenance::PackFolder(folder.Path(), out / L"backup");
@@ -251,6 +397,7 @@ TEST(HivePack, OnlyHiveFilesArePackedAndLockedOnesAreNamed) {
     ::CloseHandle(held);
     ASSERT_EQ(pack.error, 0u);
     EXPECT_EQ(pack.entries, (std::vector<codec::BackupEntry>{{L"hku.a", 2}}));
+    EXPECT_EQ(pack.sourceNames, std::vector<std::wstring>{L"hku.a"});
     ASSERT_EQ(pack.skipped.size(), 2u);
     for (const auto& s : pack.skipped)
         EXPECT_EQ(s.error, s.name == L"notes.txt" ? ERROR_INVALID_NAME : ERROR_SHARING_VIOLATION) << s.name;
@@ -269,6 +416,8 @@ TEST(HiveUnpack, DamagedFilesAreRefusedWithNothingWritten) {
         {"absolute name", Wide("1\n" + escape + "\n1\n") + "x"},
         {"count larger than the entries", Wide("3\nhku.a\n1\nhku.b\n1\n") + "xy"},
         {"size past the end", Wide("2\nhku.a\n1\nhku.b\n9\n") + "xy"},
+        {"a name twice", Wide("2\nhku.a\n1\nHKU.A\n1\n") + "xy"},
+        {"another entry's previous file", Wide("2\nhku.a\n1\nhku.a.bkp\n1\n") + "xy"},
         {"count not a number", Wide("two\nhku.a\n1\n") + "x"},
         {"empty file", ""},
     };
@@ -288,6 +437,36 @@ TEST(HiveUnpack, DamagedFilesAreRefusedWithNothingWritten) {
     std::vector<maintenance::PreparedHive> prepared;
     EXPECT_EQ(maintenance::UnpackBackup(files / L"missing", files / L"staged", prepared),
               static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(HiveUnpack, AFolderThatIsThereIsTakenUnlessSomethingStandsInTheWay) {
+    test::TempFolder files;
+    const std::wstring backup = files / L"b";
+    ASSERT_TRUE(test::WriteTextFile(backup, Wide("2\nhku.a\n2\nhklm.b\n1\n") + "aab"));
+    const struct {
+        const wchar_t* present;  // in the folder before the unpacking (a file that could not be cleared)
+        DWORD error;
+    } cases[] = {{L"notes.txt", 0}, {L"hku.a", ERROR_ALREADY_EXISTS}, {L"hklm.b.bkp", ERROR_ALREADY_EXISTS},
+                 {L"HKU.A.BKP", ERROR_ALREADY_EXISTS}};
+    for (const auto& c : cases) {
+        test::TempFolder staged;
+        ASSERT_TRUE(test::WriteTextFile(staged / c.present, "left over"));
+        std::vector<maintenance::PreparedHive> prepared;
+        std::wstring leftover;
+        EXPECT_EQ(maintenance::UnpackBackup(backup, staged.Path(), prepared, &leftover), c.error) << c.present;
+        EXPECT_EQ(test::ReadTextFile(staged / c.present), "left over") << c.present;
+        if (c.error == 0) {
+            EXPECT_EQ(prepared.size(), 2u);
+            EXPECT_EQ(test::ReadTextFile(staged / L"hku.a"), "aa");
+            EXPECT_EQ(test::ReadTextFile(staged / L"hklm.b"), "b");
+            EXPECT_EQ(leftover, L"");
+        } else {
+            EXPECT_TRUE(prepared.empty()) << c.present;
+            EXPECT_EQ(FilesIn(staged.Path()), std::vector<std::wstring>{c.present});
+            // Named as the file system has it or as the entry gives it: the same file.
+            EXPECT_EQ(_wcsicmp(leftover.c_str(), (staged / c.present).c_str()), 0) << test::Utf8(leftover);
+        }
+    }
 }
 
 TEST(HiveUnpack, ShortReadStopsAndClearsTheFolder) {

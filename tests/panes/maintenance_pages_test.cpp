@@ -92,8 +92,8 @@ protected:
         for (auto kind : {maintenance::PendingKind::Optimizer, maintenance::PendingKind::Restore}) {
             maintenance::ClearPendingMarks(doc->Profile(), kind);
             maintenance::ForgetPendingJob(doc->Profile(), kind);
+            maintenance::ClearFolder(maintenance::StagingFolder(kind));
         }
-        maintenance::ClearFolder(maintenance::StagingFolder());
         Close();
         for (HKEY k : {users_, machine_, current_})
             if (k) ::RegCloseKey(k);
@@ -293,6 +293,47 @@ TEST_F(MaintenancePagesTest, RefusedRestartIsReportedAndTheMarksStay) {
     EXPECT_TRUE(messages.Has(fw::SystemMessage(ERROR_ACCESS_DENIED)));
     EXPECT_TRUE(Marked(L"Restore"));
     EXPECT_EQ(Records().size(), 1u);
+}
+
+TEST_F(MaintenancePagesTest, AWaitingRestoreKeepsItsMarksAndItsJobThroughTheOtherPages) {
+    // A restore handed over, waiting for the restart.
+    const std::wstring file = WriteBackup(L"20260101101010100", 4, "hive");
+    document::AddBackupRecord(file, *doc);
+    ASSERT_TRUE(doc->OpenAddress(L"\\\\.\\Rest:0"));
+    PageAs<panes::CRestoreView>()->sources = sources;
+    {
+        Messages messages;
+        ASSERT_TRUE(PageAs<panes::CRestoreView>()->Restore());
+    }
+    const std::wstring staged = maintenance::StagingFolder(maintenance::PendingKind::Restore) + L"hkcu.Target";
+    ASSERT_TRUE(test::FileExists(staged));
+
+    // A backup runs and ends: the restore's marks stay.
+    ASSERT_TRUE(doc->OpenAddress(L"\\\\.\\Rbkp:"));
+    PageAs<panes::CBackupView>()->Panel().sources = sources;
+    {
+        Messages messages;
+        PageAs<panes::CBackupView>()->Start();
+        Settle();
+    }
+    EXPECT_TRUE(Marked(L"Restore"));
+    EXPECT_TRUE(test::FileExists(staged));
+
+    // A second restore is refused and changes nothing.
+    ASSERT_TRUE(doc->OpenAddress(L"\\\\.\\Rest:0"));
+    auto* page = PageAs<panes::CRestoreView>();
+    ASSERT_NE(page, nullptr);
+    page->sources = sources;
+    Messages messages;
+    EXPECT_FALSE(page->Restore());
+    Settle();
+    EXPECT_TRUE(messages.Has(fw::LoadText(IDS_JOB_WAITING)));
+    EXPECT_EQ(g_restarts, 1);
+    EXPECT_TRUE(Marked(L"Restore"));
+    maintenance::PendingJob job;
+    ASSERT_TRUE(maintenance::LoadPendingJob(doc->Profile(), maintenance::PendingKind::Restore, job));
+    EXPECT_EQ(job.backupFile, file);
+    EXPECT_EQ(test::ReadTextFile(staged), "hive");
 }
 
 TEST_F(MaintenancePagesTest, BackupPageRecordsTheFileTheJobPutInPlace) {
