@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/shell_link.h"
+
 namespace inspector {
 namespace {
 
@@ -257,53 +259,6 @@ std::wstring_view LastFileOf(std::wstring_view command) {
     return command.substr(colon == 0 ? 0 : colon - 1);
 }
 
-// Holds the component object model for the calling thread while it lives, when this is the
-// one that started it there.
-class ComScope {
-public:
-    ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
-
-// Releases a COM interface when it goes.
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    void** put() { return reinterpret_cast<void**>(&p_); }
-
-private:
-    T* p_ = nullptr;
-};
-
-// The target path of a shortcut file; empty when it cannot be read or the shortcut names no
-// file.
-std::wstring ShortcutTarget(const std::wstring& file) {
-    ComPtr<IShellLinkW> link;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())))
-        return {};
-    ComPtr<IPersistFile> persist;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, persist.put())) ||
-        FAILED(persist->Load(file.c_str(), STGM_READ)))
-        return {};
-    wchar_t target[MAX_PATH] = {};
-    if (link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY) != S_OK) return {};
-    return target;
-}
 
 // Walks the shell folders for shortcuts. Each folder is walked once, however many of the
 // shell's folders contain it: "Programs" usually lies inside "Start Menu".
@@ -333,7 +288,7 @@ public:
             }
             size_t dot = name.rfind(L'.');
             if (dot == std::wstring_view::npos || !EqualNoCase(name.substr(dot), L".lnk")) continue;
-            std::wstring target = ShortcutTarget(path);
+            std::wstring target = fw::ShortcutTarget(path);
             if (target.empty() || target.size() == 3) continue;  // unreadable, or a drive root
             if (!scan_.ReferenceExists(target)) scan_.ReportShortcut(kLevelMinor, path, name, target);
         } while (::FindNextFileW(find, &entry));
@@ -663,7 +618,7 @@ void CheckMenuOrder(ScanContext& scan) {
 }
 
 void CheckShortcuts(ScanContext& scan) {
-    ComScope com;
+    fw::ComScope com;
     const Places& where = scan.Where();
     ShortcutWalker walker(scan);
     for (const wchar_t* name : {L"SendTo", L"Programs", L"Start Menu", L"Desktop"}) {

@@ -6,6 +6,7 @@
 #include <shobjidl.h>
 
 #include "codec/bytes.h"
+#include "framework/shell_link.h"
 #include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -246,56 +247,18 @@ bool EndsWithNoCase(const std::wstring& text, std::wstring_view tail) {
     return text.size() >= tail.size() && reg::EqualNoCase(text.substr(text.size() - tail.size()), tail);
 }
 
-// COM for the shell link object, for as long as the object lives.
-class ComScope {
-public:
-    ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
-
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    T* operator->() const { return p_; }
-    void** put() { return reinterpret_cast<void**>(&p_); }
-
-private:
-    T* p_ = nullptr;
-};
-
 // A shortcut's target (network names preferred); empty when the file is no shortcut.
 std::wstring ShortcutTarget(const std::wstring& file) {
-    ComScope com;
-    ComPtr<IShellLinkW> link;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())))
-        return {};
-    ComPtr<IPersistFile> persist;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, persist.put())) || FAILED(persist->Load(file.c_str(), STGM_READ)))
-        return {};
-    wchar_t target[MAX_PATH] = {};
-    if (link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY) != S_OK) return {};
-    return target;
+    fw::ComScope com;
+    return fw::ShortcutTarget(file);
 }
 
 // A new shortcut to `target`, for an item an older version kept only as text.
 LONG MakeShortcut(const std::wstring& file, const std::wstring& target, const std::wstring& description) {
-    ComScope com;
-    ComPtr<IShellLinkW> link;
+    fw::ComScope com;
+    fw::ComPtr<IShellLinkW> link;
     HRESULT hr = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put());
-    ComPtr<IPersistFile> persist;
+    fw::ComPtr<IPersistFile> persist;
     if (SUCCEEDED(hr)) hr = link->SetPath(target.c_str());
     if (SUCCEEDED(hr)) hr = link->SetIconLocation(target.c_str(), 0);
     if (SUCCEEDED(hr)) hr = link->SetDescription(description.c_str());
