@@ -532,6 +532,20 @@
 #define IDC_SUMMARY_RESULTS             321
 #define IDS_BACKUP_TIME                 61292
 #define IDS_BACKUP_USER                 61293
+#define IDS_OTHER_JOB_WAITING           62440
+#define IDS_BACKUP_FILE_MISSING         62441
+#define IDS_PENDING_NOT_UPDATED         62442
+#define IDS_BACKUP_GONE                 62443
+#define IDS_RESTORE_TIP_HELP            62444
+#define IDS_RESTORE_TIP_DELETE          62445
+#define IDS_RESTORE_TIP_RESTORE         62446
+#define IDS_RESTORE_TIP_CLOSE           62447
+#define IDS_SUMMARY_OPTIMIZER_NONE      62448
+#define IDS_SUMMARY_RESTORE_NONE        62449
+#define IDS_SUMMARY_JOB_OVER            62450
+#define IDS_SUMMARY_NO_JOB              62451
+#define IDS_SUMMARY_JOURNAL_UNSAFE      62452
+#define IDS_SUMMARY_NOT_SHOWN           62453
 #define IDS_HELP_BACKUP_OUTPUT          61235
 #define IDS_HELP_BACKUP_PAGE            61244
 #define IDS_HELP_OPTIMIZER_PAGE         65052
@@ -548,7 +562,6 @@
 #define IDS_SUMMARY_OPTIMIZER           61690
 #define IDS_SUMMARY_RESTORE             61691
 #define IDS_SUMMARY_CLOSING             61692
-#define IDS_BACKUP_DESCRIPTION_COLUMN   62400
 #define IDS_BACKUP_FAILED               62402
 #define IDS_BACKUP_INCOMPLETE           62403
 #define IDS_MARKS_NOT_SET               62404
@@ -568,7 +581,6 @@
 #define IDS_SUMMARY_NO_BACKUP           62418
 #define IDS_SUMMARY_OLD_KEPT            62419
 #define IDS_PROGRESS_LABEL              62420
-#define IDS_JOB_WAITING                 62421
 #define IDS_SUMMARY_NOT_PACKED          62422
 // INI/INF editor page: its tree and menu, the tools tree's file list menu, their commands, the
 // page's help page and messages.

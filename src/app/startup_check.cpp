@@ -9,7 +9,41 @@
 namespace app {
 namespace {
 
-void ShowModal(dialogs::CSummaryDlg& dialog) { dialog.DoModal(nullptr); }
+bool ShowModal(dialogs::CSummaryDlg& dialog) { return dialog.DoModal(nullptr) != -1 && dialog.Ran(); }
+
+bool FileInPlace(const std::wstring& file) {
+    return !file.empty() && ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The records after a restore: the new backup in, the restored one out, the journal saved, and
+// only then the restored backup's file deleted. Every failure is told through the document.
+void RecordRestore(document::CTarvexDoc& doc, const maintenance::SummaryOutcome& outcome) {
+    const bool newBackup = FileInPlace(outcome.backupFile);
+    auto tellUnsafe = [&] {
+        if (newBackup)
+            doc.ShowMessage(document::kMessageWarning, dialogs::FillText(IDS_SUMMARY_JOURNAL_UNSAFE, {outcome.backupFile}),
+                            0);
+    };
+    // A journal that was not read would be written over by this run's lists: nothing changes.
+    if (doc.JournalError() != ERROR_SUCCESS) return tellUnsafe();
+
+    if (newBackup) document::AddBackupRecord(outcome.backupFile, doc);
+    const std::wstring& restored = outcome.restoredBackup;
+    const int index = dialogs::FindBackupRecord(doc, restored);
+    if (index >= 0) {
+        auto& backups = doc.Journal().Lists().backups;
+        backups.erase(backups.begin() + index);
+    }
+    if (!newBackup && index < 0) return;
+    doc.Save();
+    // The stored journal may still name the restored backup: its file stays.
+    if (doc.JournalError() != ERROR_SUCCESS) return tellUnsafe();
+    if (index < 0) return;
+    const DWORD rc = dialogs::DeleteBackupFile(restored);
+    if (rc != ERROR_SUCCESS)
+        doc.ShowMessage(document::kMessageError, dialogs::FillText(IDS_BACKUP_NOT_DELETED, {restored, fw::SystemMessage(rc)}),
+                        0);
+}
 
 }  // namespace
 
@@ -23,25 +57,20 @@ bool RunStartupCheck(document::CTarvexDoc& doc, const SummaryShower& show) {
     // The journal is read before any record changes, so the save below keeps every record.
     doc.ReadJournal();
     dialogs::CSummaryDlg summary(kind, doc.Profile(), maintenance::DataFolderOf(doc.JournalFile()), settings);
-    (show ? show : SummaryShower(ShowModal))(summary);
+    const bool shown = (show ? show : SummaryShower(ShowModal))(summary);
+    // A window that could not open did none of its work: done here, so the marks go and the
+    // program is not held at the summary for ever.
+    summary.Run();
 
-    if (kind == maintenance::PendingKind::Restore) {
-        const maintenance::SummaryOutcome& outcome = summary.Outcome();
-        if (!outcome.backupFile.empty() && ::GetFileAttributesW(outcome.backupFile.c_str()) != INVALID_FILE_ATTRIBUTES)
-            document::AddBackupRecord(outcome.backupFile, doc);
-        // The restored backup leaves the list only once the system swapped a hive in.
-        const std::wstring& restored = outcome.restoredBackup;
-        const int index = dialogs::FindBackupRecord(doc, restored);
-        if (index >= 0) {
-            const DWORD rc = dialogs::RemoveBackupRecord(doc, static_cast<size_t>(index));
-            if (rc != ERROR_SUCCESS)
-                doc.ShowMessage(document::kMessageError,
-                                dialogs::FillText(IDS_BACKUP_NOT_DELETED, {restored, fw::SystemMessage(rc)}), 0);
-        }
-        doc.Save();
+    if (kind == maintenance::PendingKind::Restore) RecordRestore(doc, summary.Outcome());
+    if (!shown) {
+        // The start goes on, and the main window shows what the summary found.
+        doc.ShowMessage(document::kMessageWarning,
+                        dialogs::FillText(IDS_SUMMARY_NOT_SHOWN, {summary.Headline() + L"\r\n" + summary.Results()}), 0);
+        return false;
     }
-    for (const std::wstring& text : doc.TakeUnshownMessages())
-        dialogs::ShowErrorMessage(document::kMessageError, text, 0);
+    for (const document::CTarvexDoc::KeptMessage& message : doc.TakeUnshownMessagesWithKinds())
+        dialogs::ShowErrorMessage(message.kind, message.text, 0);
     return true;
 }
 

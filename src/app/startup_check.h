@@ -8,14 +8,16 @@
 
 namespace app {
 
-// Shows the summary modally (tests answer it); the default shows it over no window.
-using SummaryShower = std::function<void(dialogs::CSummaryDlg&)>;
+// Shows the summary modally (tests answer it); true when the window was shown. The default
+// shows it over no window.
+using SummaryShower = std::function<bool(dialogs::CSummaryDlg&)>;
 
 // True when the start ends: "optimizer" = 1 shows the optimizer's summary (a "restore" mark
 // waits for the next start); else "restore" = 1 shows the restore summary, records the new
 // backup when its file is in place, and takes the restored backup off the list once a hive was
-// swapped in. The journal is read before and saved after; what the document could not show
-// (no frame) comes up in the message window.
+// swapped in (its file goes only after the journal was saved without it). A journal that could
+// not be read changes no record and deletes nothing. A summary that cannot be shown does its
+// work all the same and the start goes on, the main window telling what it found.
 bool RunStartupCheck(document::CTarvexDoc& doc, const SummaryShower& show = {});
 
 }  // namespace app

@@ -8,16 +8,18 @@ namespace dialogs {
 DWORD RemoveBackupRecord(document::CTarvexDoc& doc, size_t index) {
     std::vector<journal::CLogBackup>& backups = doc.Journal().Lists().backups;
     if (index >= backups.size()) return ERROR_SUCCESS;
-    const std::wstring& file = backups[index].backupFile;
-    if (!file.empty()) {
-        ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!::DeleteFileW(file.c_str())) {
-            const DWORD rc = ::GetLastError();
-            if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) return rc;
-        }
-    }
+    const DWORD rc = DeleteBackupFile(backups[index].backupFile);
+    if (rc != ERROR_SUCCESS) return rc;
     backups.erase(backups.begin() + static_cast<std::ptrdiff_t>(index));
     return ERROR_SUCCESS;
+}
+
+DWORD DeleteBackupFile(const std::wstring& file) {
+    if (file.empty()) return ERROR_SUCCESS;
+    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (::DeleteFileW(file.c_str())) return ERROR_SUCCESS;
+    const DWORD rc = ::GetLastError();
+    return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : rc;
 }
 
 int FindBackupRecord(document::CTarvexDoc& doc, const std::wstring& file) {
@@ -27,16 +29,26 @@ int FindBackupRecord(document::CTarvexDoc& doc, const std::wstring& file) {
     return -1;
 }
 
-std::wstring BackupTimeText(int64_t time, const wchar_t* datePicture) {
+bool BackupTimeParts(int64_t time, const wchar_t* datePicture, std::wstring& date, std::wstring& clock) {
+    date.clear();
+    clock.clear();
     // Seconds since 1970 to the system's 100-nanosecond count since 1601.
     const ULONGLONG ticks = static_cast<ULONGLONG>(time) * 10000000ULL + 116444736000000000ULL;
     FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}, local;
     SYSTEMTIME st;
-    if (time < 0 || !::FileTimeToLocalFileTime(&utc, &local) || !::FileTimeToSystemTime(&local, &st)) return L"";
-    wchar_t date[128] = {}, clock[128] = {};
-    ::GetDateFormatW(LOCALE_USER_DEFAULT, 0, &st, datePicture, date, 128);
-    ::GetTimeFormatW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, &st, nullptr, clock, 128);
-    return std::wstring(date) + clock;
+    if (time < 0 || !::FileTimeToLocalFileTime(&utc, &local) || !::FileTimeToSystemTime(&local, &st)) return false;
+    wchar_t dateText[128] = {}, clockText[128] = {};
+    ::GetDateFormatW(LOCALE_USER_DEFAULT, 0, &st, datePicture, dateText, 128);
+    ::GetTimeFormatW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, &st, nullptr, clockText, 128);
+    date = dateText;
+    clock = clockText;
+    return true;
+}
+
+std::wstring BackupTimeText(int64_t time, const wchar_t* datePicture) {
+    std::wstring date, clock;
+    BackupTimeParts(time, datePicture, date, clock);
+    return date + clock;
 }
 
 std::wstring FillText(UINT id, const std::vector<std::wstring>& parts) {

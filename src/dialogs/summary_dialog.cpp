@@ -3,6 +3,8 @@
 #include "codec/backup_format.h"
 #include "dialogs/backup_records.h"
 #include "framework/app.h"
+#include "framework/controls.h"
+#include "framework/flat_button.h"
 #include "ids.h"
 
 namespace dialogs {
@@ -36,13 +38,25 @@ bool CSummaryDlg::OnInitDialog() {
     picture_.reset(static_cast<HBITMAP>(::LoadImageW(fw::ResourceModule(),
                                                      MAKEINTRESOURCEW(restore ? IDB_BACKUP_PICTURE : IDB_OPTIMIZER_PICTURE),
                                                      IMAGE_BITMAP, 0, 0, 0)));
-    background_.reset(::CreateSolidBrush(useTheme_ ? themedBackground_ : ::GetSysColor(COLOR_BTNFACE)));
+    background_.reset(::CreateSolidBrush(Face()));
     titleFont_ = CourierFont(17, FW_BOLD);
     textFont_ = CourierFont(16, FW_BOLD);
+    if (useTheme_)
+        for (int id : {IDOK, IDCANCEL}) fw::Button(Item(id)).SetStyle(BS_OWNERDRAW);
 
+    Run();
+    SetItemText(IDC_SUMMARY_RESULTS, results_);
+    // The focus on OK, so the results are read, not selected.
+    ::SetFocus(Item(IDOK));
+    return false;
+}
+
+void CSummaryDlg::Run() {
+    if (ran_) return;
+    ran_ = true;
+    const bool restore = kind_ == maintenance::PendingKind::Restore;
     // The marks go first: whatever follows, this summary is not shown again.
     marksError_ = maintenance::ClearPendingMarks(profile_, kind_);
-    kindText_ = fw::LoadText(restore ? IDS_SUMMARY_RESTORE : IDS_SUMMARY_OPTIMIZER);
     closingText_ = fw::LoadText(IDS_SUMMARY_CLOSING);
 
     SYSTEMTIME now;
@@ -50,19 +64,24 @@ bool CSummaryDlg::OnInitDialog() {
     timeName_ = codec::BackupTimeName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
                                       now.wMilliseconds);
     // A restore marked by a backup that never ended has no stored job: only the staging folder.
-    if (!maintenance::LoadPendingJob(profile_, kind_, job_)) {
+    hadJob_ = maintenance::LoadPendingJob(profile_, kind_, job_);
+    if (!hadJob_) {
         job_ = maintenance::PendingJob{};
         job_.kind = kind_;
     }
     outcome_ = maintenance::PackStagingFolder(job_, timeName_, dataFolder_);
     maintenance::ForgetPendingJob(profile_, kind_);
 
+    // "Finished" only when the system is seen to have swapped a hive in.
+    UINT headline;
+    if (!hadJob_) headline = IDS_SUMMARY_JOB_OVER;
+    else if (outcome_.AnySwapped()) headline = restore ? IDS_SUMMARY_RESTORE : IDS_SUMMARY_OPTIMIZER;
+    else headline = restore ? IDS_SUMMARY_RESTORE_NONE : IDS_SUMMARY_OPTIMIZER_NONE;
+    kindText_ = fw::LoadText(headline);
     results_ = MakeResults();
-    SetItemText(IDC_SUMMARY_RESULTS, results_);
-    // The focus on OK, so the results are read, not selected.
-    ::SetFocus(Item(IDOK));
-    return false;
 }
+
+COLORREF CSummaryDlg::Face() const { return useTheme_ ? themedBackground_ : ::GetSysColor(COLOR_BTNFACE); }
 
 std::wstring CSummaryDlg::MakeResults() const {
     std::wstring lines;
@@ -70,7 +89,8 @@ std::wstring CSummaryDlg::MakeResults() const {
         if (!lines.empty()) lines += L"\r\n";
         lines += line;
     };
-    if (outcome_.hives.empty()) add(fw::LoadText(IDS_SUMMARY_NO_HIVES));
+    if (!hadJob_) add(fw::LoadText(IDS_SUMMARY_NO_JOB));
+    else if (outcome_.hives.empty()) add(fw::LoadText(IDS_SUMMARY_NO_HIVES));
     for (const maintenance::HiveOutcome& hive : outcome_.hives) {
         if (hive.error == ERROR_SUCCESS) add(FillText(IDS_SUMMARY_SWAPPED, {hive.name}));
         else add(FillText(IDS_SUMMARY_NOT_SWAPPED, {hive.name, fw::SystemMessage(hive.error)}));
@@ -121,7 +141,7 @@ void CSummaryDlg::Paint(HDC dc) {
     ::SelectObject(dc, old);
 }
 
-bool CSummaryDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+bool CSummaryDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -133,9 +153,16 @@ bool CSummaryDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
     }
     case WM_CTLCOLORDLG:
         // The themed look gives the dialog the colour of the themed pages.
-        ::SetBkColor(reinterpret_cast<HDC>(wp), useTheme_ ? themedBackground_ : ::GetSysColor(COLOR_BTNFACE));
+        ::SetBkColor(reinterpret_cast<HDC>(wp), Face());
         result = reinterpret_cast<LRESULT>(background_.get());
         return true;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (item->CtlType != ODT_BUTTON) return false;
+        fw::DrawFlatButton(*item, Face(), item->CtlID == IDOK);
+        result = TRUE;
+        return true;
+    }
     default:
         return false;
     }

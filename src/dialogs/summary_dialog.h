@@ -21,6 +21,15 @@ public:
                 const document::Settings& settings);
 
     maintenance::PendingKind Kind() const { return kind_; }
+    // The summary's work, done once: clears the marks, checks the stored job's hives, packs a
+    // restore's staging folder and forgets the job. The window does it when it opens; a start
+    // whose window could not be shown calls it itself.
+    void Run();
+    bool Ran() const { return ran_; }
+    // False when no job was stored: the summary cannot tell which hives were handed over.
+    bool HadJob() const { return hadJob_; }
+    // The sentence above the results, chosen by what happened.
+    const std::wstring& Headline() const { return kindText_; }
     // What the initialisation found and did.
     const maintenance::PendingJob& Job() const { return job_; }
     const maintenance::SummaryOutcome& Outcome() const { return outcome_; }
@@ -35,6 +44,7 @@ protected:
 
 private:
     void Paint(HDC dc);
+    COLORREF Face() const;
     std::wstring MakeResults() const;
 
     maintenance::PendingKind kind_;
@@ -46,6 +56,7 @@ private:
     maintenance::SummaryOutcome outcome_;
     std::wstring timeName_, kindText_, closingText_, results_;
     DWORD marksError_ = ERROR_SUCCESS;
+    bool ran_ = false, hadJob_ = false;
     fw::Bitmap picture_;
     fw::Brush background_;
     fw::Font titleFont_, textFont_;

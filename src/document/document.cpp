@@ -321,6 +321,13 @@ std::vector<std::wstring> CTarvexDoc::TakeUnshownMessages() {
     return texts;
 }
 
+std::vector<CTarvexDoc::KeptMessage> CTarvexDoc::TakeUnshownMessagesWithKinds() {
+    std::vector<KeptMessage> kept;
+    for (const Unshown& m : unshown_) kept.push_back({m.kind, m.text.empty() ? fw::SystemMessage(m.code) : m.text});
+    unshown_.clear();
+    return kept;
+}
+
 int CTarvexDoc::TellText(MessageKind kind, unsigned textNumber) {
     return Tell(kind, fw::LoadText(textNumber), 0);
 }

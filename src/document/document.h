@@ -88,6 +88,12 @@ public:
     // The messages told while there was no frame, taken away: a windowless run writes them to
     // standard error.
     std::vector<std::wstring> TakeUnshownMessages();
+    // The same, each with its kind, for a window shown without the frame.
+    struct KeptMessage {
+        MessageKind kind;
+        std::wstring text;
+    };
+    std::vector<KeptMessage> TakeUnshownMessagesWithKinds();
 
     // The one way to navigate. True when the address was opened (the views then update).
     bool OpenAddress(const std::wstring& address);

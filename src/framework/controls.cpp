@@ -14,6 +14,17 @@ std::wstring Control::Text() const {
     return text;
 }
 
+bool ToolTip::AddTool(HWND owner, HWND tool, const std::wstring& text) const {
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = owner;
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    std::wstring copy = text;  // the control copies the text; the field is not const
+    info.lpszText = copy.data();
+    return Send(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+}
+
 std::vector<int> ListView::SelectedItems() const {
     std::vector<int> items;
     for (int i = -1; (i = NextItem(i, LVNI_SELECTED)) >= 0;) items.push_back(i);

@@ -39,6 +39,9 @@ public:
     void SetDelayTime(DWORD which, int ms) const { Send(TTM_SETDELAYTIME, which, ms); }
     void SetMargin(const RECT& margin) const { Send(TTM_SETMARGIN, 0, reinterpret_cast<LPARAM>(&margin)); }
     void SetMaxTipWidth(int width) const { Send(TTM_SETMAXTIPWIDTH, 0, width); }
+    // A tip for the child control `tool` of `owner`; the control's mouse messages reach the tip
+    // by themselves. False when the tip control refused it.
+    bool AddTool(HWND owner, HWND tool, const std::wstring& text) const;
 };
 
 class ListView : public Control {
@@ -270,6 +273,8 @@ public:
     void SetCheck(bool checked) const { Send(BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED); }
     // As the mouse clicks it: a check box changes, and the parent hears BN_CLICKED.
     void Click() const { Send(BM_CLICK); }
+    // The button's kind (BS_PUSHBUTTON, BS_OWNERDRAW...), redrawn at once.
+    void SetStyle(DWORD style) const { Send(BM_SETSTYLE, style, TRUE); }
 };
 
 // A date or time picker; with DTS_SHOWNONE its check box says whether it holds a value at all.

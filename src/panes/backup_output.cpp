@@ -44,15 +44,14 @@ bool CRegbkpOutput::CreateView(HWND parent) {
     RegisterClass(L"UVTarvexBackupOutput", nullptr, nullptr, nullptr);
     if (!Create(0, L"UVTarvexBackupOutput", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent, nullptr))
         return false;
-    list_ = CreateOutputList(Hwnd());
-    if (!list_) return false;
     // Delete and remove work on every selected row.
-    ::SetWindowLongPtrW(list_.Hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.Hwnd(), GWL_STYLE) & ~LVS_SINGLESEL);
+    list_ = CreateOutputList(Hwnd(), false);
+    if (!list_) return false;
     list_.InsertColumn(kColumnIcon, fw::LoadText(IDS_COLUMN_TYPE), 25);
     list_.InsertColumn(kColumnTime, fw::LoadText(IDS_BACKUP_TIME), 150);
     list_.InsertColumn(kColumnUser, fw::LoadText(IDS_BACKUP_USER), 120);
     list_.InsertColumn(kColumnSize, fw::LoadText(IDS_COLUMN_LENGTH), 90);
-    list_.InsertColumn(kColumnDescription, fw::LoadText(IDS_BACKUP_DESCRIPTION_COLUMN), 1000);
+    list_.InsertColumn(kColumnDescription, fw::LoadText(IDS_PROBLEM_COLUMN), 1000);
     ApplyLook();
     Refill();
     doc_.AddView(this);
@@ -148,6 +147,11 @@ void CRegbkpOutput::DeleteSelected() {
     list_.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     list_.SetItemCount(rows_.size());
     ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
+    if (!removed.empty()) {
+        doc_.Save();
+        // This list has its rows already; an open restore page follows its record or closes.
+        doc_.UpdateAllViews(this, document::kHintBackupRemoved);
+    }
     if (firstError != ERROR_SUCCESS)
         doc_.ShowMessage(document::kMessageError,
                          dialogs::FillText(IDS_BACKUP_NOT_DELETED, {failures, fw::SystemMessage(firstError)}), 0);
@@ -200,8 +204,10 @@ void CRegbkpOutput::ShowContextMenu(POINT at) {
     ::DeleteMenu(popup, ID_JOURNAL_UNDO_ALL, MF_BYCOMMAND);
     ::DeleteMenu(popup, ID_JOURNAL_UNDO_SELECTED, MF_BYCOMMAND);
     ::DeleteMenu(popup, 0, MF_BYPOSITION);
-    // The journal's "forget all" has nothing to do in this list.
-    ::DeleteMenu(popup, ID_JOURNAL_FORGET_ALL, MF_BYCOMMAND);
+    // "Forget all" stays in the menu but off: here it would delete every backup file at once,
+    // with no question asked, and a backup is the one thing that cannot be made again later.
+    // Deleting is done one selection at a time.
+    ::EnableMenuItem(popup, ID_JOURNAL_FORGET_ALL, MF_BYCOMMAND | MF_GRAYED);
     const UINT chosen = ::TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, Hwnd(), nullptr);
     menu.reset();
     if (chosen) ::SendMessageW(Hwnd(), WM_COMMAND, chosen, 0);

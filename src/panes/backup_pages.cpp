@@ -67,10 +67,8 @@ int EmbossWrapped(HDC dc, HFONT font, int x, int y, int width, const std::wstrin
 
 bool CRegOptimizerWelcome::CreatePanel(HWND parent) {
     RegisterClass(L"UVTarvexJobPanel", nullptr, nullptr, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    if (!Create(WS_EX_CLIENTEDGE, L"UVTarvexJobPanel", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr))
-        return false;
-    ::SetWindowLongPtrW(Hwnd(), GWLP_ID, IDC_JOB_PANEL);
-    return true;
+    return Create(WS_EX_CLIENTEDGE, L"UVTarvexJobPanel", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_JOB_PANEL)));
 }
 
 void CRegOptimizerWelcome::RedrawNow() {
@@ -186,38 +184,38 @@ void CBackupView::OnButton(int id) {
 
 void CBackupView::Start() {
     using maintenance::PendingKind;
-    // The marks let a backup cut short by a crash end in the restore summary at the next start.
-    // A restore waiting for the restart has them already, and they stay its own.
-    maintenance::PendingJob waiting;
-    const bool restoreWaits = maintenance::LoadPendingJob(doc_.Profile(), PendingKind::Restore, waiting);
-    DWORD rc = restoreWaits ? ERROR_SUCCESS
-                            : maintenance::SetPendingMarks(doc_.Profile(), PendingKind::Restore, dialogs::RestartProgramPath());
+    if (RefuseWhileJobWaits(doc_)) return Close();
+    // The marks let a backup cut short by a crash end in the restore summary at the next start;
+    // no job waits for a restart here (refused above), so they are this backup's own.
+    DWORD rc = maintenance::SetPendingMarks(doc_.Profile(), PendingKind::Restore, dialogs::RestartProgramPath());
     if (rc != ERROR_SUCCESS) {
-        maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
         Report(document::kMessageError, dialogs::FillText(IDS_MARKS_NOT_SET, {fw::SystemMessage(rc)}));
-        return;
+        ClearMarksOrTell(doc_, PendingKind::Restore);
+        return Close();
     }
     const bool finished = RunJob();
-    rc = restoreWaits ? ERROR_SUCCESS : maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
-    if (rc != ERROR_SUCCESS)
-        Report(document::kMessageWarning, dialogs::FillText(IDS_MARKS_NOT_CLEARED, {fw::SystemMessage(rc)}));
+    ClearMarksOrTell(doc_, PendingKind::Restore);
 
     const maintenance::BackupOutcome& outcome = panel_.LastBackup();
-    // Only a file the engine put in place is recorded.
-    if (finished && ::GetFileAttributesW(panel_.ResultPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
-        document::AddBackupRecord(panel_.ResultPath(), doc_);
+    const std::wstring& path = panel_.ResultPath();
+    if (!finished) {
+        const DWORD error = outcome.error != ERROR_SUCCESS ? outcome.error : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+        Report(document::kMessageError, dialogs::FillText(IDS_BACKUP_FAILED, {fw::SystemMessage(error)}));
+    } else if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Only a file in place is recorded.
+        Report(document::kMessageError,
+               dialogs::FillText(IDS_BACKUP_FILE_MISSING, {path, fw::SystemMessage(ERROR_FILE_NOT_FOUND)}));
+    } else {
+        document::AddBackupRecord(path, doc_);
+        doc_.Save();
         doc_.UpdateAllViews(nullptr, document::kHintBackupMade);
         if (!outcome.Complete()) {
             std::vector<maintenance::HiveOutcome> missing;
             for (const maintenance::HiveOutcome& hive : outcome.hives)
                 if (hive.error != ERROR_SUCCESS) missing.push_back(hive);
-            Report(document::kMessageWarning, dialogs::FillText(IDS_BACKUP_INCOMPLETE,
-                                                                {panel_.ResultPath(), dialogs::HiveErrorLines(missing)}));
+            Report(document::kMessageWarning,
+                   dialogs::FillText(IDS_BACKUP_INCOMPLETE, {path, dialogs::HiveErrorLines(missing)}));
         }
-    } else {
-        DWORD error = outcome.FirstError();
-        if (error == ERROR_SUCCESS) error = ERROR_FILE_NOT_FOUND;
-        Report(document::kMessageError, dialogs::FillText(IDS_BACKUP_FAILED, {fw::SystemMessage(error)}));
     }
     Close();
 }
@@ -230,24 +228,17 @@ void CDefragView::OnButton(int id) {
 
 void CDefragView::Start() {
     using maintenance::PendingKind;
-    // A second compaction would take the first one's place in the list the summary checks.
-    maintenance::PendingJob waiting;
-    if (maintenance::LoadPendingJob(doc_.Profile(), PendingKind::Optimizer, waiting)) {
-        Report(document::kMessageError, fw::LoadText(IDS_JOB_WAITING));
-        Close();
-        return;
-    }
+    if (RefuseWhileJobWaits(doc_)) return Close();
     DWORD rc = maintenance::SetPendingMarks(doc_.Profile(), PendingKind::Optimizer, dialogs::RestartProgramPath());
     if (rc != ERROR_SUCCESS) {
-        maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Optimizer);
         Report(document::kMessageError, dialogs::FillText(IDS_MARKS_NOT_SET, {fw::SystemMessage(rc)}));
-        return;
+        ClearMarksOrTell(doc_, PendingKind::Optimizer);
+        return Close();
     }
     if (!RunJob()) {
-        maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Optimizer);
         Report(document::kMessageError, dialogs::FillText(IDS_OPTIMIZER_FAILED, {fw::SystemMessage(panel_.FolderError())}));
-        Close();
-        return;
+        ClearMarksOrTell(doc_, PendingKind::Optimizer);
+        return Close();
     }
     maintenance::PendingJob job;
     job.kind = PendingKind::Optimizer;
@@ -258,6 +249,14 @@ void CDefragView::Start() {
 
 bool HandOverAndRestart(document::CTarvexDoc& doc, maintenance::PendingJob job, const maintenance::HiveSources& sources,
                         const std::function<void()>& endProgram) {
+    // Stored first: a hive handed over with no stored job would be swapped at the restart with
+    // no summary able to tell it.
+    DWORD rc = maintenance::SavePendingJob(doc.Profile(), job);
+    if (rc != ERROR_SUCCESS) {
+        doc.ShowMessage(document::kMessageError, dialogs::FillText(IDS_PENDING_NOT_SAVED, {fw::SystemMessage(rc)}), 0);
+        ClearMarksOrTell(doc, job.kind);
+        return false;
+    }
     maintenance::RequestReplacement(job.hives, sources);
     std::vector<maintenance::PreparedHive> handed, notHanded;
     std::vector<maintenance::HiveOutcome> refused;
@@ -273,17 +272,20 @@ bool HandOverAndRestart(document::CTarvexDoc& doc, maintenance::PendingJob job, 
     // had been; the staging folder may hold a waiting job's files, so only these go.
     maintenance::DeletePreparedFiles(notHanded);
     if (handed.empty()) {
-        // Nothing waits for a restart: no marks, no restart.
-        maintenance::ClearPendingMarks(doc.Profile(), job.kind);
+        // Nothing waits for a restart: no job, no marks, no restart.
+        maintenance::ForgetPendingJob(doc.Profile(), job.kind);
         doc.ShowMessage(document::kMessageError, dialogs::FillText(IDS_NOTHING_HANDED_OVER, {dialogs::HiveErrorLines(refused)}), 0);
+        ClearMarksOrTell(doc, job.kind);
         return false;
     }
     if (!refused.empty())
         doc.ShowMessage(document::kMessageWarning, dialogs::FillText(IDS_SOME_NOT_HANDED_OVER, {dialogs::HiveErrorLines(refused)}), 0);
+    // The stored job now names only what the system took; should that fail, the first one
+    // still lists every prepared hive, and the summary finds the refused ones not replaced.
     job.hives = std::move(handed);
-    DWORD rc = maintenance::SavePendingJob(doc.Profile(), job);
+    rc = maintenance::SavePendingJob(doc.Profile(), job);
     if (rc != ERROR_SUCCESS)
-        doc.ShowMessage(document::kMessageWarning, dialogs::FillText(IDS_PENDING_NOT_SAVED, {fw::SystemMessage(rc)}), 0);
+        doc.ShowMessage(document::kMessageWarning, dialogs::FillText(IDS_PENDING_NOT_UPDATED, {fw::SystemMessage(rc)}), 0);
     doc.Save();
     doc.ShowMessage(document::kMessageInformation, fw::LoadText(IDS_RESTART_NOTICE), 0);
     rc = maintenance::RequestRestart();
@@ -294,6 +296,25 @@ bool HandOverAndRestart(document::CTarvexDoc& doc, maintenance::PendingJob job, 
     }
     if (endProgram) endProgram();
     return true;
+}
+
+bool RefuseWhileJobWaits(document::CTarvexDoc& doc) {
+    for (auto kind : {maintenance::PendingKind::Optimizer, maintenance::PendingKind::Restore}) {
+        const wchar_t* mark = kind == maintenance::PendingKind::Optimizer ? L"Optimizer" : L"Restore";
+        maintenance::PendingJob stored;
+        if (doc.Profile().GetInt(document::kSettingsSection, mark, 0) == 0 &&
+            !maintenance::LoadPendingJob(doc.Profile(), kind, stored))
+            continue;
+        doc.ShowMessage(document::kMessageError, fw::LoadText(IDS_OTHER_JOB_WAITING), 0);
+        return true;
+    }
+    return false;
+}
+
+void ClearMarksOrTell(document::CTarvexDoc& doc, maintenance::PendingKind kind) {
+    const DWORD rc = maintenance::ClearPendingMarks(doc.Profile(), kind);
+    if (rc != ERROR_SUCCESS)
+        doc.ShowMessage(document::kMessageWarning, dialogs::FillText(IDS_MARKS_NOT_CLEARED, {fw::SystemMessage(rc)}), 0);
 }
 
 }  // namespace panes

@@ -102,7 +102,14 @@ protected:
 // What the restore and the optimizer do once their files are prepared: hands them to the
 // system, keeps the job for the summary, saves the document and asks for the restart. Every
 // failure is told through the document; true when the restart was asked for and taken.
+// The job is stored before anything is handed over; when it cannot be, nothing is.
 bool HandOverAndRestart(document::CTarvexDoc& doc, maintenance::PendingJob job, const maintenance::HiveSources& sources,
                         const std::function<void()>& endProgram);
+
+// True, and told, when a job of either kind waits for the restart (its settings mark is set or
+// its list of hives is stored): a new job would break the waiting one, so none starts.
+bool RefuseWhileJobWaits(document::CTarvexDoc& doc);
+// Clears the marks a page set itself; a failure is told.
+void ClearMarksOrTell(document::CTarvexDoc& doc, maintenance::PendingKind kind);
 
 }  // namespace panes

@@ -10,10 +10,11 @@ namespace {
 
 // Help, delete, restore and close, each at its own place along the bottom.
 std::vector<ToolButton> RestoreButtons() {
-    return {{IDC_PAGE_HELP, IDS_TAB_HELP, 345, 80},
-            {IDC_RESTORE_DELETE, IDS_RESTORE_DELETE, 260, 80},
-            {IDOK, IDS_PAGE_START, 175, 85, true},
-            {IDCANCEL, IDS_EDITOR_CANCEL, 85, 80}};
+    // The themed look draws restore, close and help flat; delete keeps the system's button.
+    return {{IDC_PAGE_HELP, IDS_TAB_HELP, 345, 80, false, true, IDS_RESTORE_TIP_HELP},
+            {IDC_RESTORE_DELETE, IDS_RESTORE_DELETE, 260, 80, false, false, IDS_RESTORE_TIP_DELETE},
+            {IDOK, IDS_PAGE_START, 175, 85, true, true, IDS_RESTORE_TIP_RESTORE},
+            {IDCANCEL, IDS_EDITOR_CANCEL, 85, 80, false, true, IDS_RESTORE_TIP_CLOSE}};
 }
 
 fw::Font Courier(int height, int weight) {
@@ -29,20 +30,28 @@ fw::Font Courier(int height, int weight) {
 CRestoreView::CRestoreView(document::CTarvexDoc& doc, int index)
     : ToolPage(doc, IDS_HELP_BACKUP_OUTPUT, RestoreButtons()), index_(index) {}
 
-const journal::CLogBackup* CRestoreView::Record() const {
-    const std::vector<journal::CLogBackup>& backups = doc_.Journal().Lists().backups;
-    return index_ >= 0 && static_cast<size_t>(index_) < backups.size() ? &backups[static_cast<size_t>(index_)] : nullptr;
-}
+CRestoreView::~CRestoreView() { doc_.RemoveView(this); }
 
 bool CRestoreView::CreateContent() {
-    if (const journal::CLogBackup* record = Record()) {
-        user_ = record->user.substr(0, 260);
-        // The date picture's era ends the date; a space keeps the time apart from it.
-        time_ = dialogs::BackupTimeText(record->time, L" ddd dd MMMM yyy gg ");
+    const std::vector<journal::CLogBackup>& backups = doc_.Journal().Lists().backups;
+    if (index_ >= 0 && static_cast<size_t>(index_) < backups.size()) {
+        const journal::CLogBackup& record = backups[static_cast<size_t>(index_)];
+        hadRecord_ = true;
+        file_ = record.backupFile;
+        user_ = record.user.substr(0, 260);
+        dialogs::BackupTimeParts(record.time, L" ddd dd MMMM yyy gg", date_, clock_);
     }
     titleFont_ = Courier(17, FW_HEAVY);
     textFont_ = Courier(16, FW_BOLD);
+    doc_.AddView(this);
     return true;
+}
+
+int CRestoreView::FindRecord(bool tell) {
+    const int index = dialogs::FindBackupRecord(doc_, file_);
+    if (index >= 0) index_ = index;
+    else if (tell) doc_.ShowMessage(document::kMessageError, dialogs::FillText(IDS_BACKUP_GONE, {file_}), 0);
+    return index;
 }
 
 void CRestoreView::OnButton(int id) {
@@ -50,44 +59,43 @@ void CRestoreView::OnButton(int id) {
     else if (id == IDC_RESTORE_DELETE) Delete();
 }
 
+void CRestoreView::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
+    if (hint != document::kHintBackupRemoved || !hadRecord_) return;
+    if (FindRecord(false) < 0) Close();
+}
+
 bool CRestoreView::Restore() {
     using maintenance::PendingKind;
-    const journal::CLogBackup* record = Record();
-    if (!record) return false;
-    const std::wstring file = record->backupFile;
-    // A second restore would take the first one's place in the list the summary checks, and
-    // its failure would clear the first one's marks.
-    maintenance::PendingJob waiting;
-    if (maintenance::LoadPendingJob(doc_.Profile(), PendingKind::Restore, waiting)) {
-        doc_.ShowMessage(document::kMessageError, fw::LoadText(IDS_JOB_WAITING), 0);
+    if (!hadRecord_) return false;
+    if (FindRecord(true) < 0 || RefuseWhileJobWaits(doc_)) {
         Close();
         return false;
     }
     DWORD rc = maintenance::SetPendingMarks(doc_.Profile(), PendingKind::Restore, dialogs::RestartProgramPath());
     if (rc != ERROR_SUCCESS) {
-        maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
         doc_.ShowMessage(document::kMessageError, dialogs::FillText(IDS_MARKS_NOT_SET, {fw::SystemMessage(rc)}), 0);
+        ClearMarksOrTell(doc_, PendingKind::Restore);
         Close();
         return false;
     }
     HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
     maintenance::PendingJob job;
     job.kind = PendingKind::Restore;
-    job.backupFile = file;
+    job.backupFile = file_;
     // A restore that already waits for the restart keeps its files: the unpacking then finds
     // them in its way and says so.
     maintenance::ClearStagingFolder(doc_.Profile(), PendingKind::Restore);
     std::wstring leftover;
-    rc = maintenance::UnpackBackup(file, maintenance::StagingFolder(PendingKind::Restore), job.hives, &leftover);
+    rc = maintenance::UnpackBackup(file_, maintenance::StagingFolder(PendingKind::Restore), job.hives, &leftover);
     ::SetCursor(old);
     if (rc != ERROR_SUCCESS) {
-        maintenance::ClearPendingMarks(doc_.Profile(), PendingKind::Restore);
         std::wstring reason = fw::SystemMessage(rc);
         if (!leftover.empty()) reason += L" " + leftover;
         doc_.ShowMessage(document::kMessageError,
-                         rc == ERROR_FILE_CORRUPT ? dialogs::FillText(IDS_BACKUP_DAMAGED, {file})
-                                                  : dialogs::FillText(IDS_RESTORE_NOT_UNPACKED, {file, reason}),
+                         rc == ERROR_FILE_CORRUPT ? dialogs::FillText(IDS_BACKUP_DAMAGED, {file_})
+                                                  : dialogs::FillText(IDS_RESTORE_NOT_UNPACKED, {file_, reason}),
                          0);
+        ClearMarksOrTell(doc_, PendingKind::Restore);
         Close();
         return false;
     }
@@ -97,16 +105,18 @@ bool CRestoreView::Restore() {
 }
 
 void CRestoreView::Delete() {
-    if (Record()) {
-        const std::wstring file = Record()->backupFile;
-        const DWORD rc = dialogs::RemoveBackupRecord(doc_, static_cast<size_t>(index_));
+    if (hadRecord_) {
+        const int index = FindRecord(true);
+        if (index < 0) return Close();
+        const DWORD rc = dialogs::RemoveBackupRecord(doc_, static_cast<size_t>(index));
         if (rc != ERROR_SUCCESS) {
             doc_.ShowMessage(document::kMessageError,
-                             dialogs::FillText(IDS_BACKUP_NOT_DELETED, {file, fw::SystemMessage(rc)}), 0);
+                             dialogs::FillText(IDS_BACKUP_NOT_DELETED, {file_, fw::SystemMessage(rc)}), 0);
             return;
         }
+        doc_.Save();
     }
-    doc_.UpdateAllViews(nullptr, document::kHintBackupRemoved);
+    doc_.UpdateAllViews(this, document::kHintBackupRemoved);
     Close();
 }
 
@@ -132,7 +142,8 @@ void CRestoreView::PaintPage(HDC dc, const RECT& client) {
     ::TextOutW(dc, left, y, title.c_str(), static_cast<int>(title.size()));
     ::SelectObject(dc, textFont_.get());
     y += 40;
-    const std::wstring lines[] = {L"    " + fw::LoadText(IDS_RESTORE_MADE), L"        " + time_,
+    // The date and the time apart by a space of the layout.
+    const std::wstring lines[] = {L"    " + fw::LoadText(IDS_RESTORE_MADE), L"        " + date_ + L"  " + clock_,
                                   L"    " + fw::LoadText(IDS_RESTORE_BY),   L"         " + user_,
                                   L"    " + fw::LoadText(IDS_RESTORE_TEXT_1), L"    " + fw::LoadText(IDS_RESTORE_TEXT_2),
                                   L"    " + fw::LoadText(IDS_RESTORE_TEXT_3)};

@@ -4,10 +4,11 @@
 
 namespace panes {
 
-fw::ListView CreateOutputList(HWND owner) {
+fw::ListView CreateOutputList(HWND owner, bool singleSelection) {
     return fw::ListView(::CreateWindowExW(0, WC_LISTVIEWW, L"",
                                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                              LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                                              LVS_SHOWSELALWAYS | (singleSelection ? LVS_SINGLESEL : 0) |
+                                              LVS_SHAREIMAGELISTS,
                                           0, 0, 10, 10, owner, nullptr, fw::ProgramInstance(), nullptr));
 }
 

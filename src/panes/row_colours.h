@@ -9,9 +9,10 @@
 
 namespace panes {
 
-// A report list with one row selected at a time, whose rows the pane hands out on request
-// (owner data). The pane owns the picture lists: the list shares them and never frees them.
-fw::ListView CreateOutputList(HWND owner);
+// A report list with one row selected at a time (or any number, `singleSelection` false), whose
+// rows the pane hands out on request (owner data). The pane owns the picture lists: the list
+// shares them and never frees them.
+fw::ListView CreateOutputList(HWND owner, bool singleSelection = true);
 
 struct RowColours {
     bool on = false;

@@ -2,6 +2,7 @@
 
 #include "editors/value_editor.h"
 #include "framework/app.h"
+#include "framework/flat_button.h"
 #include "ids.h"
 
 namespace panes {
@@ -76,9 +77,16 @@ bool ToolPage::OnCreate() {
     font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
     ::SendMessageW(Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     if (!CreateContent()) return false;
+    bool anyTip = false;
+    for (const ToolButton& b : buttons_) anyTip = anyTip || b.tip != 0;
+    if (anyTip && s.showTips)
+        tips_ = fw::ToolTip(::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, Hwnd(),
+                                              nullptr, fw::ProgramInstance(), nullptr));
     for (const ToolButton& b : buttons_) {
-        if (!AddControl(L"BUTTON", fw::LoadText(b.text), WS_TABSTOP | (b.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), b.id))
-            return false;
+        const DWORD kind = s.useTheme && b.themed ? BS_OWNERDRAW : b.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        HWND button = AddControl(L"BUTTON", fw::LoadText(b.text), WS_TABSTOP | kind, b.id);
+        if (!button) return false;
+        if (tips_ && b.tip) tips_.AddTool(Hwnd(), button, fw::LoadText(b.tip));
     }
     RECT r;
     ::GetClientRect(Hwnd(), &r);
@@ -138,6 +146,15 @@ LRESULT ToolPage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         // Labels and buttons stand on the page colour.
         ::SetBkColor(reinterpret_cast<HDC>(wp), colour_);
         return reinterpret_cast<LRESULT>(background_.get());
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        for (const ToolButton& b : buttons_) {
+            if (item->CtlType != ODT_BUTTON || static_cast<int>(item->CtlID) != b.id) continue;
+            fw::DrawFlatButton(*item, colour_, b.isDefault);
+            return TRUE;
+        }
+        break;
+    }
     case WM_HELP:
         OpenHelp();
         return TRUE;

@@ -16,13 +16,16 @@
 namespace panes {
 
 // One button of the bottom row: its control number and text, its left edge as a distance from
-// the client's right edge, and its width.
+// the client's right edge, and its width; whether the themed look draws it flat, and the
+// number of its tip text (0: none).
 struct ToolButton {
     int id;
     UINT text;
     int fromRight;
     int width;
     bool isDefault = false;
+    bool themed = true;
+    UINT tip = 0;
 };
 
 // Help (207) at the width less 255, start (IDOK) at less 170, close (IDCANCEL) at less 85.
@@ -37,6 +40,8 @@ void DrawEmbossedText(HDC dc, int x, int y, const std::wstring& text, const COLO
 // The maker's mark at the bottom left of a client area of that height.
 void DrawMakerMark(HDC dc, int clientHeight, bool ntFamily);
 
+// The look of the bottom row: with the themed look the buttons are flat and drawn by the page
+// in its colour; pages whose buttons carry tip texts get a tip control while tips are on.
 class ToolPage : public fw::Window {
 public:
     // `helpText`: the number of the text that names the page's help file.
@@ -52,6 +57,8 @@ public:
     HFONT PageFont() const { return font_.get(); }
     COLORREF PageColour() const { return colour_; }
     fw::Button PageButton(int id) const { return fw::Button(::GetDlgItem(Hwnd(), id)); }
+    // The tip control of the buttons (empty when no button has a tip, or tips are off).
+    fw::ToolTip Tips() const { return tips_; }
     // The buttons and the page itself, off while a long job runs on this thread.
     void EnablePage(bool enabled);
     // Asks the right pane to close the page once the current message is handled.
@@ -92,6 +99,7 @@ private:
     fw::Font markFont_;
     fw::Brush background_;
     COLORREF colour_ = 0;
+    fw::ToolTip tips_;
 };
 
 }  // namespace panes

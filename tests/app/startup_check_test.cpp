@@ -7,6 +7,8 @@
 
 #include "app/startup_check.h"
 #include "dialogs/summary_dialog.h"
+#include "framework/app.h"
+#include "ids.h"
 #include "maintenance/hive_jobs.h"
 #include "program_fixture.h"
 #include "test_support.h"
@@ -30,7 +32,9 @@ protected:
         doc.Create();
         return app::RunStartupCheck(doc, [&](dialogs::CSummaryDlg& summary) {
             shown.push_back(summary.Kind());
-            if (summary.CreateModeless(nullptr)) summary.End(IDOK);
+            if (!summary.CreateModeless(nullptr)) return false;
+            summary.End(IDOK);
+            return true;
         });
     }
 
@@ -57,6 +61,31 @@ TEST_F(StartupCheckTest, OptimizerComesFirstAndEachSummaryEndsTheStart) {
     EXPECT_EQ(shown, std::vector<maintenance::PendingKind>{maintenance::PendingKind::Restore});
     EXPECT_FALSE(Marked(L"Restore"));
     shown.clear();
+    EXPECT_FALSE(Check(shown));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(StartupCheckTest, ASummaryThatCannotBeShownStillEndsTheJobAndTheStartGoesOn) {
+    const fw::Profile p(profile.Subkey());
+    ASSERT_EQ(maintenance::SetPendingMarks(p, maintenance::PendingKind::Optimizer, L"C:\\tarvex.exe"), 0u);
+    maintenance::PendingJob job;
+    job.kind = maintenance::PendingKind::Optimizer;
+    ASSERT_EQ(maintenance::SavePendingJob(p, job), 0u);
+
+    document::CTarvexDoc doc(p, folder.Path());
+    doc.Create();
+    // The window fails to open, as DoModal does without its template.
+    EXPECT_FALSE(app::RunStartupCheck(doc, [](dialogs::CSummaryDlg&) { return false; }));
+    EXPECT_FALSE(Marked(L"Optimizer"));
+    EXPECT_FALSE(maintenance::LoadPendingJob(p, maintenance::PendingKind::Optimizer, job));
+    // The main window to come shows what the summary found, as a warning.
+    const auto kept = doc.TakeUnshownMessagesWithKinds();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].kind, document::kMessageWarning);
+    EXPECT_NE(kept[0].text.find(fw::LoadText(IDS_SUMMARY_OPTIMIZER_NONE)), std::wstring::npos) << test::Utf8(kept[0].text);
+
+    // The next start is a normal one.
+    std::vector<maintenance::PendingKind> shown;
     EXPECT_FALSE(Check(shown));
     EXPECT_TRUE(shown.empty());
 }
