@@ -608,4 +608,42 @@
 #define IDS_BOOKMARK_NOT_FOUND          61340
 #define IDS_HELP_BOOKMARKS              61223
 
+// Component registration: the page's panels (the welcome panel is the tool page's panel, child
+// IDC_JOB_PANEL; its picture is IDB_INSPECTOR_WELCOME), the folder chooser's controls and the
+// command its buttons send, the pictures of the chooser's trees and of the output's libraries,
+// and the texts of the page, the chooser and the output tab.
+#define IDC_DIRECTORY_CHOOSER           205
+#define IDC_DIRECTORY_PATH              129
+#define IDC_DIRECTORY_DRIVES            202
+#define IDC_DIRECTORY_FOLDERS           203
+#define ID_DIRECTORY_DONE               146
+#define IDI_COMPONENT_LIBRARY           184
+#define IDI_DRIVE_FIXED                 188
+#define IDI_DRIVE_DISC                  189
+#define IDI_DRIVE_FLOPPY                190
+#define IDS_REGIST_RUNNING              61341
+#define IDS_REGIST_ALL_FILES            61342
+#define IDS_REGIST_COMPONENTS           61343
+#define IDS_REGIST_ROWS                 61344
+#define IDS_REGIST_WELCOME_TITLE        61352
+#define IDS_REGIST_WELCOME              61353
+#define IDS_DIRECTORY_DRIVES            61354
+#define IDS_DIRECTORY_FOLDERS           61355
+#define IDS_HELP_REGIST                 65054
+#define IDS_DIRECTORY_PATH              62460
+#define IDS_REGIST_PATH_COLUMN          62461
+#define IDS_REGIST_RESULT_COLUMN        62462
+#define IDS_REGIST_REGISTERED           62463
+#define IDS_REGIST_NOT_REGISTERED       62464
+#define IDS_REGIST_FAILED               62465
+#define IDS_REGIST_FINISHED             62466
+#define IDS_REGIST_FOLDER_REFUSED       62467
+// Drive labels by drive type: unknown, removable, fixed, remote, CD-ROM, RAM disk.
+#define IDS_DRIVE_UNKNOWN               62468
+#define IDS_DRIVE_REMOVABLE             62469
+#define IDS_DRIVE_FIXED                 62470
+#define IDS_DRIVE_REMOTE                62471
+#define IDS_DRIVE_CDROM                 62472
+#define IDS_DRIVE_RAMDISK               62473
+
 #endif  // TARVEX_RES_IDS_H

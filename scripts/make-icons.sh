@@ -49,3 +49,19 @@ draw level1 -fill '#E3A21A' -stroke '#7A5500' -draw 'circle 16,16 16,2' \
     -fill white -stroke none -draw 'rectangle 9,19 23,23' -draw 'rectangle 9,11 23,15'
 draw level2 -fill '#D23B2E' -stroke '#7A1A12' -draw 'circle 16,16 16,2' \
     -fill white -stroke none -draw 'rectangle 9,21 23,24' -draw 'rectangle 9,15 23,18' -draw 'rectangle 9,9 23,12'
+# The registration tool: a component library (a page with a cog), and the folder chooser's drives
+# (a hard disk, a compact disc, a floppy disk).
+draw library -fill white -stroke '#505A66' -draw 'polygon 6,2 20,2 26,8 26,30 6,30' \
+    -fill '#DDE3EA' -draw 'polygon 20,2 20,8 26,8' \
+    -fill '#2E6FB8' -stroke '#163E70' -draw 'circle 16,19 16,12' \
+    -fill white -stroke none -draw 'circle 16,19 16,16.5'
+draw drive_fixed -fill '#C9CED6' -stroke '#4A525C' -draw 'roundrectangle 2,10 29,23 3,3' \
+    -fill '#8E97A3' -stroke none -draw 'rectangle 4,19 27,21' \
+    -fill '#35C24A' -draw 'rectangle 22,13 25,15'
+draw drive_disc -fill '#E4E9F0' -stroke '#5A6270' -draw 'circle 16,16 16,2' \
+    -fill '#B8D4F0' -stroke none -draw 'circle 16,16 16,7' \
+    -fill white -stroke '#5A6270' -draw 'circle 16,16 16,13'
+draw drive_floppy -fill '#34495E' -stroke '#1B2631' -draw 'polygon 3,3 26,3 29,6 29,29 3,29' \
+    -fill '#D5DBE1' -stroke none -draw 'rectangle 9,3 22,11' \
+    -fill '#34495E' -draw 'rectangle 18,4 20,10' \
+    -fill white -draw 'rectangle 7,17 25,29'

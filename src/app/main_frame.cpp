@@ -141,6 +141,14 @@ bool CMainFrame::OnCreate() {
         status_.SetText(part, text);
         status_.SetIcon(part, icon);
     };
+    // The component registration: its page starts runs in the output tab, which shows its
+    // progress in the status bar's first and third parts.
+    panes::CRegistOutput& registration = down_->Registration();
+    right_->registrationOutput = &registration;
+    registration.showStatus = [this](int part, const std::wstring& text, HICON icon) {
+        status_.SetText(part, text);
+        status_.SetIcon(part, icon);
+    };
     // Once Windows took the restart a maintenance page asked for, the program ends as usual.
     right_->endProgram = [this] { ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); };
     // The bookmarks: a go-to selects the key in the key tree.

@@ -8,6 +8,7 @@
 #include "panes/ini_page.h"
 #include "panes/inspector_page.h"
 #include "panes/problem_page.h"
+#include "panes/registration_page.h"
 #include "panes/startup_page.h"
 #include "panes/restore_page.h"
 
@@ -226,6 +227,12 @@ bool CDownView::CreateView(HWND parent) {
             AddPage(results_.Hwnd());
             continue;
         }
+        if (i == kRegistrationTab) {
+            if (!registration_.CreateView(Hwnd())) return false;
+            registration_.tabShown = [this] { return shownTab && shownTab() == kRegistrationTab; };
+            AddPage(registration_.Hwnd());
+            continue;
+        }
         if (i == kInspectorTab) {
             if (!inspector_.CreateView(Hwnd())) return false;
             inspector_.tabShown = [this] { return shownTab && shownTab() == kInspectorTab; };
@@ -332,6 +339,13 @@ void CRightView::ShowPage() {
         auto inspector = std::make_unique<CRegInspView>(doc_, inspectorOutput);
         if (inspector->CreatePage(Hwnd())) {
             Adopt(std::move(inspector));
+            return;
+        }
+    }
+    if (page.kind == document::kPageRegistration) {
+        auto registration = std::make_unique<CRegistView>(doc_, registrationOutput);
+        if (registration->CreatePage(Hwnd())) {
+            Adopt(std::move(registration));
             return;
         }
     }

@@ -18,6 +18,7 @@
 #include "panes/ini_files.h"
 #include "panes/inspector_output.h"
 #include "panes/key_tree.h"
+#include "panes/registration_output.h"
 #include "panes/search_output.h"
 #include "panes/value_list.h"
 
@@ -32,6 +33,7 @@ enum : UINT {
 // The output tabs that hold the bookmarks, the search results and the inspector's problems.
 constexpr int kBookmarksTab = 0;
 constexpr int kSearchResultsTab = 1;
+constexpr int kRegistrationTab = 3;
 constexpr int kInspectorTab = 4;
 constexpr int kBackupTab = 5;
 
@@ -82,13 +84,15 @@ private:
 class CDownView : public TabPane, public fw::View {
 public:
     explicit CDownView(document::CTarvexDoc& doc)
-        : doc_(doc), bookmarks_(doc), results_(doc), inspector_(doc), backups_(doc) {}
+        : doc_(doc), bookmarks_(doc), results_(doc), registration_(doc), inspector_(doc), backups_(doc) {}
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
     // The bookmarks (tab 0).
     CBookmarksPane& Bookmarks() { return bookmarks_; }
     // The search results (tab 1).
     CSearchOutput& Results() { return results_; }
+    // The component registration's results (tab 3).
+    CRegistOutput& Registration() { return registration_; }
     // The inspector's problems (tab 4).
     CRegInspOutput& Inspector() { return inspector_; }
     // The backups (tab 5).
@@ -105,6 +109,7 @@ private:
     document::CTarvexDoc& doc_;
     CBookmarksPane bookmarks_;
     CSearchOutput results_;
+    CRegistOutput registration_;
     CRegInspOutput inspector_;
     CRegbkpOutput backups_;
 };
@@ -141,6 +146,8 @@ public:
     CSearchOutput* searchResults = nullptr;
     // Set by the frame: the pane the inspector page starts its scans in.
     CRegInspOutput* inspectorOutput = nullptr;
+    // Set by the frame: the pane the registration page starts its runs in.
+    CRegistOutput* registrationOutput = nullptr;
     // Set by the frame: ends the program once Windows took a restart request.
     std::function<void()> endProgram;
 

@@ -1,0 +1,276 @@
+#include "panes/directory_chooser.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "framework/app.h"
+#include "ids.h"
+
+namespace panes {
+namespace {
+
+constexpr int kButtonWidth = 75, kButtonHeight = 22, kButtonRise = 24;
+// What the walk below a folder adds to its path at most: a backslash and the pattern.
+constexpr size_t kPatternChars = 4;
+
+const UINT kPictureIcons[] = {IDI_KEY, IDI_KEY_OPEN, IDI_DRIVE_FLOPPY, IDI_DRIVE_FIXED, IDI_DRIVE_DISC};
+
+// Marks a folder item whose children have had their own subfolders added.
+constexpr LPARAM kChildrenFilled = 1;
+
+}  // namespace
+
+bool MakeDriveEntry(wchar_t letter, UINT driveType, DriveEntry& entry) {
+    UINT label;
+    switch (driveType) {
+    case DRIVE_NO_ROOT_DIR:
+        return false;
+    case DRIVE_REMOVABLE:
+        label = IDS_DRIVE_REMOVABLE;
+        entry.picture = CDirectory::kPictureFloppy;
+        break;
+    case DRIVE_FIXED:
+        label = IDS_DRIVE_FIXED;
+        entry.picture = CDirectory::kPictureDrive;
+        break;
+    case DRIVE_REMOTE:
+        label = IDS_DRIVE_REMOTE;
+        entry.picture = CDirectory::kPictureDrive;
+        break;
+    case DRIVE_CDROM:
+        label = IDS_DRIVE_CDROM;
+        entry.picture = CDirectory::kPictureDisc;
+        break;
+    case DRIVE_RAMDISK:
+        label = IDS_DRIVE_RAMDISK;
+        entry.picture = CDirectory::kPictureDrive;
+        break;
+    default:
+        label = IDS_DRIVE_UNKNOWN;
+        entry.picture = CDirectory::kPictureDrive;
+        break;
+    }
+    entry.text = std::wstring(1, static_cast<wchar_t>(std::towupper(letter))) + L":" + fw::LoadText(label);
+    return true;
+}
+
+std::vector<std::wstring> VisibleSubfolders(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    if (folder.size() + kPatternChars >= MAX_PATH) return names;
+    // A drive without its medium answers with an empty list, never with the system's box.
+    const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    WIN32_FIND_DATAW found{};
+    fw::FindHandle find(::FindFirstFileW((folder + L"\\*.*").c_str(), &found));
+    if (find) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+                continue;
+            if (name == L"." || name == L"..") continue;
+            if (folder.size() + 1 + name.size() + kPatternChars >= MAX_PATH) continue;
+            names.push_back(name);
+        } while (::FindNextFileW(find.get(), &found));
+    }
+    ::SetErrorMode(oldMode);
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return ::lstrcmpiW(a.c_str(), b.c_str()) < 0; });
+    return names;
+}
+
+bool CDirectory::CreateChooser(HWND parent, int id, bool ownButtons) {
+    const document::Settings& s = doc_.CurrentSettings();
+    colour_ = s.useTheme ? static_cast<COLORREF>(std::wcstoul(fw::LoadText(IDS_DEFAULT_FORM_BACKGROUND).c_str(), nullptr, 10))
+                         : ::GetSysColor(COLOR_BTNFACE);
+    background_ = fw::Brush(::CreateSolidBrush(colour_));
+    RegisterClass(L"UVTarvexDirectory", nullptr, nullptr, nullptr);
+    if (!Create(WS_EX_CONTROLPARENT, L"UVTarvexDirectory", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
+                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))))
+        return false;
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
+    auto add = [&](const wchar_t* cls, const std::wstring& text, DWORD style, int child, DWORD exStyle) {
+        HWND control = ::CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | style, 0, 0, 10, 10, Hwnd(),
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(child)), fw::ProgramInstance(),
+                                         nullptr);
+        if (control) fw::Control(control).SetFont(font_.get(), false);
+        return control;
+    };
+    const DWORD treeStyle = WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
+                            TVS_SHOWSELALWAYS;
+    HWND path = add(L"EDIT", L"C:", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, IDC_DIRECTORY_PATH, WS_EX_CLIENTEDGE);
+    drives_ = fw::TreeView(add(WC_TREEVIEWW, L"", treeStyle, IDC_DIRECTORY_DRIVES, WS_EX_CLIENTEDGE));
+    folders_ = fw::TreeView(add(WC_TREEVIEWW, L"", treeStyle, IDC_DIRECTORY_FOLDERS, WS_EX_CLIENTEDGE));
+    if (!path || !drives_ || !folders_) return false;
+    // Long typed paths are taken whole and refused with a message where they are used: cutting
+    // them here would name another folder.
+    fw::EditBox(path).LimitText(32767);
+    const DWORD buttonStyle = (ownButtons ? WS_VISIBLE : 0) | WS_TABSTOP;
+    if (!add(L"BUTTON", fw::LoadText(IDS_EDITOR_OK), buttonStyle | BS_DEFPUSHBUTTON, IDOK, 0) ||
+        !add(L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), buttonStyle | BS_PUSHBUTTON, IDCANCEL, 0))
+        return false;
+
+    fw::ImageList images(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 5, 0));
+    for (UINT icon : kPictureIcons) {
+        fw::Icon loaded(static_cast<HICON>(
+            ::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(icon), IMAGE_ICON, 16, 16, 0)));
+        if (loaded) ::ImageList_AddIcon(images.get(), loaded.get());
+    }
+    drives_.SetImageList(images.get());
+    folders_.SetImageList(images.get());
+    images_ = std::move(images);
+    return true;
+}
+
+std::wstring CDirectory::Path() const { return fw::Control(::GetDlgItem(Hwnd(), IDC_DIRECTORY_PATH)).Text(); }
+
+void CDirectory::SetPath(const std::wstring& path) { fw::Control(::GetDlgItem(Hwnd(), IDC_DIRECTORY_PATH)).SetText(path); }
+
+void CDirectory::FillDrives() {
+    TreeView_DeleteAllItems(drives_.Hwnd());
+    TreeView_DeleteAllItems(folders_.Hwnd());
+    drive_.clear();
+    wchar_t buffer[512] = {};
+    const DWORD length = ::GetLogicalDriveStringsW(511, buffer);
+    const std::wstring current = Path();
+    HTREEITEM first = nullptr, second = nullptr, same = nullptr;
+    for (const wchar_t* root = buffer; length > 0 && length < 512 && *root; root += wcslen(root) + 1) {
+        DriveEntry entry;
+        if (!MakeDriveEntry(root[0], ::GetDriveTypeW(root), entry)) continue;
+        TVINSERTSTRUCTW insert{};
+        insert.hParent = TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+        insert.item.pszText = const_cast<wchar_t*>(entry.text.c_str());
+        insert.item.iImage = insert.item.iSelectedImage = entry.picture;
+        insert.item.lParam = static_cast<LPARAM>(std::towupper(root[0]));
+        HTREEITEM item = drives_.InsertItem(insert);
+        if (!first) first = item;
+        else if (!second) second = item;
+        if (!current.empty() && std::towupper(current[0]) == std::towupper(root[0])) same = item;
+    }
+    ::SetFocus(drives_.Hwnd());
+    // The drive of the path shown; else the entry after the first (past a floppy drive).
+    const std::wstring typed = current;
+    HTREEITEM select = same ? same : second ? second : first;
+    if (select) drives_.Select(select);
+    // Choosing the drive wrote its bare name; a deeper path typed before stays.
+    if (same && typed.size() > 2) SetPath(typed);
+}
+
+void CDirectory::DriveChosen(HTREEITEM item) {
+    if (!item) return;
+    const wchar_t letter = static_cast<wchar_t>(drives_.ItemData(item));
+    drive_ = std::wstring(1, letter) + L":";
+    SetPath(drive_);
+    folders_.SetRedraw(false);
+    TreeView_DeleteAllItems(folders_.Hwnd());
+    AddFolders(TVI_ROOT, drive_, true);
+    folders_.SetRedraw(true);
+}
+
+void CDirectory::AddFolders(HTREEITEM parent, const std::wstring& path, bool withChildren) {
+    for (const std::wstring& name : VisibleSubfolders(path)) {
+        TVINSERTSTRUCTW insert{};
+        insert.hParent = parent;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+        insert.item.pszText = const_cast<wchar_t*>(name.c_str());
+        insert.item.iImage = kPictureFolder;
+        insert.item.iSelectedImage = kPictureFolderOpen;
+        insert.item.lParam = 0;
+        HTREEITEM item = folders_.InsertItem(insert);
+        if (withChildren && item) AddFolders(item, path + L"\\" + name, false);
+    }
+}
+
+std::wstring CDirectory::FolderPath(HTREEITEM item) const {
+    std::vector<std::wstring> parts;
+    for (HTREEITEM at = item; at; at = folders_.Parent(at)) parts.push_back(folders_.ItemText(at, MAX_PATH));
+    std::wstring path = drive_;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) path += L"\\" + *part;
+    return path;
+}
+
+void CDirectory::FolderChosen(HTREEITEM item) {
+    if (item) SetPath(FolderPath(item));
+}
+
+void CDirectory::ExpandFirstTime(HTREEITEM item) {
+    if (!item || folders_.ItemData(item) == kChildrenFilled) return;
+    TVITEMW mark{};
+    mark.mask = TVIF_PARAM;
+    mark.hItem = item;
+    mark.lParam = kChildrenFilled;
+    folders_.SetItem(mark);
+    const std::wstring path = FolderPath(item);
+    for (HTREEITEM child = folders_.Child(item); child; child = folders_.Next(child))
+        if (!folders_.Child(child)) AddFolders(child, path + L"\\" + folders_.ItemText(child, MAX_PATH), false);
+}
+
+void CDirectory::OnCommand(UINT id, UINT code, HWND) {
+    if (code != BN_CLICKED || (id != IDOK && id != IDCANCEL)) return;
+    accepted_ = id == IDOK;
+    ::SendMessageW(::GetParent(Hwnd()), WM_COMMAND, ID_DIRECTORY_DONE, reinterpret_cast<LPARAM>(Hwnd()));
+}
+
+void CDirectory::OnSize(int width, int height) {
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_DIRECTORY_PATH), 5, 20, width > 10 ? width - 10 : 0, 20, TRUE);
+    const int half = width / 2;
+    int treeHeight = std::min(height - 85, height * 2 / 3);
+    if (treeHeight < 0) treeHeight = 0;
+    ::MoveWindow(drives_.Hwnd(), 5, 55, half > 10 ? half - 10 : 0, treeHeight, TRUE);
+    ::MoveWindow(folders_.Hwnd(), half, 55, half > 5 ? half - 5 : 0, treeHeight, TRUE);
+    const int top = height - kButtonRise;
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDOK), width - 180, top, kButtonWidth, kButtonHeight, TRUE);
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDCANCEL), width - 85, top, kButtonWidth, kButtonHeight, TRUE);
+    ::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
+void CDirectory::OnPaint(HDC dc, const PAINTSTRUCT&) {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    ::FillRect(dc, &client, background_.get());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ old = ::SelectObject(dc, font_.get());
+    auto caption = [dc](int x, int y, UINT text) {
+        const std::wstring t = fw::LoadText(text);
+        ::TextOutW(dc, x, y, t.c_str(), static_cast<int>(t.size()));
+    };
+    caption(5, 5, IDS_DIRECTORY_PATH);
+    caption(5, 40, IDS_DIRECTORY_DRIVES);
+    caption(client.right / 2 + 5, 40, IDS_DIRECTORY_FOLDERS);
+    ::SelectObject(dc, old);
+}
+
+LRESULT CDirectory::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SHOWWINDOW:
+        if (wp) FillDrives();
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lp);
+        if (header->code == TVN_SELCHANGEDW) {
+            auto* change = reinterpret_cast<NMTREEVIEWW*>(lp);
+            if (header->hwndFrom == drives_.Hwnd()) DriveChosen(change->itemNew.hItem);
+            else if (header->hwndFrom == folders_.Hwnd()) FolderChosen(change->itemNew.hItem);
+            return 0;
+        }
+        if (header->code == TVN_ITEMEXPANDINGW && header->hwndFrom == folders_.Hwnd()) {
+            auto* expand = reinterpret_cast<NMTREEVIEWW*>(lp);
+            if (expand->action & TVE_EXPAND) ExpandFirstTime(expand->itemNew.hItem);
+            return FALSE;
+        }
+        break;
+    }
+    case WM_SETFOCUS:
+        ::SetFocus(drives_.Hwnd());
+        return 0;
+    default:
+        break;
+    }
+    return fw::Window::HandleMessage(msg, wp, lp);
+}
+
+}  // namespace panes

@@ -1,0 +1,158 @@
+// The registration engine over folders of small test libraries: which files are loaded and
+// registered, what each result says, the folder checks, and a second run that waits for the
+// first to end.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "maintenance/registration.h"
+#include "regist_folder.h"
+#include "test_support.h"
+
+namespace {
+
+using maintenance::ComponentFile;
+using maintenance::RegistrationResult;
+
+TEST(RegistrationTest, WalkRegistersTheFolderItselfAndTellsEachResult) {
+    test::RegistFolder folder;
+    ASSERT_TRUE(folder.Add(L"marker", L"one.dll"));
+    ASSERT_TRUE(folder.Add(L"marker", L"two.OCX"));
+    // On the skip list: listed, never called.
+    ASSERT_TRUE(folder.Add(L"marker", L"MSXML.DLL"));
+    ASSERT_TRUE(folder.Add(L"plain", L"noexport.dll"));
+    ASSERT_TRUE(folder.Add(L"fails", L"refuses.dll"));
+    ASSERT_TRUE(test::WriteTextFile(folder.files / L"junk.dll", "not a library"));
+    ASSERT_TRUE(test::WriteTextFile(folder.files / L"readme.txt", "text"));
+    // A library named like a component but with another extension, and one in a subfolder.
+    ASSERT_TRUE(folder.Add(L"marker", L"copy.dll.bak"));
+    ASSERT_TRUE(::CreateDirectoryW((folder.files / L"sub").c_str(), nullptr));
+    ASSERT_TRUE(folder.Add(L"marker", L"sub\\inner.dll"));
+
+    std::wstring path;
+    ASSERT_EQ(maintenance::RegistrationFolder(folder.files.Path(), path), 0u);
+    ASSERT_EQ(path, folder.files.Path() + L"\\");
+    std::map<std::wstring, ComponentFile> seen;
+    std::atomic<bool> running{true};
+    maintenance::RegistrationTotals totals;
+    ASSERT_TRUE(maintenance::RunRegistration(path, running, [&](const ComponentFile& f) { seen[f.name] = f; }, totals));
+
+    EXPECT_EQ(totals.files, 8);
+    EXPECT_EQ(totals.components, 6);
+    EXPECT_EQ(totals.registered, 2);
+    struct Expected {
+        const wchar_t* name;
+        RegistrationResult result;
+        bool marker;
+    };
+    const Expected expected[] = {
+        {L"one.dll", RegistrationResult::Registered, true},
+        {L"two.OCX", RegistrationResult::Registered, true},
+        {L"MSXML.DLL", RegistrationResult::NotRegistered, false},
+        {L"noexport.dll", RegistrationResult::NotRegistered, false},
+        {L"refuses.dll", RegistrationResult::Failed, false},
+        {L"junk.dll", RegistrationResult::Failed, false},
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(test::Utf8(e.name));
+        ASSERT_EQ(seen.count(e.name), 1u);
+        const ComponentFile& f = seen[e.name];
+        EXPECT_EQ(f.path, path + e.name);
+        EXPECT_EQ(f.result, e.result);
+        EXPECT_EQ(folder.Registered(e.name), e.marker);
+    }
+    // The failure's own code comes back; a file that is no library fails its load.
+    EXPECT_EQ(seen[L"refuses.dll"].code, E_ACCESSDENIED);
+    EXPECT_TRUE(FAILED(seen[L"junk.dll"].code));
+    EXPECT_FALSE(folder.Registered(L"copy.dll.bak"));
+    EXPECT_FALSE(folder.Registered(L"inner.dll"));
+}
+
+TEST(RegistrationTest, FolderChecksRefuseWhatCannotBeWalkedSafely) {
+    test::TempFolder temp;
+    ASSERT_TRUE(test::WriteTextFile(temp / L"file.txt", "x"));
+    struct Case {
+        std::wstring typed;
+        DWORD error;
+        std::wstring folder;
+    };
+    const Case cases[] = {
+        {temp.Path(), ERROR_SUCCESS, temp.Path() + L"\\"},
+        {temp.Path() + L"\\", ERROR_SUCCESS, temp.Path() + L"\\"},
+        {L"C:", ERROR_SUCCESS, L"C:\\"},
+        {L"", ERROR_BAD_PATHNAME, L""},
+        {L"relative\\folder", ERROR_BAD_PATHNAME, L""},
+        {L"C:windows", ERROR_BAD_PATHNAME, L""},
+        {temp / L"missing", ERROR_PATH_NOT_FOUND, L""},
+        {temp / L"file.txt", ERROR_DIRECTORY, L""},
+        // Room for the pattern "*.*" after the backslash, within the path limit.
+        {L"C:\\" + std::wstring(120, L'a') + L"\\" + std::wstring(MAX_PATH - 129, L'b'), ERROR_PATH_NOT_FOUND, L""},
+        {L"C:\\" + std::wstring(120, L'a') + L"\\" + std::wstring(MAX_PATH - 128, L'b'), ERROR_FILENAME_EXCED_RANGE,
+         L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::Utf8(c.typed));
+        std::wstring folder = L"left over";
+        EXPECT_EQ(maintenance::RegistrationFolder(c.typed, folder), c.error);
+        EXPECT_EQ(folder, c.folder);
+    }
+    // A refused folder starts nothing.
+    EXPECT_EQ(maintenance::StartRegistration(L"relative", nullptr, nullptr), static_cast<DWORD>(ERROR_BAD_PATHNAME));
+    EXPECT_FALSE(maintenance::RegistrationRunning());
+}
+
+TEST(RegistrationTest, SecondRunStartsOnlyOnceTheFirstHasEnded) {
+    test::RegistFolder first, second;
+    for (const wchar_t* name : {L"a1.dll", L"a2.dll", L"a3.dll", L"a4.dll"}) ASSERT_TRUE(first.Add(L"slow", name));
+    ASSERT_TRUE(second.Add(L"marker", L"b.dll"));
+    // Both runs leave their markers in the first folder's marker folder.
+    ::SetEnvironmentVariableW(L"TARVEX_REGIST_MARKERS", first.markers.Path().c_str());
+
+    std::mutex lock;
+    std::vector<std::wstring> files;
+    int firstEnds = 0, secondEnds = 0;
+    auto record = [&](const ComponentFile& f) {
+        std::lock_guard<std::mutex> hold(lock);
+        files.push_back(f.name);
+    };
+    ASSERT_EQ(maintenance::StartRegistration(first.files.Path(), record,
+                                             [&](const maintenance::RegistrationTotals&) { ++firstEnds; }),
+              0u);
+    ASSERT_TRUE(test::PumpUntil([&] { return first.Began(L"a1.dll") || first.Began(L"a2.dll"); }, 10000));
+
+    ASSERT_EQ(maintenance::StartRegistration(second.files.Path(), record,
+                                             [&](const maintenance::RegistrationTotals& t) {
+                                                 EXPECT_EQ(t.components, 1);
+                                                 ++secondEnds;
+                                             }),
+              0u);
+    // The start came back only after the first worker had ended: every call it began had
+    // finished, and it reported nothing more.
+    std::vector<std::wstring> atSecondStart;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        atSecondStart = files;
+    }
+    int began = 0;
+    for (const wchar_t* name : {L"a1.dll", L"a2.dll", L"a3.dll", L"a4.dll"}) {
+        if (!first.Began(name)) continue;
+        ++began;
+        EXPECT_TRUE(first.Registered(name)) << test::Utf8(name);
+    }
+    EXPECT_GE(began, 1);
+    EXPECT_LT(began, 4);
+    ASSERT_TRUE(test::PumpUntil([&] { return !maintenance::RegistrationRunning(); }, 10000));
+    EXPECT_EQ(firstEnds, 0);
+    EXPECT_EQ(secondEnds, 1);
+    EXPECT_TRUE(first.Registered(L"b.dll"));
+    ASSERT_EQ(files.size(), atSecondStart.size() + 1);
+    EXPECT_EQ(files.back(), L"b.dll");
+}
+
+}  // namespace
