@@ -10,6 +10,7 @@
 #include "panes/problem_page.h"
 #include "panes/startup_page.h"
 #include "panes/restore_page.h"
+#include "panes/settings_page.h"
 
 #include <commctrl.h>
 
@@ -232,6 +233,11 @@ bool CDownView::CreateView(HWND parent) {
             AddPage(inspector_.Hwnd());
             continue;
         }
+        if (i == kUndoTab) {
+            if (!undo_.CreateView(Hwnd())) return false;
+            AddPage(undo_.Hwnd());
+            continue;
+        }
         if (i == kBackupTab) {
             if (!backups_.CreateView(Hwnd())) return false;
             AddPage(backups_.Hwnd());
@@ -378,6 +384,13 @@ void CRightView::ShowPage() {
         auto ini = std::make_unique<CIniView>(doc_, page.text);
         if (ini->CreatePage(Hwnd())) {
             Adopt(std::move(ini));
+            return;
+        }
+    }
+    if (page.kind == document::kPageSettings) {
+        auto settings = std::make_unique<CSettingsView>(doc_);
+        if (settings->CreatePage(Hwnd())) {
+            Adopt(std::move(settings));
             return;
         }
     }

@@ -19,6 +19,7 @@
 #include "panes/inspector_output.h"
 #include "panes/key_tree.h"
 #include "panes/search_output.h"
+#include "panes/undo_output.h"
 #include "panes/value_list.h"
 
 namespace panes {
@@ -32,6 +33,7 @@ enum : UINT {
 // The output tabs that hold the bookmarks, the search results and the inspector's problems.
 constexpr int kBookmarksTab = 0;
 constexpr int kSearchResultsTab = 1;
+constexpr int kUndoTab = 2;
 constexpr int kInspectorTab = 4;
 constexpr int kBackupTab = 5;
 
@@ -82,7 +84,7 @@ private:
 class CDownView : public TabPane, public fw::View {
 public:
     explicit CDownView(document::CTarvexDoc& doc)
-        : doc_(doc), bookmarks_(doc), results_(doc), inspector_(doc), backups_(doc) {}
+        : doc_(doc), bookmarks_(doc), results_(doc), inspector_(doc), backups_(doc), undo_(doc) {}
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
     // The bookmarks (tab 0).
@@ -93,6 +95,8 @@ public:
     CRegInspOutput& Inspector() { return inspector_; }
     // The backups (tab 5).
     CRegbkpOutput& Backups() { return backups_; }
+    // The undo journal (tab 2).
+    CUndoOutput& Undo() { return undo_; }
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
     // Set by the frame: told when the user picks a tab; asked which tab is to be shown.
     std::function<void(int)> tabChosen;
@@ -107,6 +111,7 @@ private:
     CSearchOutput results_;
     CRegInspOutput inspector_;
     CRegbkpOutput backups_;
+    CUndoOutput undo_;
 };
 
 // An empty page with its caption, for the pages that are not built yet.
