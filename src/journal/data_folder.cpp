@@ -205,7 +205,8 @@ size_t ForgetActionsBefore(Journal& journal, int64_t cutoff) {
     size_t forgotten = 0;
     auto& actions = journal.Actions();
     for (size_t i = 0; i < actions.size();) {
-        if (actions[i].time < cutoff && journal.ForgetAction(i)) ++forgotten;
+        // A record without a time (0 or less) has no age to judge: it stays.
+        if (actions[i].time > 0 && actions[i].time < cutoff && journal.ForgetAction(i)) ++forgotten;
         else ++i;
     }
     return forgotten;

@@ -37,7 +37,7 @@ DWORD MoveDataFolder(const std::wstring& from, const std::wstring& to, JournalLi
                      std::wstring* failedFile = nullptr);
 
 // Forgets (with their snapshot and group files) the actions recorded before `cutoff`, seconds
-// since 1970. The number forgotten.
+// since 1970; a record without a time is kept. The number forgotten.
 size_t ForgetActionsBefore(Journal& journal, int64_t cutoff);
 
 }  // namespace journal

@@ -117,10 +117,14 @@ TEST(ForgetByAge, OnlyOlderRecordsGoWithTheirFiles) {
         a.time = now - days * 86400;
         j.Actions().push_back(a);
     }
+    CLogAction timeless = WithFile(L"");
+    timeless.time = 0;
+    j.Actions().push_back(timeless);
     EXPECT_EQ(journal::ForgetActionsBefore(j, now - 30 * 86400), 2u);
-    ASSERT_EQ(j.Actions().size(), 2u);
+    ASSERT_EQ(j.Actions().size(), 3u);
     EXPECT_EQ(j.Actions()[0].snapshotFile, folder / L"snap2");
     EXPECT_EQ(j.Actions()[1].snapshotFile, folder / L"snap0");
+    EXPECT_EQ(j.Actions()[2].time, 0);
     EXPECT_FALSE(test::FileExists(folder / L"snap40"));
     EXPECT_FALSE(test::FileExists(folder / L"snap31"));
     EXPECT_TRUE(test::FileExists(folder / L"snap2"));
