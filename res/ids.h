@@ -645,5 +645,56 @@
 #define IDS_DRIVE_REMOTE                62471
 #define IDS_DRIVE_CDROM                 62472
 #define IDS_DRIVE_RAMDISK               62473
+// Undo pane: the kind column, the pane's help page, and what an undo or a change of the data
+// folder could not do.
+#define IDS_UNDO_KIND_COLUMN            61294
+#define IDS_HELP_UNDO_OUTPUT            61225
+#define IDS_UNDO_FAILED                 61940
+#define IDS_UNDO_FAILED_ROW             61941
+#define IDS_DATA_FOLDER_REFUSED         61942
+#define IDS_DATA_FOLDER_HAS_JOURNAL     61943
+#define IDS_DATA_FOLDER_MISSING         61944
+#define IDS_DAYS_RANGE                  61945
+#define IDS_DATA_FOLDER_UNREAD_JOURNAL  61946
+#define IDS_BROWSE_FOLDER_TITLE         61947
+// Settings page: its tab control, the three tab windows' captions, the look tab's sixteen
+// boxes (controls IDC_LOOK_FIRST + the row; the last is "show path"), the journal tab's fields
+// and browse button, the fonts tab's description boxes and buttons (one per row), and texts.
+#define IDC_SETTINGS_TABS               101
+#define IDC_LOOK_FIRST                  300
+#define IDC_LOOK_SHOW_PATH              65087
+#define IDC_UNDO_BROWSE                 146
+#define IDC_UNDO_FOLDER                 147
+#define IDC_UNDO_DAYS                   148
+#define IDC_FONT_BUTTON_FIRST           149
+#define IDC_FONT_DESCRIPTION_FIRST      153
+#define IDS_SETTINGS_LOOK_TAB           61372
+#define IDS_SETTINGS_JOURNAL_TAB        61373
+#define IDS_SETTINGS_FONTS_TAB          61374
+#define IDS_UNDO_BROWSE                 61377
+#define IDS_FONT_CHANGE                 61378
+#define IDS_FONT_TREE                   61379
+#define IDS_FONT_LIST                   61380
+#define IDS_FONT_FORM                   61381
+#define IDS_FONT_TAB                    61382
+#define IDS_UNDO_FOLDER_CAPTION         61383
+#define IDS_UNDO_DAYS_CAPTION           61384
+#define IDS_LOOK_TRACK_SELECTION        61385
+#define IDS_LOOK_GRID_LISTS             61386
+#define IDS_LOOK_ROW_COLORS             61387
+#define IDS_LOOK_SINGLE_EXPAND          61389
+#define IDS_LOOK_DOWN_LEFT_TABS         61390
+#define IDS_LOOK_DOWN_OUTPUT_TABS       61391
+#define IDS_LOOK_SHOW_TIPS              61392
+#define IDS_LOOK_COLOR_TITLE            61393
+#define IDS_LOOK_SHOW_KEYS              61394
+#define IDS_LOOK_REMEMBER_LAST_KEY      61395
+#define IDS_LOOK_SHOW_CHANGED           61396
+#define IDS_LOOK_SHOW_TYPE              61397
+#define IDS_LOOK_SHOW_LENGTH            61398
+#define IDS_LOOK_SHOW_OWNER             61399
+#define IDS_LOOK_SHOW_ACCESS            61400
+#define IDS_LOOK_SHOW_PATH              65087
+#define IDS_HELP_SETTINGS_PAGE          61948
 
 #endif  // TARVEX_RES_IDS_H

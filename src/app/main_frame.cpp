@@ -428,6 +428,16 @@ void CMainFrame::BuildCommands() {
                              [this, tab] { return layout_.viewOutput == tab; }});
     for (const PageCommand& p : kPageCommands)
         commands_.push_back({p.command, {}, [this, address = p.address] { doc_.OpenAddress(address); }});
+    // The journal menu works on the undo pane's rows, wherever the focus is.
+    for (UINT id : {ID_JOURNAL_UNDO_SELECTED, ID_JOURNAL_UNDO_ALL, ID_JOURNAL_FORGET_SELECTED, ID_JOURNAL_FORGET_ALL})
+        commands_.push_back({id,
+                             [this, id] {
+                                 bool enabled = false;
+                                 return down_ && down_->Undo().CommandState(id, enabled) && enabled;
+                             },
+                             [this, id] {
+                                 if (down_) down_->Undo().OnCommand(id);
+                             }});
     // The bookmarks menu works on the bookmarks tree, wherever the focus is.
     for (UINT id : {ID_BOOKMARK_GO_TO, ID_BOOKMARK_EXPAND, ID_BOOKMARK_COLLAPSE, ID_BOOKMARK_RENAME, ID_BOOKMARK_DELETE})
         commands_.push_back({id,

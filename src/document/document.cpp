@@ -1,11 +1,14 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <ctime>
+#include <initializer_list>
 
 #include "document/program_folder.h"
 #include "framework/app.h"
 #include "framework/version_info.h"
 #include "ids.h"
+#include "journal/data_folder.h"
 #include "registry/key_ops.h"
 #include "registry/export_import.h"
 #include "registry/script_import.h"
@@ -21,6 +24,19 @@ const unsigned kFixedTextIds[7] = {IDS_DEFAULT_VALUE_NAME, IDS_VALUE_NOT_SET, ID
                                    IDS_KEY_CANNOT_OPEN,    IDS_NO_WRITE_TIME, IDS_KEY_WORD,
                                    IDS_PARENT_KEY};
 constexpr size_t kFixedTextChars = 64;
+
+// The text with each "%s" replaced by the next part, in order.
+std::wstring FillText(unsigned id, std::initializer_list<std::wstring> parts) {
+    std::wstring text = fw::LoadText(id);
+    size_t from = 0;
+    for (const std::wstring& part : parts) {
+        size_t at = text.find(L"%s", from);
+        if (at == std::wstring::npos) break;
+        text.replace(at, 2, part);
+        from = at + part.size();
+    }
+    return text;
+}
 
 // The views hear of an undo as of the change it makes: a deletion undone is a creation.
 int UndoHint(const journal::UndoResult& undone, fw::ChangeNotice& notice) {
@@ -82,9 +98,17 @@ void CTarvexDoc::Create() {
 
     std::wstring folder = programFolder_.substr(0, programFolder_.size() - 1);
     SwapUpdateProgram(folder);
-    const std::wstring backups = EnsureBackupsFolder(folder);
-    journalFile_ = backups + L"\\uv_index";
-    journal_.SetFolder(backups);
+    std::wstring dataFolder = EnsureBackupsFolder(folder);
+    // A data folder chosen on the settings page holds the journal from then on.
+    if (!settings_.dataFolder.empty() && !journal::SameFolder(settings_.dataFolder, dataFolder)) {
+        const DWORD attributes = ::GetFileAttributesW(settings_.dataFolder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            dataFolder = journal::TrimFolder(settings_.dataFolder);
+        else
+            Tell(kMessageWarning, FillText(IDS_DATA_FOLDER_MISSING, {settings_.dataFolder, dataFolder}), 0);
+    }
+    journalFile_ = dataFolder + L"\\" + journal::kJournalFileName;
+    journal_.SetFolder(dataFolder);
     journal_.SetUser(user_);
     loadJournal = [this]() -> DWORD {
         std::wstring damagedCopy;
@@ -130,7 +154,14 @@ void CTarvexDoc::EnsureJournalRead() {
     journalRead_ = true;
     if (!loadJournal) return;
     DWORD rc = loadJournal();
-    if (rc == ERROR_SUCCESS) return;
+    if (rc == ERROR_SUCCESS) {
+        // Records older than the days the user keeps go, with their files: the data folder
+        // does not grow without bound. A value set by hand outside 1 to 90 counts as its
+        // nearest end.
+        const int days = std::clamp(settings_.keepUndoDays, 1, 90);
+        journal::ForgetActionsBefore(journal_, static_cast<int64_t>(std::time(nullptr)) - int64_t{days} * 86400);
+        return;
+    }
     // What is stored was not read (another program holds the file, no access): written now,
     // it would be replaced by this run's records. It is left alone until the program ends.
     journalWritable_ = false;
@@ -258,6 +289,61 @@ bool CTarvexDoc::UndoNewest() {
     UpdateAllViews(nullptr, hint, &change);
     UpdateAllViews(nullptr, kHintAddress);
     return true;
+}
+
+journal::UndoResult CTarvexDoc::UndoAction(size_t index, fw::View* asking) {
+    const journal::UndoResult undone = journal_.UndoAction(index);
+    if (undone.error != ERROR_SUCCESS) {
+        // A group undone in part changed some keys: the views read them again.
+        if (undone.kind != journal::Undone::Nothing) UpdateAllViews(asking, kHintAddress);
+        return undone;
+    }
+    fw::ChangeNotice change;
+    const int hint = UndoHint(undone, change);
+    UpdateAllViews(asking, hint, &change);
+    return undone;
+}
+
+std::wstring CTarvexDoc::DataFolder() const {
+    const size_t slash = journalFile_.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : journalFile_.substr(0, slash);
+}
+
+DWORD CTarvexDoc::ChangeDataFolder(const std::wstring& given) {
+    const std::wstring folder = journal::TrimFolder(given);
+    const std::wstring old = DataFolder();
+    if (journal::SameFolder(folder, old)) return ERROR_SUCCESS;
+    EnsureJournalRead();
+    // Moved without having been read, the stored journal would be replaced by this run's.
+    if (!journalWritable_) {
+        Tell(kMessageError, FillText(IDS_DATA_FOLDER_UNREAD_JOURNAL, {old}), 0);
+        return journalReadError_ ? journalReadError_ : ERROR_READ_FAULT;
+    }
+    DWORD rc = journal::PrepareDataFolder(folder);
+    std::wstring failed;
+    if (rc == ERROR_SUCCESS) rc = journal::MoveDataFolder(old, folder, journal_.Lists(), &failed);
+    if (rc == ERROR_FILE_EXISTS && failed == folder + L"\\" + journal::kJournalFileName) {
+        Tell(kMessageError, FillText(IDS_DATA_FOLDER_HAS_JOURNAL, {folder, old}), 0);
+        return rc;
+    }
+    if (rc != ERROR_SUCCESS) {
+        std::wstring reason = fw::SystemMessage(rc);
+        if (!failed.empty()) reason = failed + L": " + reason;
+        Tell(kMessageError, FillText(IDS_DATA_FOLDER_REFUSED, {folder, reason, old}), 0);
+        return rc;
+    }
+    journalFile_ = folder + L"\\" + journal::kJournalFileName;
+    journal_.SetFolder(folder);
+    settings_.dataFolder = folder;
+    // Stored at once: the next start looks for the journal in its new folder.
+    Save();
+    return ERROR_SUCCESS;
+}
+
+void CTarvexDoc::ApplySettings() {
+    settings_.dataFolder = DataFolder();
+    document::ApplySettings(profile_, settings_);
+    UpdateAllViews(nullptr, kHintSettings);
 }
 
 bool CTarvexDoc::PutItems(HWND owner, const std::wstring& source,

@@ -128,6 +128,16 @@ public:
     std::function<DWORD()> saveJournal;
     // The newest action undone after a question; false when there is none or it failed.
     bool UndoNewest();
+    // Undoes action `index` (0 = oldest) and tells every view but `asking` what changed.
+    journal::UndoResult UndoAction(size_t index, fw::View* asking);
+    // The folder of the journal file, where snapshots and backups go.
+    std::wstring DataFolder() const;
+    // Makes `folder` the data folder: made ready, the journal and every file its records name
+    // moved into it, and the settings saved. 0, or the code of what failed, told to the user
+    // already: then the old folder stays in use with everything in it.
+    DWORD ChangeDataFolder(const std::wstring& folder);
+    // Writes what the settings page changed and tells the views (settings hint).
+    void ApplySettings();
     // A run from the command line shows no message window: journal failures are only kept,
     // and JournalError() gives the first that still holds (0 when the journal is safe).
     void SetWindowless(bool windowless) { windowless_ = windowless; }

@@ -11,6 +11,7 @@
 #include "panes/registration_page.h"
 #include "panes/startup_page.h"
 #include "panes/restore_page.h"
+#include "panes/settings_page.h"
 
 #include <commctrl.h>
 
@@ -239,6 +240,11 @@ bool CDownView::CreateView(HWND parent) {
             AddPage(inspector_.Hwnd());
             continue;
         }
+        if (i == kUndoTab) {
+            if (!undo_.CreateView(Hwnd())) return false;
+            AddPage(undo_.Hwnd());
+            continue;
+        }
         if (i == kBackupTab) {
             if (!backups_.CreateView(Hwnd())) return false;
             AddPage(backups_.Hwnd());
@@ -392,6 +398,13 @@ void CRightView::ShowPage() {
         auto ini = std::make_unique<CIniView>(doc_, page.text);
         if (ini->CreatePage(Hwnd())) {
             Adopt(std::move(ini));
+            return;
+        }
+    }
+    if (page.kind == document::kPageSettings) {
+        auto settings = std::make_unique<CSettingsView>(doc_);
+        if (settings->CreatePage(Hwnd())) {
+            Adopt(std::move(settings));
             return;
         }
     }

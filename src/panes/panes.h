@@ -20,6 +20,7 @@
 #include "panes/key_tree.h"
 #include "panes/registration_output.h"
 #include "panes/search_output.h"
+#include "panes/undo_output.h"
 #include "panes/value_list.h"
 
 namespace panes {
@@ -34,6 +35,7 @@ enum : UINT {
 constexpr int kBookmarksTab = 0;
 constexpr int kSearchResultsTab = 1;
 constexpr int kRegistrationTab = 3;
+constexpr int kUndoTab = 2;
 constexpr int kInspectorTab = 4;
 constexpr int kBackupTab = 5;
 
@@ -84,7 +86,7 @@ private:
 class CDownView : public TabPane, public fw::View {
 public:
     explicit CDownView(document::CTarvexDoc& doc)
-        : doc_(doc), bookmarks_(doc), results_(doc), registration_(doc), inspector_(doc), backups_(doc) {}
+        : doc_(doc), bookmarks_(doc), results_(doc), registration_(doc), inspector_(doc), backups_(doc), undo_(doc) {}
     ~CDownView() override { doc_.RemoveView(this); }
     bool CreateView(HWND parent);
     // The bookmarks (tab 0).
@@ -97,6 +99,8 @@ public:
     CRegInspOutput& Inspector() { return inspector_; }
     // The backups (tab 5).
     CRegbkpOutput& Backups() { return backups_; }
+    // The undo journal (tab 2).
+    CUndoOutput& Undo() { return undo_; }
     void OnUpdate(fw::View* sender, int hint, const fw::ChangeNotice* notice) override;
     // Set by the frame: told when the user picks a tab; asked which tab is to be shown.
     std::function<void(int)> tabChosen;
@@ -112,6 +116,7 @@ private:
     CRegistOutput registration_;
     CRegInspOutput inspector_;
     CRegbkpOutput backups_;
+    CUndoOutput undo_;
 };
 
 // An empty page with its caption, for the pages that are not built yet.

@@ -1,0 +1,434 @@
+// The undo pane and the settings page in the main window over a scratch profile, folder and
+// key: undo and forget from the pane, the settings page's OK and Cancel, the data folder change
+// and forgetting by age at start.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "framework/app.h"
+#include "journal/data_folder.h"
+#include "panes/settings_page.h"
+#include "panes/undo_output.h"
+#include "registry/key_ops.h"
+#include "main_window_host.h"
+#include "test_support.h"
+
+namespace {
+
+using test::PumpUntil;
+
+void Settle() { PumpUntil([] { return false; }, 150); }
+
+// Every message window shown while it lives is answered with OK; their texts are kept.
+struct Messages {
+    std::vector<std::wstring> texts;
+    std::set<HWND> answered;
+    test::ModalWatcher watcher{[this](HWND dlg) {
+        if (answered.insert(dlg).second) {
+            texts.push_back(test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT)));
+            ::PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+        }
+        return false;
+    }};
+    bool Has(const std::wstring& part) const {
+        for (const std::wstring& t : texts)
+            if (t.find(part) != std::wstring::npos) return true;
+        return false;
+    }
+};
+
+std::vector<BYTE> Text(const std::wstring& text) { return test::WideBytes(text + L'\0'); }
+
+class UndoSettingsTest : public ::testing::Test, protected test::MainWindowHost {
+protected:
+    void SetUp() override {
+        test::UseLanguageLibrary();
+        Open();
+    }
+    void TearDown() override {
+        if (frame) Close();
+    }
+
+    panes::CUndoOutput& Pane() { return frame->Output().Undo(); }
+    fw::ListView Rows() { return fw::ListView(Pane().List()); }
+    std::vector<journal::CLogAction>& Actions() { return doc->Journal().Actions(); }
+    // A change made as the value list makes it: recorded, then told to the views.
+    void Changed(LONG rc, int hint) {
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        fw::ChangeNotice notice{scratch.Path(), L"", L""};
+        doc->UpdateAllViews(nullptr, hint, &notice);
+    }
+    void Select(const std::vector<int>& rows) {
+        Rows().SetItemState(-1, 0, LVIS_SELECTED);
+        for (int r : rows) Rows().SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+    }
+    bool HasValue(const std::wstring& name) { return test::ValueExists(HKEY_CURRENT_USER, scratch.Subkey(), name); }
+
+    panes::CSettingsView* OpenSettings() {
+        doc->OpenAddress(L"\\\\.\\Pref:");
+        return dynamic_cast<panes::CSettingsView*>(frame->Right().Page());
+    }
+    panes::CSettingsView* SettingsPage() { return dynamic_cast<panes::CSettingsView*>(frame->Right().Page()); }
+    void Press(panes::CSettingsView* page, int id) {
+        fw::Button(::GetDlgItem(page->Hwnd(), id)).Click();
+        Settle();
+    }
+    bool Stored(const wchar_t* name) {
+        return test::ValueExists(HKEY_CURRENT_USER, profile.Subkey() + L"\\settings", name);
+    }
+    DWORD StoredNumber(const wchar_t* name) {
+        DWORD value = 0xDEAD;
+        test::ReadDword(HKEY_CURRENT_USER, profile.Subkey() + L"\\settings", name, value);
+        return value;
+    }
+
+    test::ScratchKey scratch{L"undo"};
+};
+
+TEST_F(UndoSettingsTest, UndoingACreateAndALaterDeleteLeavesTheValueAbsent) {
+    journal::Journal& j = doc->Journal();
+    Changed(reg::CreateValue(&j, scratch.Path(), L"v", REG_SZ, Text(L"made")), document::kHintValueWritten);
+    Changed(reg::DeleteValue(&j, scratch.Path(), L"v", REG_SZ, true), document::kHintValueDeleted);
+    ASSERT_EQ(Rows().Count(), 2);
+    // The newest row was selected alone as it came.
+    EXPECT_EQ(Rows().SelectedItems(), std::vector<int>{1});
+
+    Select({0, 1});
+    Messages messages;
+    Command(ID_JOURNAL_UNDO_SELECTED);
+    EXPECT_FALSE(HasValue(L"v"));
+    EXPECT_EQ(Rows().Count(), 0);
+    EXPECT_TRUE(Actions().empty());
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(UndoSettingsTest, UndoAllKeepsTheRowWhoseSnapshotIsMissingAndSaysWhy) {
+    journal::Journal& j = doc->Journal();
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, scratch.Subkey(), L"gone", L"old"));
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, scratch.Subkey(), L"edited", L"before"));
+    Changed(reg::DeleteValue(&j, scratch.Path(), L"gone", REG_SZ, true), document::kHintValueDeleted);
+    Changed(reg::SetValue(&j, scratch.Path(), L"edited", REG_SZ, Text(L"after")), document::kHintValueEdited);
+    Changed(reg::CreateValue(&j, scratch.Path(), L"new", REG_SZ, Text(L"x")), document::kHintValueWritten);
+    ASSERT_EQ(Actions().size(), 3u);
+    const journal::CLogAction lost = Actions()[0];
+    ASSERT_TRUE(::DeleteFileW(lost.snapshotFile.c_str()));
+
+    Messages messages;
+    Command(ID_JOURNAL_UNDO_ALL);
+    ASSERT_EQ(Actions().size(), 1u);
+    EXPECT_EQ(Actions()[0], lost);
+    EXPECT_EQ(Rows().Count(), 1);
+    EXPECT_EQ(Rows().SelectedItems(), std::vector<int>{0});
+    EXPECT_FALSE(HasValue(L"new"));
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_TRUE(test::ReadValue(HKEY_CURRENT_USER, scratch.Subkey(), L"edited", type, data));
+    EXPECT_EQ(data, Text(L"before"));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.Has(scratch.Path() + L"\\gone"));
+    EXPECT_TRUE(messages.Has(fw::SystemMessage(ERROR_FILE_NOT_FOUND)));
+}
+
+TEST_F(UndoSettingsTest, ForgetSelectedTakesTheChosenRecordsWithTheirSnapshots) {
+    journal::Journal& j = doc->Journal();
+    for (const wchar_t* name : {L"a", L"b", L"c"}) {
+        ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, scratch.Subkey(), name, L"data"));
+        Changed(reg::DeleteValue(&j, scratch.Path(), name, REG_SZ, true), document::kHintValueDeleted);
+    }
+    const std::vector<journal::CLogAction> before = Actions();
+    Select({0, 2});
+    Command(ID_JOURNAL_FORGET_SELECTED);
+    ASSERT_EQ(Actions().size(), 1u);
+    EXPECT_EQ(Actions()[0], before[1]);
+    EXPECT_EQ(Rows().Count(), 1);
+    EXPECT_FALSE(test::FileExists(before[0].snapshotFile));
+    EXPECT_TRUE(test::FileExists(before[1].snapshotFile));
+    EXPECT_FALSE(test::FileExists(before[2].snapshotFile));
+    // The registry is not touched.
+    for (const wchar_t* name : {L"a", L"b", L"c"}) EXPECT_FALSE(HasValue(name));
+
+    Command(ID_JOURNAL_FORGET_ALL);
+    EXPECT_TRUE(Actions().empty());
+    EXPECT_EQ(Rows().Count(), 0);
+    EXPECT_FALSE(test::FileExists(before[1].snapshotFile));
+}
+
+TEST_F(UndoSettingsTest, CellsAndPicturesFollowTheRecords) {
+    struct Case {
+        uint32_t kind, object, type;
+        std::wstring keyPath, valueName;
+        int picture;
+        std::wstring name;
+    };
+    const std::wstring defaultName = fw::LoadText(IDS_DEFAULT_VALUE_NAME);
+    const Case cases[] = {
+        {journal::kKindCreate, journal::kObjectKey, 12, L"HKEY_CURRENT_USER\\Software\\Made", L"", 12, L"Made"},
+        {journal::kKindDelete, journal::kObjectValue, REG_SZ, L"HKEY_CURRENT_USER\\x", L"", 1, defaultName},
+        {journal::kKindChange, journal::kObjectValue, 5, L"HKEY_CURRENT_USER\\x", L"big", 5, L"big"},
+        {journal::kKindChange, journal::kObjectValue, 11, L"HKEY_CURRENT_USER\\x", L"q", 11, L"q"},
+        {journal::kKindChange, journal::kObjectValue, 0x4000, L"HKEY_CURRENT_USER\\x", L"odd", 11, L"odd"},
+        {journal::kKindGroup, 0, 0, L"", L"Import", 14, L"Import"},
+    };
+    for (const Case& c : cases) {
+        journal::CLogAction a;
+        a.kind = c.kind;
+        a.object = c.object;
+        a.valueType = c.type;
+        a.keyPath = c.keyPath;
+        a.valueName = c.valueName;
+        a.user = L"me";
+        Actions().push_back(a);
+    }
+    doc->UpdateAllViews(nullptr, document::kHintValueWritten);
+    ASSERT_EQ(Rows().Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(panes::UndoPicture(Actions()[static_cast<size_t>(i)]), cases[i].picture) << i;
+        EXPECT_EQ(Pane().CellText(i, panes::CUndoOutput::kColumnName), cases[i].name) << i;
+        EXPECT_EQ(Pane().CellText(i, panes::CUndoOutput::kColumnKey), cases[i].keyPath) << i;
+    }
+    EXPECT_EQ(Pane().CellText(0, panes::CUndoOutput::kColumnKind), fw::LoadText(IDS_ACTION_CREATE));
+    EXPECT_EQ(Pane().CellText(5, panes::CUndoOutput::kColumnUser), L"me");
+    Actions().clear();
+}
+
+TEST_F(UndoSettingsTest, OkWritesTheBoxesAndTheFontDialogsAnswers) {
+    doc->CurrentSettings().columns.owner = 5;
+    doc->CurrentSettings().columns.type = -1;
+    panes::CSettingsView* page = OpenSettings();
+    ASSERT_NE(page, nullptr);
+    panes::CLook& look = page->Look();
+    EXPECT_TRUE(look.Box(13).Checked());  // show owner
+    EXPECT_FALSE(look.Box(11).Checked());  // show type
+    look.Box(13).SetCheck(false);
+    look.Box(11).SetCheck(true);
+    look.Box(2).SetCheck(true);  // grid lists
+
+    // The dialog's answers: 20 points and weight 600; 12 points, bold and italic.
+    struct Answer {
+        int row;
+        const wchar_t* face;
+        LONG weight;
+        BYTE italic;
+        int tenths;
+        std::wstring description;
+    };
+    const Answer answers[] = {
+        {0, L"Courier New", 600, 0, 200, L"Courier New, Size = 19, Bold = 0, Italic = 0"},
+        {1, L"Arial", 700, 1, 120, L"Arial, Size = 12, Bold = 1, Italic = 1"},
+    };
+    panes::CFontOptions& fonts = page->Fonts();
+    for (const Answer& a : answers) {
+        fonts.chooseFont = [&a](HWND, const document::FontSetting&, LOGFONTW& chosen, int& tenths) {
+            chosen = LOGFONTW{};
+            wcscpy(chosen.lfFaceName, a.face);
+            chosen.lfWeight = a.weight;
+            chosen.lfItalic = a.italic;
+            tenths = a.tenths;
+            return true;
+        };
+        fw::Button(::GetDlgItem(fonts.Hwnd(), IDC_FONT_BUTTON_FIRST + a.row)).Click();
+        EXPECT_EQ(fonts.Description(a.row), a.description);
+    }
+    // A cancelled dialog changes nothing.
+    fonts.chooseFont = [](HWND, const document::FontSetting&, LOGFONTW&, int&) { return false; };
+    fw::Button(::GetDlgItem(fonts.Hwnd(), IDC_FONT_BUTTON_FIRST)).Click();
+    EXPECT_EQ(fonts.Description(0), answers[0].description);
+
+    Press(page, IDOK);
+    EXPECT_EQ(SettingsPage(), nullptr);
+    const document::Settings& s = doc->CurrentSettings();
+    EXPECT_EQ(s.columns.owner, -1);
+    // Written as 0 (shown), which the value list turned into the column's index at the settings hint.
+    EXPECT_EQ(s.columns.type, 1);
+    EXPECT_EQ(StoredNumber(L"grid lists"), 1u);
+    EXPECT_EQ(StoredNumber(L"tree font size"), 19u);
+    EXPECT_EQ(StoredNumber(L"tree font bold"), 0u);
+    EXPECT_EQ(StoredNumber(L"list font size"), 12u);
+    EXPECT_EQ(StoredNumber(L"list font bold"), 1u);
+    EXPECT_EQ(StoredNumber(L"list font italic"), 1u);
+    doc->Save();
+    EXPECT_EQ(StoredNumber(L"show owner"), static_cast<DWORD>(-1));
+}
+
+TEST_F(UndoSettingsTest, CancelChangesNothing) {
+    const std::wstring journalFile = doc->JournalFile();
+    const std::wstring elsewhere = folder / L"elsewhere";
+    panes::CSettingsView* page = OpenSettings();
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < panes::CLook::kBoxes; ++i) page->Look().Box(i).Click();
+    page->Fonts().chooseFont = [](HWND, const document::FontSetting&, LOGFONTW& chosen, int& tenths) {
+        chosen = LOGFONTW{};
+        wcscpy(chosen.lfFaceName, L"Arial");
+        tenths = 160;
+        return true;
+    };
+    fw::Button(::GetDlgItem(page->Fonts().Hwnd(), IDC_FONT_BUTTON_FIRST + 2)).Click();
+    fw::Control(page->JournalTab().DaysField()).SetText(L"7");
+    fw::Control(page->JournalTab().FolderField()).SetText(elsewhere);
+
+    Press(page, IDCANCEL);
+    EXPECT_EQ(SettingsPage(), nullptr);
+    const document::Settings& s = doc->CurrentSettings();
+    EXPECT_EQ(s.keepUndoDays, 20);
+    EXPECT_EQ(s.gridLists, 0);
+    EXPECT_EQ(s.showTips, 1);
+    EXPECT_EQ(s.columns.owner, -1);
+    EXPECT_NE(s.formFont.name, L"Arial");
+    EXPECT_EQ(doc->JournalFile(), journalFile);
+    EXPECT_FALSE(test::FolderExists(elsewhere));
+    for (const wchar_t* name : {L"keep undo days", L"grid lists", L"form font name", L"show tips"})
+        EXPECT_FALSE(Stored(name)) << name;
+}
+
+TEST_F(UndoSettingsTest, DaysOutsideOneToNinetyAreRefusedAndNothingIsStored) {
+    panes::CSettingsView* page = OpenSettings();
+    ASSERT_NE(page, nullptr);
+    page->Look().Box(2).SetCheck(true);
+    const std::wstring rangeText = fw::LoadText(IDS_DAYS_RANGE);
+    for (const wchar_t* days : {L"0", L"91", L"", L"ten", L"5x", L"-3"}) {
+        fw::Control(page->JournalTab().DaysField()).SetText(days);
+        Messages messages;
+        Press(page, IDOK);
+        ASSERT_EQ(SettingsPage(), page) << days;  // still open
+        EXPECT_TRUE(messages.Has(rangeText)) << days;
+        EXPECT_EQ(page->CurrentTab(), 1);
+        EXPECT_EQ(doc->CurrentSettings().keepUndoDays, 20) << days;
+        EXPECT_FALSE(Stored(L"keep undo days")) << days;
+        EXPECT_FALSE(Stored(L"grid lists")) << days;
+    }
+    fw::Control(page->JournalTab().DaysField()).SetText(L"90");
+    Press(page, IDOK);
+    EXPECT_EQ(SettingsPage(), nullptr);
+    EXPECT_EQ(StoredNumber(L"keep undo days"), 90u);
+}
+
+TEST_F(UndoSettingsTest, ANewDataFolderTakesEveryRecordAlongAndStaysUndoable) {
+    journal::Journal& j = doc->Journal();
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, scratch.Subkey(), L"single", L"one"));
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, scratch.Subkey(), L"grouped", L"two"));
+    Changed(reg::DeleteValue(&j, scratch.Path(), L"single", REG_SZ, true), document::kHintValueDeleted);
+    j.BeginGroup(L"import");
+    ASSERT_EQ(reg::DeleteValue(&j, scratch.Path(), L"grouped", REG_SZ, true), ERROR_SUCCESS);
+    ASSERT_EQ(j.EndGroup(), 0u);
+    Changed(ERROR_SUCCESS, document::kHintProblemRemoved);
+    // A backup lives in the data folder too.
+    const std::wstring oldFolder = doc->DataFolder();
+    ASSERT_TRUE(test::WriteTextFile(oldFolder + L"\\20240101000000000", "backup"));
+    journal::CLogBackup backup;
+    backup.backupFile = oldFolder + L"\\20240101000000000";
+    j.Lists().backups.push_back(backup);
+    doc->Save();
+    ASSERT_EQ(Rows().Count(), 2);
+
+    const std::wstring newFolder = folder / L"moved\\data";
+    panes::CSettingsView* page = OpenSettings();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(fw::Control(page->JournalTab().FolderField()).Text(), oldFolder);
+    fw::Control(page->JournalTab().FolderField()).SetText(newFolder);
+    Messages messages;
+    Press(page, IDOK);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(SettingsPage(), nullptr);
+
+    EXPECT_EQ(doc->JournalFile(), newFolder + L"\\uv_index");
+    EXPECT_TRUE(test::FileExists(newFolder + L"\\uv_index"));
+    EXPECT_FALSE(test::FileExists(oldFolder + L"\\uv_index"));
+    EXPECT_EQ(doc->Profile().GetString(L"settings", L"data folder"), newFolder);
+    for (const journal::CLogAction& a : Actions()) {
+        EXPECT_EQ(a.snapshotFile.rfind(newFolder, 0), 0u) << a.snapshotFile;
+        EXPECT_TRUE(test::FileExists(a.snapshotFile));
+    }
+    EXPECT_EQ(j.Lists().backups[0].backupFile, newFolder + L"\\20240101000000000");
+    EXPECT_TRUE(test::FileExists(j.Lists().backups[0].backupFile));
+
+    // After a restart the journal is read from the new folder, and every record undoes.
+    Close();
+    Open();
+    EXPECT_EQ(doc->JournalFile(), newFolder + L"\\uv_index");
+    ASSERT_EQ(Rows().Count(), 2);
+    Command(ID_JOURNAL_UNDO_ALL);
+    EXPECT_TRUE(Actions().empty());
+    EXPECT_TRUE(HasValue(L"single"));
+    EXPECT_TRUE(HasValue(L"grouped"));
+    doc->Journal().Lists().backups.clear();
+}
+
+TEST_F(UndoSettingsTest, AFolderThatCannotBeTakenIsRefusedAndTheOldOneStays) {
+    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, scratch.Subkey(), L"v", L"one"));
+    Changed(reg::DeleteValue(&doc->Journal(), scratch.Path(), L"v", REG_SZ, true), document::kHintValueDeleted);
+    doc->Save();
+    const std::wstring journalFile = doc->JournalFile();
+    const std::wstring snapshot = Actions()[0].snapshotFile;
+    ASSERT_TRUE(test::WriteTextFile(folder / L"a file", "x"));
+    ASSERT_TRUE(::CreateDirectoryW((folder / L"taken").c_str(), nullptr));
+    ASSERT_TRUE(test::WriteTextFile(folder / L"taken\\uv_index", "another journal"));
+
+    panes::CSettingsView* page = OpenSettings();
+    ASSERT_NE(page, nullptr);
+    page->Look().Box(2).SetCheck(true);
+    for (const std::wstring& target : {std::wstring(L"relative\\folder"), folder / L"a file", folder / L"taken"}) {
+        fw::Control(page->JournalTab().FolderField()).SetText(target);
+        Messages messages;
+        Press(page, IDOK);
+        ASSERT_EQ(SettingsPage(), page) << target;
+        EXPECT_EQ(messages.texts.size(), 1u) << target;
+        EXPECT_TRUE(messages.Has(target)) << target;
+        EXPECT_EQ(doc->JournalFile(), journalFile);
+        EXPECT_TRUE(test::FileExists(journalFile));
+        EXPECT_TRUE(test::FileExists(snapshot));
+        EXPECT_EQ(Actions()[0].snapshotFile, snapshot);
+        EXPECT_FALSE(Stored(L"grid lists"));
+    }
+    EXPECT_EQ(test::ReadTextFile(folder / L"taken\\uv_index"), "another journal");
+}
+
+// The journal as a start finds it: records of 40 and 2 days ago with their files, one of them
+// a group whose member has its own snapshot.
+class ForgetAtStartTest : public ::testing::Test, protected test::MainWindowHost {
+protected:
+    void TearDown() override {
+        if (frame) Close();
+    }
+};
+
+TEST_F(ForgetAtStartTest, RecordsOlderThanTheKeptDaysGoWithTheirFiles) {
+    test::UseLanguageLibrary();
+    const std::wstring backups = folder / L"backups";
+    ASSERT_TRUE(::CreateDirectoryW(backups.c_str(), nullptr));
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    auto record = [&](const std::wstring& file, int daysAgo, uint32_t kind) {
+        journal::CLogAction a;
+        a.kind = kind;
+        a.object = journal::kObjectValue;
+        a.valueType = REG_SZ;
+        a.valueName = file;
+        a.keyPath = a.secondKeyPath = L"HKEY_CURRENT_USER\\x";
+        a.snapshotFile = backups + L"\\" + file;
+        a.time = now - int64_t{daysAgo} * 86400;
+        return a;
+    };
+    ASSERT_TRUE(test::WriteTextFile(backups + L"\\old", "x"));
+    ASSERT_TRUE(test::WriteTextFile(backups + L"\\member", "x"));
+    ASSERT_TRUE(test::WriteTextFile(backups + L"\\group", journal::EncodeActions({record(L"member", 40, journal::kKindDelete)})));
+    ASSERT_TRUE(test::WriteTextFile(backups + L"\\recent", "x"));
+    journal::JournalLists lists;
+    lists.actions = {record(L"old", 40, journal::kKindDelete), record(L"group", 31, journal::kKindGroup),
+                     record(L"recent", 2, journal::kKindDelete)};
+    ASSERT_EQ(journal::SaveJournal(backups + L"\\uv_index", lists), 0u);
+    fw::Profile(profile.Subkey()).WriteInt(L"settings", L"keep undo days", 30);
+
+    Open();
+    ASSERT_EQ(doc->Journal().Actions().size(), 1u);
+    EXPECT_EQ(doc->Journal().Actions()[0].valueName, L"recent");
+    for (const wchar_t* gone : {L"old", L"group", L"member"}) EXPECT_FALSE(test::FileExists(backups + L"\\" + gone)) << gone;
+    EXPECT_TRUE(test::FileExists(backups + L"\\recent"));
+    EXPECT_EQ(fw::ListView(frame->Output().Undo().List()).Count(), 1);
+}
+
+}  // namespace
