@@ -100,7 +100,8 @@ void CTarvexDoc::Create() {
     SwapUpdateProgram(folder);
     std::wstring dataFolder = EnsureBackupsFolder(folder);
     // A data folder chosen on the settings page holds the journal from then on.
-    if (!settings_.dataFolder.empty() && !journal::SameFolder(settings_.dataFolder, dataFolder)) {
+    if (settings_.dataFolderChosen && !settings_.dataFolder.empty() &&
+        !journal::SameFolder(settings_.dataFolder, dataFolder)) {
         const DWORD attributes = ::GetFileAttributesW(settings_.dataFolder.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             dataFolder = journal::TrimFolder(settings_.dataFolder);
@@ -335,7 +336,10 @@ DWORD CTarvexDoc::ChangeDataFolder(const std::wstring& given) {
     journalFile_ = folder + L"\\" + journal::kJournalFileName;
     journal_.SetFolder(folder);
     settings_.dataFolder = folder;
-    // Stored at once: the next start looks for the journal in its new folder.
+    // Stored at once: the next start looks for the journal in its new folder. Back in the
+    // program's own "backups", the folder moves with the program again.
+    settings_.dataFolderChosen = !journal::SameFolder(folder, programFolder_ + L"backups");
+    profile_.WriteInt(kSettingsSection, L"data folder chosen", settings_.dataFolderChosen ? 1 : 0);
     Save();
     return ERROR_SUCCESS;
 }

@@ -106,6 +106,7 @@ void ReadSettings(const fw::Profile& profile, Settings& st) {
     st.imageSmallSize = s.Int(L"image small size", 16);
     st.imageLargeSize = s.Int(L"image large size", 24);
     st.dataFolder = s.Text(L"data folder", L"");
+    st.dataFolderChosen = s.Int(L"data folder chosen", 0) != 0;
 }
 
 void ReadStartSettings(const fw::Profile& profile, const std::wstring& currentPath,

@@ -37,6 +37,9 @@ struct Settings {
     int listStyle = 1, imageList = 0, imageSmallSize = 16, imageLargeSize = 24;
     // Read by the new-document duties.
     std::wstring lastOpenKey, dataFolder;
+    // Set once the user chose a data folder on the settings page: only then does a start look
+    // for the journal anywhere but in "backups" beside the program (which moves with it).
+    bool dataFolderChosen = false;
     int optimizer = 0, restore = 0;
 };
 
