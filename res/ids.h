@@ -597,6 +597,9 @@
 #define IDS_INI_NOT_READ                61991
 #define IDS_INI_OPEN_TITLE              61992
 #define IDS_INI_FILTER                  61993
+#define IDS_INI_ENCODING_UNKNOWN        61994
+#define IDS_INI_ATTRIBUTES_NOT_KEPT     61995
+#define IDS_INI_LIST_NOT_STORED         61996
 
 // Bookmarks pane: the root's picture, the description box, its caption, the text shown for a
 // folder, the message of a key that is not found, and the pane's help page.
@@ -607,6 +610,7 @@
 #define IDS_BOOKMARK_FOLDER             61339
 #define IDS_BOOKMARK_NOT_FOUND          61340
 #define IDS_HELP_BOOKMARKS              61223
+#define IDS_BOOKMARK_NO_BACKSLASH       61997
 
 // Component registration: the page's panels (the welcome panel is the tool page's panel, child
 // IDC_JOB_PANEL; its picture is IDB_INSPECTOR_WELCOME), the folder chooser's controls and the

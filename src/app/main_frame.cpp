@@ -10,6 +10,7 @@
 #include "framework/app.h"
 #include "framework/profile.h"
 #include "framework/worker.h"
+#include "panes/ini_page.h"
 #include <commdlg.h>
 
 #include "dialogs/connect_dialog.h"
@@ -59,6 +60,17 @@ LRESULT CALLBACK AddressEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT
 
 // The output tab buttons stay pressed while their tab is shown.
 bool IsOutputTabCommand(UINT id) { return id >= ID_VIEW_BOOKMARKS && id < ID_VIEW_BOOKMARKS + 6; }
+
+// The Edit menu's commands that act on the window with the focus, never on one out of it.
+bool IsFocusEditCommand(UINT id) {
+    return id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE || id == ID_EDIT_DELETE ||
+           id == ID_EDIT_RENAME;
+}
+
+// What an edit command means in the bookmarks tree: rename and delete; the others nothing.
+UINT BookmarkCommandFor(UINT id) {
+    return id == ID_EDIT_RENAME ? ID_BOOKMARK_RENAME : id == ID_EDIT_DELETE ? ID_BOOKMARK_DELETE : 0;
+}
 
 int Height(HWND hwnd) {
     RECT r{};
@@ -464,10 +476,28 @@ bool CMainFrame::TreeTakesCommands() const {
 
 bool CMainFrame::ListTakesCommands() const { return right_ && right_->PageKind() == document::kNoPage; }
 
+bool CMainFrame::ListTakesCommand(UINT id) const {
+    return ListTakesCommands() && (!IsFocusEditCommand(id) || FocusPane() == panes::kFocusRight);
+}
+
+bool CMainFrame::BookmarksHaveFocus() const {
+    return down_ && down_->Bookmarks().Bookmarks().Hwnd() && ::GetFocus() == down_->Bookmarks().Bookmarks().Hwnd();
+}
+
+panes::CIniView* CMainFrame::FocusedIniPage() const {
+    if (!right_ || right_->PageKind() != document::kPageIni || FocusPane() != panes::kFocusRight) return nullptr;
+    return dynamic_cast<panes::CIniView*>(right_->Page());
+}
+
 CMainFrame::CommandLook CMainFrame::Look(UINT id) {
     bool enabled = false, checked = false;
+    if (IsFocusEditCommand(id) && BookmarksHaveFocus()) {
+        const UINT command = BookmarkCommandFor(id);
+        return {command && down_->Bookmarks().Bookmarks().CommandState(command, enabled) && enabled, std::nullopt};
+    }
+    if (id == ID_EDIT_RENAME && FocusedIniPage()) return {true, std::nullopt};
     if (TreeTakesCommands() && left_->Tree().CommandState(id, enabled)) return {enabled, std::nullopt};
-    if (ListTakesCommands() && right_->Values().CommandState(id, enabled, checked)) return {enabled, checked};
+    if (ListTakesCommand(id) && right_->Values().CommandState(id, enabled, checked)) return {enabled, checked};
     const FrameCommand* command = FindCommand(id);
     if (!command) return {false, false};
     return {!command->enabled || command->enabled(), command->checked && command->checked()};
@@ -497,9 +527,22 @@ void CMainFrame::UpdateMenu(HMENU menu) {
 void CMainFrame::OnCommand(UINT id, UINT, HWND control) {
     if (control == addressBox_.Hwnd()) return;  // notifications of the box itself
     if (RouteEditCommand(id)) return;
-    // The key tree's commands while it has the focus, else the value list's while it is shown.
+    // F2 and Ctrl+Del in the bookmarks tree rename and delete bookmarks, and no edit command
+    // there reaches the value list.
+    if (IsFocusEditCommand(id) && BookmarksHaveFocus()) {
+        if (const UINT command = BookmarkCommandFor(id)) down_->Bookmarks().Bookmarks().OnCommand(command);
+        return;
+    }
+    if (id == ID_EDIT_RENAME) {
+        if (panes::CIniView* page = FocusedIniPage()) {
+            page->RenameSelected();
+            return;
+        }
+    }
+    // The key tree's commands while it has the focus, else the value list's while it is shown
+    // (its edit commands only while the focus is in it).
     if (TreeTakesCommands() && left_->Tree().OnCommand(id)) return;
-    if (ListTakesCommands() && id != ID_VIEW_REFRESH && right_->Values().OnCommand(id)) return;
+    if (ListTakesCommand(id) && id != ID_VIEW_REFRESH && right_->Values().OnCommand(id)) return;
     if (const FrameCommand* command = FindCommand(id)) command->run();
 }
 

@@ -19,6 +19,10 @@
 #include "framework/window.h"
 #include "ids.h"
 
+namespace panes {
+class CIniView;
+}
+
 namespace app {
 
 constexpr const wchar_t* kMainFrameClass = L"UVTarvexFrame";
@@ -99,6 +103,11 @@ private:
     CommandLook Look(UINT id);
     bool TreeTakesCommands() const;
     bool ListTakesCommands() const;
+    // The list takes this command: edit commands only while the focus is in the right pane.
+    bool ListTakesCommand(UINT id) const;
+    bool BookmarksHaveFocus() const;
+    // The INI editor page when it is shown and has the focus.
+    panes::CIniView* FocusedIniPage() const;
     void ToggleBar(UINT id);
 
     bool CreateBars();

@@ -25,17 +25,52 @@ bool HasHighByte(std::string_view bytes) {
     return false;
 }
 
+bool IsUtf16(IniEncoding e) {
+    return e == IniEncoding::Utf16Signed || e == IniEncoding::Utf16BeSigned || e == IniEncoding::Utf16 ||
+           e == IniEncoding::Utf16Be;
+}
+
+bool IsBigEndian(IniEncoding e) { return e == IniEncoding::Utf16BeSigned || e == IniEncoding::Utf16Be; }
+
 // The code units of one encoding: one byte, or two for UTF-16.
-size_t UnitSize(IniEncoding e) { return e == IniEncoding::Utf16Signed ? 2 : 1; }
+size_t UnitSize(IniEncoding e) { return IsUtf16(e) ? 2 : 1; }
 
 bool UnitIs(std::string_view bytes, size_t at, IniEncoding e, char c) {
     if (UnitSize(e) == 1) return bytes[at] == c;
+    if (IsBigEndian(e)) return bytes[at] == 0 && bytes[at + 1] == c;
     return bytes[at] == c && bytes[at + 1] == 0;
+}
+
+std::string SwapPairs(std::string_view bytes) {
+    std::string swapped(bytes);
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    return swapped;
+}
+
+// A file without signature: zero bytes mean UTF-16 when they stand on one side of the pairs
+// only and are at least half of them (the high bytes of mostly Latin text, as INI files
+// hold); zero bytes in any other pattern leave the encoding unknown.
+IniEncoding GuessEncoding(std::string_view bytes) {
+    size_t zeroEven = 0, zeroOdd = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == 0) ++(i % 2 ? zeroOdd : zeroEven);
+    if (zeroEven == 0 && zeroOdd == 0) {
+        std::wstring ignored;
+        return HasHighByte(bytes) && DecodeUtf8(bytes, ignored) ? IniEncoding::Utf8 : IniEncoding::Ansi;
+    }
+    const size_t pairs = bytes.size() / 2;
+    if (zeroEven == 0 && zeroOdd * 2 >= pairs) return IniEncoding::Utf16;
+    if (zeroOdd == 0 && zeroEven * 2 >= pairs) return IniEncoding::Utf16Be;
+    return IniEncoding::Unknown;
 }
 
 std::wstring Decode(std::string_view bytes, IniEncoding e, const AnsiCodePage& ansi) {
     switch (e) {
-    case IniEncoding::Utf16Signed: return FromUtf16Bytes(bytes);
+    case IniEncoding::Utf16Signed:
+    case IniEncoding::Utf16: return FromUtf16Bytes(bytes);
+    case IniEncoding::Utf16BeSigned:
+    case IniEncoding::Utf16Be: return FromUtf16Bytes(SwapPairs(bytes));
+    case IniEncoding::Unknown: return Latin1Text(bytes);
     case IniEncoding::Utf8:
     case IniEncoding::Utf8Signed: {
         std::wstring text;
@@ -50,7 +85,11 @@ std::wstring Decode(std::string_view bytes, IniEncoding e, const AnsiCodePage& a
 
 bool Encode(std::wstring_view text, IniEncoding e, const AnsiCodePage& ansi, std::string& out) {
     switch (e) {
-    case IniEncoding::Utf16Signed: AppendUtf16Bytes(out, text); return true;
+    case IniEncoding::Utf16Signed:
+    case IniEncoding::Utf16: AppendUtf16Bytes(out, text); return true;
+    case IniEncoding::Utf16BeSigned:
+    case IniEncoding::Utf16Be: out += SwapPairs(Utf16Bytes(text)); return true;
+    case IniEncoding::Unknown: return false;
     case IniEncoding::Utf8:
     case IniEncoding::Utf8Signed: out += Utf8Bytes(text); return true;
     case IniEncoding::Ansi: break;
@@ -72,6 +111,7 @@ std::string_view Signature(IniEncoding e) {
     switch (e) {
     case IniEncoding::Utf8Signed: return "\xEF\xBB\xBF";
     case IniEncoding::Utf16Signed: return std::string_view("\xFF\xFE", 2);
+    case IniEncoding::Utf16BeSigned: return std::string_view("\xFE\xFF", 2);
     default: return {};
     }
 }
@@ -159,28 +199,27 @@ std::wstring IniLineText(const IniLine& line) {
 bool IniLabelAllowed(IniLine::Kind kind, std::wstring_view label) {
     if (label.empty() || label.find_first_of(L"\r\n") != std::wstring_view::npos) return false;
     if (kind == IniLine::Kind::Section) return label.find(L']') == std::wstring_view::npos;
-    // A row whose text reads as a section line, or as a commented one, would come back as
-    // something else.
-    std::wstring_view body = label.substr(SkipBlanks(label, 0));
-    if (!body.empty() && body[0] == L';') body.remove_prefix(1);
-    return SectionOpen(body) == std::wstring_view::npos && SkipBlanks(label, 0) < label.size();
+    // A row whose text starts with ";" would come back unchecked, and one that reads as a
+    // section line as a section.
+    const std::wstring_view body = label.substr(SkipBlanks(label, 0));
+    return !body.empty() && body[0] != L';' && SectionOpen(body) == std::wstring_view::npos;
 }
 
 IniText ReadIni(std::string_view bytes, const AnsiCodePage& ansi) {
     IniText text;
-    if (bytes.size() >= 2 && bytes.substr(0, 2) == Signature(IniEncoding::Utf16Signed)) {
+    if (bytes.substr(0, 2) == Signature(IniEncoding::Utf16Signed)) {
         text.encoding = IniEncoding::Utf16Signed;
+    } else if (bytes.substr(0, 2) == Signature(IniEncoding::Utf16BeSigned)) {
+        text.encoding = IniEncoding::Utf16BeSigned;
     } else if (bytes.substr(0, 3) == Signature(IniEncoding::Utf8Signed)) {
         text.encoding = IniEncoding::Utf8Signed;
     } else {
-        std::wstring ignored;
-        text.encoding = HasHighByte(bytes) && DecodeUtf8(bytes, ignored) ? IniEncoding::Utf8 : IniEncoding::Ansi;
+        text.encoding = GuessEncoding(bytes);
     }
     const size_t unit = UnitSize(text.encoding);
     std::string_view rest = bytes.substr(Signature(text.encoding).size());
-    std::string odd;
     if (rest.size() % unit) {
-        odd = std::string(rest.substr(rest.size() - 1));
+        text.odd = std::string(rest.substr(rest.size() - 1));
         rest.remove_suffix(1);
     }
     bool endKnown = false;
@@ -214,9 +253,9 @@ IniText ReadIni(std::string_view bytes, const AnsiCodePage& ansi) {
     }
     if (!endKnown) {
         text.lineEnd.clear();
-        Encode(L"\r\n", text.encoding, ansi, text.lineEnd);
+        if (!Encode(L"\r\n", text.encoding, ansi, text.lineEnd)) text.lineEnd = "\r\n";
     }
-    text.after = blanks + odd;
+    text.after = std::move(blanks);
     return text;
 }
 
@@ -239,6 +278,7 @@ bool WriteIni(const IniText& text, std::string& bytes, const AnsiCodePage& ansi)
         }
     }
     bytes += text.after;
+    bytes += text.odd;
     return true;
 }
 

@@ -18,8 +18,17 @@ enum class IniEncoding {
     Ansi,        // the system's 8-bit code page
     Utf8,        // UTF-8 without signature
     Utf8Signed,  // UTF-8 after EF BB BF
-    Utf16Signed  // UTF-16 LE after FF FE
+    Utf16Signed,    // UTF-16 LE after FF FE
+    Utf16BeSigned,  // UTF-16 BE after FE FF
+    Utf16,          // UTF-16 LE without signature, known by its zero high bytes
+    Utf16Be,        // UTF-16 BE without signature
+    // Zero bytes in no pattern of UTF-16: shown as 8-bit text, never written anew (a changed
+    // line fails the write).
+    Unknown
 };
+
+// Whether the editor may write the file anew in its encoding.
+inline bool IniEncodingKnown(IniEncoding e) { return e != IniEncoding::Unknown; }
 
 // The system's 8-bit code page, which only the window layer knows. Without it a byte is the
 // character of its number (Latin-1), which is also what the native tests use.
@@ -57,8 +66,10 @@ struct IniText {
     // The line end of new lines and of a former last line: the file's first line end.
     std::string lineEnd = "\r\n";
     std::vector<IniLine> lines;
-    // Blank lines after the last line (and an odd last byte of a UTF-16 file).
+    // Blank lines after the last line.
     std::string after;
+    // The odd last byte of a UTF-16 file: no character, no line end, kept as it was.
+    std::string odd;
 };
 
 // A line as the editor understands it: after optional white space and an optional ";", a line
@@ -70,7 +81,8 @@ IniLine ParseIniLine(std::wstring_view line);
 std::wstring IniLineText(const IniLine& line);
 // Whether a text the user typed can stand as the label of that kind of line without reading
 // back as something else: not empty, no line break, no "]" in a section name, and a row's
-// text never looks like a section line.
+// text neither starts with ";" (the comment mark is the check box's) nor looks like a section
+// line.
 bool IniLabelAllowed(IniLine::Kind kind, std::wstring_view label);
 
 IniText ReadIni(std::string_view bytes, const AnsiCodePage& ansi = {});

@@ -94,9 +94,16 @@ LPARAM TreeView::ItemData(HTREEITEM item) const {
 }
 
 HTREEITEM TreeView::HitTest(POINT client) const {
+    UINT flags = 0;
+    return HitTest(client, flags);
+}
+
+HTREEITEM TreeView::HitTest(POINT client, UINT& flags) const {
     TVHITTESTINFO hit{};
     hit.pt = client;
-    return TreeView_HitTest(hwnd_, &hit);
+    HTREEITEM item = TreeView_HitTest(hwnd_, &hit);
+    flags = hit.flags;
+    return item;
 }
 
 bool TreeView::ItemRect(HTREEITEM item, bool textOnly, RECT& rect) const {

@@ -85,6 +85,7 @@ public:
     // An item with a text and item data, after the parent's last child.
     HTREEITEM InsertItem(HTREEITEM parent, const std::wstring& text, LPARAM data) const;
     void DeleteItem(HTREEITEM item) const { TreeView_DeleteItem(hwnd_, item); }
+    void DeleteAllItems() const { TreeView_DeleteAllItems(hwnd_); }
     void GetItem(TVITEMW& item) const { TreeView_GetItem(hwnd_, &item); }
     void SetItem(const TVITEMW& item) const { TreeView_SetItem(hwnd_, &item); }
     // At most capacity - 1 characters.
@@ -110,13 +111,21 @@ public:
     // The label editor that came up, or null.
     HWND EditLabel(HTREEITEM item) const { return TreeView_EditLabel(hwnd_, item); }
     HWND EditControl() const { return TreeView_GetEditControl(hwnd_); }
+    // Ends a running label edit, taking the text or (cancel) dropping it.
+    void EndEditLabel(bool cancel) const { TreeView_EndEditLabelNow(hwnd_, cancel); }
     // The item at a point of the tree's client area, or null.
     HTREEITEM HitTest(POINT client) const;
+    // The same, with where on the item the point lies (TVHT_ONITEMSTATEICON, ...).
+    HTREEITEM HitTest(POINT client, UINT& flags) const;
     bool ItemRect(HTREEITEM item, bool textOnly, RECT& rect) const;
     // An image list the caller destroys.
     HIMAGELIST CreateDragImage(HTREEITEM item) const { return TreeView_CreateDragImage(hwnd_, item); }
 
     void SetImageList(HIMAGELIST images) const { TreeView_SetImageList(hwnd_, images, TVSIL_NORMAL); }
+    // Gives the items check boxes; the control wants the style set after it was created.
+    void UseCheckBoxes() const {
+        ::SetWindowLongPtrW(hwnd_, GWL_STYLE, ::GetWindowLongPtrW(hwnd_, GWL_STYLE) | TVS_CHECKBOXES);
+    }
     // The check box of a tree with TVS_CHECKBOXES.
     bool Checked(HTREEITEM item) const { return TreeView_GetCheckState(hwnd_, item) == 1; }
     void SetChecked(HTREEITEM item, bool checked) const { TreeView_SetCheckState(hwnd_, item, checked); }

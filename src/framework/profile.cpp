@@ -64,6 +64,11 @@ bool Profile::WriteString(const std::wstring& section, const std::wstring& entry
     return rc == ERROR_SUCCESS;
 }
 
+bool Profile::DeleteEntry(const std::wstring& section, const std::wstring& entry) const {
+    const LONG rc = ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), entry.c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
 bool Profile::DeleteSection(const std::wstring& section) const {
     if (section.empty()) return false;
     const LONG rc = ::RegDeleteKeyW(HKEY_CURRENT_USER, SectionKey(section).c_str());

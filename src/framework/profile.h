@@ -22,6 +22,8 @@ public:
                            const std::wstring& defaultValue = {}) const;
     bool WriteString(const std::wstring& section, const std::wstring& entry,
                      const std::wstring& value) const;
+    // Removes one value; true when it is gone (or was never there).
+    bool DeleteEntry(const std::wstring& section, const std::wstring& entry) const;
     // Removes a section that holds values only; true when it is gone (or was never there).
     bool DeleteSection(const std::wstring& section) const;
 

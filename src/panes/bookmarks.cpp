@@ -130,11 +130,12 @@ bool CBookOutput::Create(HWND parent, CBookDescription* description) {
     if (s.useTheme) tree_.SetBackColor(s.themedListBackground);
     if (!beep) beep = [] { ::MessageBeep(0xFFFFFFFF); };
     if (description_) {
+        // Typing goes to the record the editor shows, which a drag (moving the current item
+        // without selecting it) does not change.
         description_->changed = [this](const std::wstring& text) {
-            const LPARAM number = ItemNumber(current_);
             auto& records = doc_.Journal().Lists().bookmarks;
-            if (number >= 0 && static_cast<size_t>(number) < records.size())
-                records[static_cast<size_t>(number)].description = text;
+            if (shown_ >= 0 && static_cast<size_t>(shown_) < records.size())
+                records[static_cast<size_t>(shown_)].description = text;
         };
     }
     doc_.AddView(this);
@@ -171,8 +172,9 @@ HTREEITEM CBookOutput::AddItem(HTREEITEM parent, HTREEITEM after, const std::wst
 void CBookOutput::Fill() {
     filled_ = true;
     current_ = nullptr;
+    shown_ = kNoRecord;
     tree_.SetRedraw(false);
-    TreeView_DeleteAllItems(tree_.Hwnd());
+    tree_.DeleteAllItems();
     HTREEITEM root = AddItem(TVI_ROOT, TVI_LAST, doc_.UserName(), kPictureRoot, kPictureRoot, kNoRecord);
     const auto& records = doc_.Journal().Lists().bookmarks;
     for (size_t i = 0; i < records.size(); ++i) PlaceBookmark(records[i], static_cast<int>(i));
@@ -250,13 +252,7 @@ void CBookOutput::RewritePaths(HTREEITEM item, size_t depth, const std::vector<s
 void CBookOutput::Renumber(HTREEITEM from, LPARAM removed) {
     for (HTREEITEM c = from; c; c = tree_.Next(c)) {
         const LPARAM n = ItemNumber(c);
-        if (n > removed) {
-            TVITEMW tv{};
-            tv.mask = TVIF_PARAM | TVIF_HANDLE;
-            tv.hItem = c;
-            tv.lParam = n - 1;
-            tree_.SetItem(tv);
-        }
+        if (n > removed) SetItemNumber(c, n - 1);
         Renumber(tree_.Child(c), removed);
     }
 }
@@ -266,12 +262,38 @@ void CBookOutput::RemoveRecord(LPARAM number) {
     if (number < 0 || static_cast<size_t>(number) >= records.size()) return;
     records.erase(records.begin() + number);
     Renumber(Root(), number);
+    if (shown_ == number) shown_ = kNoRecord;
+    else if (shown_ > number) --shown_;
+}
+
+void CBookOutput::SetItemNumber(HTREEITEM item, LPARAM number) {
+    TVITEMW tv{};
+    tv.mask = TVIF_PARAM | TVIF_HANDLE;
+    tv.hItem = item;
+    tv.lParam = number;
+    tree_.SetItem(tv);
 }
 
 void CBookOutput::Delete(HTREEITEM item) {
     if (!item || item == Root()) return;
-    // A bookmark that is also a folder takes the bookmarks below it along: none is left
-    // without an item. The highest positions go first, so the others stay valid.
+    const LPARAM own = ItemNumber(item);
+    if (own != kNoRecord && tree_.Child(item)) {
+        // A bookmark that is also a folder: only its own record goes, and the item stays as
+        // the folder of the bookmarks below it.
+        RemoveRecord(own);
+        SetItemNumber(item, kNoRecord);
+        TVITEMW tv{};
+        tv.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.iImage = kPictureFolder;
+        tv.iSelectedImage = kPictureOpenFolder;
+        tree_.SetItem(tv);
+        current_ = item;
+        ShowDescription(item);
+        return;
+    }
+    // A folder goes with every bookmark below it; the highest positions go first, so the
+    // others stay valid.
     std::vector<LPARAM> numbers;
     RecordsBelow(item, numbers);
     std::sort(numbers.rbegin(), numbers.rend());
@@ -279,11 +301,18 @@ void CBookOutput::Delete(HTREEITEM item) {
     if (current_ == item) current_ = nullptr;
     tree_.DeleteItem(item);
     current_ = tree_.Selection();
-    ShowDescription();
+    ShowDescription(current_);
 }
 
 bool CBookOutput::Rename(HTREEITEM item, const std::wstring& label) {
-    if (!item || item == Root() || label.empty()) return false;
+    // The same label again changes nothing, and says nothing even where a bookmark of the
+    // same place shares it.
+    if (!item || item == Root() || label.empty() || label == Label(item)) return false;
+    // A backslash would split the label into folders the next time the tree is filled.
+    if (label.find(L'\\') != std::wstring::npos) {
+        dialogs::ShowTextMessage(dialogs::kMessageWarning, IDS_BOOKMARK_NO_BACKSLASH);
+        return false;
+    }
     HTREEITEM parent = tree_.Parent(item);
     for (HTREEITEM c = tree_.Child(parent); c; c = tree_.Next(c)) {
         if (c != item && reg::EqualNoCase(Label(c), label)) {
@@ -338,15 +367,16 @@ bool CBookOutput::Drop(HTREEITEM dragged, HTREEITEM target) {
 void CBookOutput::Select(HTREEITEM item) {
     tree_.Select(item);
     current_ = item;
-    ShowDescription();
+    ShowDescription(item);
 }
 
-void CBookOutput::ShowDescription() {
-    if (!description_) return;
-    const LPARAM n = ItemNumber(current_);
+void CBookOutput::ShowDescription(HTREEITEM item) {
+    const LPARAM n = ItemNumber(item);
     const auto& records = doc_.Journal().Lists().bookmarks;
-    if (n >= 0 && static_cast<size_t>(n) < records.size())
-        description_->Show(records[static_cast<size_t>(n)].description, true);
+    shown_ = n >= 0 && static_cast<size_t>(n) < records.size() ? n : kNoRecord;
+    if (!description_) return;
+    if (shown_ != kNoRecord)
+        description_->Show(records[static_cast<size_t>(shown_)].description, true);
     else
         description_->Show(fw::LoadText(IDS_BOOKMARK_FOLDER), false);
 }
@@ -356,7 +386,7 @@ void CBookOutput::GoTo(HTREEITEM item) {
     const auto& records = doc_.Journal().Lists().bookmarks;
     if (n < 0 || static_cast<size_t>(n) >= records.size()) return;
     const std::wstring keyPath = records[static_cast<size_t>(n)].keyPath;
-    ShowDescription();
+    ShowDescription(item);
     if (keyTrees.empty()) {
         // No key tree to look in: the address is opened as typed into the address bar.
         doc_.OpenAddress(keyPath);
@@ -431,7 +461,7 @@ bool CBookOutput::OnNotify(NMHDR* header, LRESULT& result) {
     switch (header->code) {
     case TVN_SELCHANGEDW:
         current_ = reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem;
-        ShowDescription();
+        ShowDescription(current_);
         return true;
     case NM_DBLCLK:
         if (ItemNumber(tree_.Selection()) != kNoRecord) {

@@ -72,6 +72,8 @@ public:
 
     HTREEITEM Root() const { return tree_.Root(); }
     HTREEITEM Current() const { return current_; }
+    // The record whose description the editor shows, or kNoRecord.
+    LPARAM ShownRecord() const { return shown_; }
     LPARAM ItemNumber(HTREEITEM item) const { return item ? tree_.ItemData(item) : kNoRecord; }
     std::wstring Label(HTREEITEM item) const;
     // The labels from below the root down to the item, joined with backslashes.
@@ -82,9 +84,11 @@ public:
     bool CommandState(UINT id, bool& enabled) const;
     bool OnCommand(UINT id);
     void GoTo(HTREEITEM item);
-    // Removes the item with every bookmark at or below it.
+    // A folder goes with every bookmark below it; a bookmark that is also a folder loses its
+    // own record only and stays a folder.
     void Delete(HTREEITEM item);
-    // False (after a message where one is due) when the label stays as it was.
+    // False (after a message where one is due) when the label stays as it was; a label with
+    // a backslash is refused.
     bool Rename(HTREEITEM item, const std::wstring& label);
     // Moves the item with everything below it under the target; false (after a beep) when the
     // target is the item, its parent or one of its own items, or the item is the root.
@@ -105,7 +109,9 @@ private:
     HTREEITEM AddItem(HTREEITEM parent, HTREEITEM after, const std::wstring& label, int picture, int selected,
                       LPARAM number);
     void Select(HTREEITEM item);
-    void ShowDescription();
+    // The description of the item's record in the editor, which then writes to that record.
+    void ShowDescription(HTREEITEM item);
+    void SetItemNumber(HTREEITEM item, LPARAM number);
     // Every record at or below the item, as (item, record position).
     void RecordsBelow(HTREEITEM item, std::vector<LPARAM>& numbers) const;
     // The records at or below the item get the names of `prefix` for their first `depth` names.
@@ -121,6 +127,7 @@ private:
     fw::Font font_;
     CBookDescription* description_ = nullptr;
     HTREEITEM current_ = nullptr;
+    LPARAM shown_ = kNoRecord;
     HTREEITEM dragging_ = nullptr;
     fw::ImageList dragImage_;
     bool filled_ = false;

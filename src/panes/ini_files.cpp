@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include "dialogs/message.h"
 #include "framework/app.h"
 #include "framework/handles.h"
 #include "ids.h"
@@ -63,11 +64,18 @@ std::vector<std::wstring> IniFileList::Files() const {
     return files;
 }
 
-void IniFileList::Store() const {
+bool IniFileList::Store() const {
+    // The new values first and only then the ones past the end, so a failure half-way never
+    // leaves the stored list shorter than it was.
     const fw::Profile& profile = doc_.Profile();
-    profile.DeleteSection(kSection);
+    bool stored = true;
     int n = 0;
-    for (const std::wstring& path : Files()) profile.WriteString(kSection, L"file" + std::to_wstring(++n), path);
+    for (const std::wstring& path : Files())
+        stored = profile.WriteString(kSection, L"file" + std::to_wstring(++n), path) && stored;
+    for (++n; stored && !profile.GetString(kSection, L"file" + std::to_wstring(n)).empty(); ++n)
+        stored = profile.DeleteEntry(kSection, L"file" + std::to_wstring(n));
+    if (!stored) dialogs::ShowTextMessage(dialogs::kMessageError, IDS_INI_LIST_NOT_STORED);
+    return stored;
 }
 
 HTREEITEM IniFileList::AddFile(const std::wstring& path) {
@@ -84,7 +92,12 @@ HTREEITEM IniFileList::AddFile(const std::wstring& path) {
 
 void IniFileList::RemoveFile(HTREEITEM item) {
     if (!item || tree_.Parent(item) != node_) return;
-    tree_.DeleteItem(item);
+    {
+        // The selection moving on to a neighbour opens nothing.
+        removing_ = true;
+        tree_.DeleteItem(item);
+        removing_ = false;
+    }
     for (auto it = paths_.begin(); it != paths_.end(); ++it) {
         if (it->first == item) {
             paths_.erase(it);
@@ -95,7 +108,11 @@ void IniFileList::RemoveFile(HTREEITEM item) {
 }
 
 void IniFileList::ChooseAndAdd() {
-    const std::wstring path = chooseFile ? chooseFile(::GetAncestor(tree_.Hwnd(), GA_ROOT)) : std::wstring();
+    // One dialog at a time: selections while it is open ask for no second one.
+    if (choosing_ || !chooseFile) return;
+    choosing_ = true;
+    const std::wstring path = chooseFile(::GetAncestor(tree_.Hwnd(), GA_ROOT));
+    choosing_ = false;
     if (!path.empty()) AddFile(path);
 }
 
@@ -142,10 +159,17 @@ bool IniFileList::OnNotify(NMHDR* header, LRESULT& result) {
     if (!node_ || header->hwndFrom != tree_.Hwnd()) return false;
     switch (header->code) {
     case TVN_SELCHANGEDW: {
-        // A file item opens as it is selected.
-        HTREEITEM item = reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem;
-        if (!item || tree_.Parent(item) != node_) return false;
-        doc_.OpenAddress(L"\\\\.\\Rini:" + PathOf(item));
+        // A file item opens as it is selected, and the list node asks for a file to open.
+        // Arrow keys only pass over the node (a dialog at every step would trap keyboard
+        // users); Enter asks there.
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
+        HTREEITEM item = info->itemNew.hItem;
+        if (removing_ || !Holds(item)) return false;
+        if (item == node_) {
+            if (info->action != TVC_BYKEYBOARD) ChooseAndAdd();
+        } else {
+            doc_.OpenAddress(L"\\\\.\\Rini:" + PathOf(item));
+        }
         return true;
     }
     case NM_DBLCLK:

@@ -30,8 +30,8 @@ public:
     HTREEITEM AddFile(const std::wstring& path);
     // Takes the item out of the list; the file itself stays.
     void RemoveFile(HTREEITEM item);
-    // Writes the list anew, numbered from 1 in tree order.
-    void Store() const;
+    // Writes the list anew, numbered from 1 in tree order; false after a message.
+    bool Store() const;
     // The open dialog, then AddFile.
     void ChooseAndAdd();
     // The tree's notices about the node and its items; true when taken.
@@ -52,6 +52,8 @@ private:
     HTREEITEM node_ = nullptr;
     // The full path of each file item.
     std::vector<std::pair<HTREEITEM, std::wstring>> paths_;
+    bool removing_ = false;  // an item is being taken out: selections open nothing
+    bool choosing_ = false;  // the open dialog is up
 };
 
 }  // namespace panes

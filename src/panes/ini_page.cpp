@@ -10,8 +10,6 @@ namespace panes {
 namespace {
 
 constexpr int kButtonWidth = 75;
-// Posted after a click or a space bar on a check box, once the tree has changed the box.
-constexpr UINT kMessageBoxChanged = WM_APP + 40;
 
 std::vector<ToolButton> IniButtons() {
     return {{IDC_PAGE_HELP, IDS_TAB_HELP, 255, kButtonWidth},
@@ -19,33 +17,75 @@ std::vector<ToolButton> IniButtons() {
             {IDCANCEL, IDS_EDITOR_CANCEL, 88, kButtonWidth}};
 }
 
-// A new file beside the old one takes its place only when it is complete, so a failed save
-// never leaves a half-written file; the old file's attributes (hidden, system) stay.
-DWORD WriteFileInPlace(const std::wstring& file, const std::string& bytes) {
+// A file replaced by a new one that is written completely first, so a failed save never
+// leaves a half-written file. An existing file is replaced with ReplaceFileW, which keeps its
+// security, owner, attributes and streams; where the file system cannot (or the call had no
+// effect), a plain move takes over and the attributes are set again. `attributesError` tells
+// when the file was saved but its attributes could not be restored.
+DWORD WriteFileInPlace(const std::wstring& file, const std::string& bytes, DWORD& attributesError) {
+    attributesError = ERROR_SUCCESS;
     std::wstring fresh;
-    for (int n = 0; n < 1000 && fresh.empty(); ++n) {
-        std::wstring name = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
-        if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
-            fresh = name;
+    fw::File h;
+    for (int n = 0; n < 1000 && !h; ++n) {
+        fresh = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
+        h.reset(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (h) break;
+        const DWORD error = ::GetLastError();
+        // Only a name that is taken is worth another try; anything else is the answer.
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
     }
-    if (fresh.empty()) return ERROR_FILE_EXISTS;
-    DWORD rc = ERROR_SUCCESS;
-    {
-        fw::File h(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h) return ::GetLastError();
-        rc = fw::WriteAll(h.get(), bytes);
-        if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
-    }
-    const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (rc == ERROR_SUCCESS &&
-        !::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        rc = ::GetLastError();
+    if (!h) return ERROR_FILE_EXISTS;
+    DWORD rc = fw::WriteAll(h.get(), bytes);
+    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
+    h.reset();
     if (rc != ERROR_SUCCESS) {
         ::DeleteFileW(fresh.c_str());
         return rc;
     }
-    if (attributes != INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_NORMAL)
-        ::SetFileAttributesW(file.c_str(), attributes);
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    bool placed = false;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        // A file that someone holds without letting it be deleted cannot be replaced; asked
+        // first, so no replacement is tried half-way.
+        fw::File probe(::CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!probe) {
+            rc = ::GetLastError();
+            ::DeleteFileW(fresh.c_str());
+            return rc;
+        }
+        probe.reset();
+        if (::ReplaceFileW(file.c_str(), fresh.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            // Success counts only when the new file is gone into the old one's place.
+            placed = ::GetFileAttributesW(fresh.c_str()) == INVALID_FILE_ATTRIBUTES;
+        } else {
+            rc = ::GetLastError();
+            if (rc != ERROR_CALL_NOT_IMPLEMENTED && rc != ERROR_NOT_SUPPORTED && rc != ERROR_INVALID_FUNCTION &&
+                rc != ERROR_INVALID_PARAMETER) {
+                ::DeleteFileW(fresh.c_str());
+                return rc;
+            }
+            rc = ERROR_SUCCESS;
+        }
+    }
+    if (!placed) {
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (attributes != INVALID_FILE_ATTRIBUTES ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!::MoveFileExW(fresh.c_str(), file.c_str(), flags)) {
+            rc = ::GetLastError();
+            ::DeleteFileW(fresh.c_str());
+            return rc;
+        }
+    }
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        const DWORD now = ::GetFileAttributesW(file.c_str());
+        if (now == INVALID_FILE_ATTRIBUTES) {
+            attributesError = ::GetLastError();
+        } else if ((now & kKept) != (attributes & kKept) &&
+                   !::SetFileAttributesW(file.c_str(), (now & ~kKept & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kKept))) {
+            attributesError = ::GetLastError();
+        }
+    }
     return ERROR_SUCCESS;
 }
 
@@ -98,8 +138,7 @@ bool CIniView::CreateContent() {
                                         TVS_SHOWSELALWAYS,
                                     IDC_INI_TREE, WS_EX_CLIENTEDGE));
     if (!tree_) return false;
-    // Check boxes are switched on after creation, as the control wants them.
-    ::SetWindowLongPtrW(tree_.Hwnd(), GWL_STYLE, ::GetWindowLongPtrW(tree_.Hwnd(), GWL_STYLE) | TVS_CHECKBOXES);
+    tree_.UseCheckBoxes();
     images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0));
     for (UINT id : {IDI_KEY, IDI_KEY_OPEN, IDI_TYPE_NONE}) {
         fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0)));
@@ -126,14 +165,18 @@ void CIniView::Load() {
     text_ = codec::ReadIni(read_, SystemCodePage());
     lines_ = std::move(text_.lines);
     text_.lines.clear();
+    home_.assign(lines_.size(), kNoSection);
     tree_.SetRedraw(false);
     HTREEITEM section = nullptr;
+    size_t sectionLine = kNoSection;
     for (size_t i = 0; i < lines_.size(); ++i) {
         if (lines_[i].kind == codec::IniLine::Kind::Section) {
             if (section) tree_.Expand(section, TVE_EXPAND);
             section = AddItem(TVI_ROOT, TVI_LAST, i);
+            sectionLine = i;
         } else {
             AddItem(section ? section : TVI_ROOT, TVI_LAST, i);
+            home_[i] = sectionLine;
         }
     }
     if (section) tree_.Expand(section, TVE_EXPAND);
@@ -159,19 +202,31 @@ size_t CIniView::NewLine(codec::IniLine::Kind kind, const std::wstring& label) {
     line.kind = kind;
     line.label = label;
     lines_.push_back(std::move(line));
+    home_.push_back(kNoSection);
     return lines_.size() - 1;
 }
 
 codec::IniText CIniView::Collect() const {
     codec::IniText text = text_;
-    auto take = [&](HTREEITEM item) {
-        codec::IniLine line = lines_[static_cast<size_t>(tree_.ItemData(item))];
-        line.checked = tree_.Checked(item);
-        text.lines.push_back(std::move(line));
-    };
     for (HTREEITEM root = tree_.Root(); root; root = tree_.Next(root)) {
-        take(root);
-        for (HTREEITEM row = tree_.Child(root); row; row = tree_.Next(row)) take(row);
+        const size_t section = static_cast<size_t>(tree_.ItemData(root));
+        codec::IniLine head = lines_[section];
+        head.checked = tree_.Checked(root);
+        const bool sectionAsRead = head.fromFile && head.checked == head.readChecked;
+        const bool sectionOn = head.checked || !IsSection(root);
+        text.lines.push_back(std::move(head));
+        for (HTREEITEM item = tree_.Child(root); item; item = tree_.Next(item)) {
+            const size_t index = static_cast<size_t>(tree_.ItemData(item));
+            codec::IniLine row = lines_[index];
+            const bool box = tree_.Checked(item);
+            // A row active under a commented-out section as the file had it stays as it was,
+            // while its section and its own box are as read; any other row is active only
+            // when both boxes are checked.
+            const bool asRead = sectionAsRead && row.fromFile && home_[index] == section && box == row.readChecked &&
+                                row.label == row.readLabel;
+            row.checked = asRead ? row.readChecked : sectionOn && box;
+            text.lines.push_back(std::move(row));
+        }
     }
     return text;
 }
@@ -187,16 +242,23 @@ bool CIniView::Save() {
         ShowFailure(unreadable_ ? IDS_INI_NOT_READ : IDS_INI_NOT_SAVED, 0);
         return false;
     }
+    if (!codec::IniEncodingKnown(text_.encoding)) {
+        ShowFailure(IDS_INI_ENCODING_UNKNOWN, 0);
+        return false;
+    }
     std::string bytes;
     if (!codec::WriteIni(Collect(), bytes, SystemCodePage())) {
         dialogs::ShowTextMessage(dialogs::kMessageError, IDS_INI_NOT_IN_CODE_PAGE);
         return false;
     }
-    if (DWORD rc = WriteFileInPlace(path_, bytes)) {
+    DWORD attributesError = ERROR_SUCCESS;
+    if (DWORD rc = WriteFileInPlace(path_, bytes, attributesError)) {
         ShowFailure(IDS_INI_NOT_SAVED, rc);
         return false;
     }
     read_ = std::move(bytes);
+    // The text is in place; only the hidden or system mark was lost.
+    if (attributesError) ShowFailure(IDS_INI_ATTRIBUTES_NOT_KEPT, attributesError);
     return true;
 }
 
@@ -225,6 +287,8 @@ void CIniView::NewRow() {
             if (IsSection(root)) parent = root;
     }
     HTREEITEM item = AddItem(parent, after, NewLine(codec::IniLine::Kind::Row, L"NewRow"));
+    // A new row starts as its section is: commented out under a commented-out section.
+    if (item) tree_.SetChecked(item, parent == TVI_ROOT || tree_.Checked(parent));
     if (parent != TVI_ROOT) tree_.Expand(parent, TVE_EXPAND);
     tree_.Select(item);
     ::SetFocus(tree_.Hwnd());
@@ -235,10 +299,18 @@ void CIniView::DeleteSelected() {
     if (HTREEITEM item = tree_.Selection()) tree_.DeleteItem(item);
 }
 
+void CIniView::RenameSelected() {
+    if (HTREEITEM item = tree_.Selection()) {
+        ::SetFocus(tree_.Hwnd());
+        tree_.EditLabel(item);
+    }
+}
+
 bool CIniView::MoveRow(HTREEITEM row, HTREEITEM target) {
     if (!row) return false;
-    if (IsSection(row)) {
-        dialogs::ShowTextMessage(dialogs::kMessageError, IDS_INI_SECTION_NOT_MOVABLE);
+    // Root items (sections, and rows before the first section) keep their places.
+    if (!tree_.Parent(row)) {
+        ShowFailure(IDS_INI_SECTION_NOT_MOVABLE, 0);
         return false;
     }
     if (!target || target == row) return false;
@@ -250,8 +322,9 @@ bool CIniView::MoveRow(HTREEITEM row, HTREEITEM target) {
         parent = up ? up : TVI_ROOT;
         after = target;
     }
-    // The moved row keeps its line (and so its bytes) and its check state.
-    const bool checked = tree_.Checked(row);
+    // The moved row keeps its line (and so its bytes while it stays in its section); under a
+    // commented-out section it is commented out too.
+    const bool checked = tree_.Checked(row) && (parent == TVI_ROOT || tree_.Checked(parent));
     const size_t line = static_cast<size_t>(tree_.ItemData(row));
     lines_[line].checked = checked;
     HTREEITEM moved = AddItem(parent, after, line);
@@ -263,17 +336,7 @@ bool CIniView::MoveRow(HTREEITEM row, HTREEITEM target) {
     return true;
 }
 
-void CIniView::CheckItem(HTREEITEM item, bool checked) {
-    tree_.SetChecked(item, checked);
-    PassCheckToRows(item);
-}
-
-void CIniView::PassCheckToRows(HTREEITEM item) {
-    // Commenting out a section comments out its rows too, and checking it brings them back.
-    if (!item || !IsSection(item)) return;
-    const bool checked = tree_.Checked(item);
-    for (HTREEITEM row = tree_.Child(item); row; row = tree_.Next(row)) tree_.SetChecked(row, checked);
-}
+void CIniView::CheckItem(HTREEITEM item, bool checked) { tree_.SetChecked(item, checked); }
 
 void CIniView::OnButton(int id) {
     if (id != IDOK) return;
@@ -308,17 +371,6 @@ void CIniView::EndDrag() {
 bool CIniView::OnNotify(NMHDR* header, LRESULT& result) {
     if (header->hwndFrom != tree_.Hwnd()) return false;
     switch (header->code) {
-    case NM_CLICK: {
-        const DWORD pos = ::GetMessagePos();
-        POINT pt{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
-        ::ScreenToClient(tree_.Hwnd(), &pt);
-        TVHITTESTINFO hit{};
-        hit.pt = pt;
-        HTREEITEM item = TreeView_HitTest(tree_.Hwnd(), &hit);
-        if (item && (hit.flags & TVHT_ONITEMSTATEICON))
-            ::PostMessageW(Hwnd(), kMessageBoxChanged, 0, reinterpret_cast<LPARAM>(item));
-        return true;
-    }
     case NM_RCLICK: {
         const DWORD pos = ::GetMessagePos();
         POINT screen{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
@@ -332,29 +384,34 @@ bool CIniView::OnNotify(NMHDR* header, LRESULT& result) {
         return true;
     }
     case TVN_KEYDOWN: {
+        // F2 comes from the frame's key table (RenameSelected).
         auto* key = reinterpret_cast<NMTVKEYDOWN*>(header);
-        if (key->wVKey == VK_SPACE) {
-            if (HTREEITEM item = tree_.Selection())
-                ::PostMessageW(Hwnd(), kMessageBoxChanged, 0, reinterpret_cast<LPARAM>(item));
-        } else if (key->wVKey == VK_DELETE) {
+        if (key->wVKey == VK_DELETE) {
             DeleteSelected();
             result = 1;
-        } else if (key->wVKey == VK_F2) {
-            if (HTREEITEM item = tree_.Selection()) tree_.EditLabel(item);
         }
         return true;
     }
-    case TVN_BEGINLABELEDITW:
-        // Long lines are edited whole.
-        if (HWND edit = tree_.EditControl()) fw::EditBox(edit).LimitText(0x7FFE);
+    case TVN_BEGINLABELEDITW: {
+        // Long lines are edited whole: the control hands its editor a cut text and takes a cut
+        // one back, so the page fills the editor and reads it itself.
+        auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
+        if (HWND edit = tree_.EditControl()) {
+            fw::EditBox box(edit);
+            box.LimitText(0x7FFE);
+            box.SetText(lines_[static_cast<size_t>(tree_.ItemData(info->item.hItem))].label);
+            box.Select(0, static_cast<DWORD>(-1));
+        }
         result = FALSE;
         return true;
+    }
     case TVN_ENDLABELEDITW: {
         auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
         result = FALSE;
         if (!info->item.pszText) return true;
         codec::IniLine& line = lines_[static_cast<size_t>(tree_.ItemData(info->item.hItem))];
-        std::wstring label = info->item.pszText;
+        HWND edit = tree_.EditControl();
+        std::wstring label = edit ? fw::Control(edit).Text() : std::wstring(info->item.pszText);
         // "[Name]" typed for a section is its name.
         if (line.kind == codec::IniLine::Kind::Section && label.size() >= 2 && label.front() == L'[' &&
             label.back() == L']')
@@ -366,8 +423,8 @@ bool CIniView::OnNotify(NMHDR* header, LRESULT& result) {
     }
     case TVN_BEGINDRAGW: {
         auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
-        if (IsSection(info->itemNew.hItem)) {
-            dialogs::ShowTextMessage(dialogs::kMessageError, IDS_INI_SECTION_NOT_MOVABLE);
+        if (!tree_.Parent(info->itemNew.hItem)) {
+            ShowFailure(IDS_INI_SECTION_NOT_MOVABLE, 0);
             return true;
         }
         dragging_ = info->itemNew.hItem;
@@ -386,9 +443,6 @@ LRESULT CIniView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (OnNotify(reinterpret_cast<NMHDR*>(lp), result)) return result;
         break;
     }
-    case kMessageBoxChanged:
-        PassCheckToRows(reinterpret_cast<HTREEITEM>(lp));
-        return 0;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wp) == tree_.Hwnd() && lp == -1) {
             // The menu key: at the selected item.

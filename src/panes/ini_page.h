@@ -36,10 +36,13 @@ public:
     // Below a section, or after a row in its own section.
     void NewRow();
     void DeleteSelected();
-    // Moves a row onto a section (at its end) or after another row; false for a section, which
-    // is refused with a message.
+    // Opens the selected item's label for editing (F2).
+    void RenameSelected();
+    // Moves a row onto a section (at its end) or after another row; false for a root item (a
+    // section, or a row before the first section), which is refused with a message.
     bool MoveRow(HTREEITEM row, HTREEITEM target);
-    // A section's box passes its state to the section's rows.
+    // Each item keeps its own box; a row is written active only when its section's box is
+    // checked too.
     void CheckItem(HTREEITEM item, bool checked);
     bool IsSection(HTREEITEM item) const { return tree_.ItemImage(item) == kSectionImage; }
 
@@ -60,7 +63,6 @@ private:
     codec::IniText Collect() const;
     bool OnNotify(NMHDR* header, LRESULT& result);
     void ShowMenu(POINT screen);
-    void PassCheckToRows(HTREEITEM item);
     void EndDrag();
 
     std::wstring path_;
@@ -68,7 +70,9 @@ private:
     fw::ImageList images_;
     fw::Font treeFont_;
     codec::IniText text_;                 // the file's encoding, line end and end
+    static constexpr size_t kNoSection = static_cast<size_t>(-1);
     std::vector<codec::IniLine> lines_;   // every line read or added; item data is the index
+    std::vector<size_t> home_;            // per line: the section line a row was read under
     std::string read_;                    // the bytes the file held
     bool unreadable_ = false;             // there, but not readable: never overwritten
     HTREEITEM dragging_ = nullptr;

@@ -14,6 +14,12 @@ using codec::IniEncoding;
 using codec::IniLine;
 using Kind = codec::IniLine::Kind;
 
+std::string Utf16BeBytes(std::wstring_view text) {
+    std::string bytes = codec::Utf16Bytes(text);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
 std::string Write(const codec::IniText& text) {
     std::string bytes;
     EXPECT_TRUE(codec::WriteIni(text, bytes));
@@ -70,6 +76,9 @@ TEST(IniLinesTest, AnUntouchedFileIsWrittenBackByteForByte) {
         {"utf-8, LF, no final line end", lfOnly.substr(0, lfOnly.size() - 2), IniEncoding::Utf8},
         {"utf-8 signed", "\xEF\xBB\xBF" + codec::Utf8Bytes(body), IniEncoding::Utf8Signed},
         {"utf-16 signed", std::string("\xFF\xFE", 2) + codec::Utf16Bytes(body), IniEncoding::Utf16Signed},
+        {"utf-16 BE signed", std::string("\xFE\xFF", 2) + Utf16BeBytes(body), IniEncoding::Utf16BeSigned},
+        {"utf-16 without signature", codec::Utf16Bytes(body), IniEncoding::Utf16},
+        {"utf-16 BE without signature", Utf16BeBytes(body), IniEncoding::Utf16Be},
     };
     for (const auto& f : files) {
         codec::IniText text = codec::ReadIni(f.bytes);
@@ -107,6 +116,43 @@ TEST(IniLinesTest, NewAndMovedLinesTakeTheFilesLineEnd) {
     codec::IniText utf16 = codec::ReadIni(std::string("\xFF\xFE", 2) + codec::Utf16Bytes(L"[S]\r\n"));
     utf16.lines.push_back(added);
     EXPECT_EQ(Write(utf16), std::string("\xFF\xFE", 2) + codec::Utf16Bytes(L"[S]\r\nnew=1\r\n"));
+
+    // A big-endian file's new lines are big-endian too.
+    codec::IniText be = codec::ReadIni(std::string("\xFE\xFF", 2) + Utf16BeBytes(L"[S]\n"));
+    ASSERT_EQ(be.encoding, IniEncoding::Utf16BeSigned);
+    be.lines.push_back(added);
+    EXPECT_EQ(Write(be), std::string("\xFE\xFF", 2) + Utf16BeBytes(L"[S]\nnew=1\n"));
+}
+
+// An odd last byte of a UTF-16 file is no character: it adds no line end to a last line
+// that had none, and stays where it was.
+TEST(IniLinesTest, TheOddLastByteOfAUtf16FileStaysAsItWas) {
+    for (const std::wstring& body : {std::wstring(L"[S]\r\nk=1"), std::wstring(L"[S]\r\nk=1\r\n\r\n")}) {
+        const std::string bytes = std::string("\xFF\xFE", 2) + codec::Utf16Bytes(body) + "\x41";
+        codec::IniText text = codec::ReadIni(bytes);
+        ASSERT_EQ(text.lines.size(), 2u);
+        EXPECT_EQ(text.lines[1].label, L"k=1");
+        EXPECT_EQ(Write(text), bytes);
+        text.lines[1].label = L"k=2";
+        std::wstring changed = body;
+        changed.replace(changed.find(L"k=1"), 3, L"k=2");
+        EXPECT_EQ(Write(text), std::string("\xFF\xFE", 2) + codec::Utf16Bytes(changed) + "\x41");
+    }
+}
+
+// Zero bytes in no UTF-16 pattern: the lines still show, an untouched file writes back as it
+// was, and a changed line cannot be written.
+TEST(IniLinesTest, AFileOfUnknownEncodingIsNeverWrittenAnew) {
+    const std::string bytes("[S]\r\nk=\0\x01\0\0x\r\n", 14);
+    codec::IniText text = codec::ReadIni(bytes);
+    EXPECT_EQ(text.encoding, IniEncoding::Unknown);
+    EXPECT_FALSE(codec::IniEncodingKnown(text.encoding));
+    ASSERT_EQ(text.lines.size(), 2u);
+    EXPECT_EQ(text.lines[0].label, L"S");
+    EXPECT_EQ(Write(text), bytes);
+    text.lines[0].label = L"T";
+    std::string out;
+    EXPECT_FALSE(codec::WriteIni(text, out));
 }
 
 TEST(IniLinesTest, ACharacterTheCodePageLacksFailsTheWrite) {
@@ -128,6 +174,10 @@ TEST(IniLinesTest, LabelsThatWouldReadBackAsSomethingElseAreRefused) {
     EXPECT_FALSE(codec::IniLabelAllowed(Kind::Row, L"   "));
     EXPECT_FALSE(codec::IniLabelAllowed(Kind::Row, L"[x]=1"));
     EXPECT_FALSE(codec::IniLabelAllowed(Kind::Row, L";[x]"));
+    // The comment mark belongs to the check box.
+    EXPECT_FALSE(codec::IniLabelAllowed(Kind::Row, L";x=1"));
+    EXPECT_FALSE(codec::IniLabelAllowed(Kind::Row, L" \t;x=1"));
+    EXPECT_TRUE(codec::IniLabelAllowed(Kind::Row, L"x=1 ; note"));
     EXPECT_FALSE(codec::IniLabelAllowed(Kind::Section, L"a]b"));
     EXPECT_FALSE(codec::IniLabelAllowed(Kind::Row, L"a\nb"));
 }
