@@ -105,8 +105,10 @@ void CTarvexDoc::Create() {
         const DWORD attributes = ::GetFileAttributesW(settings_.dataFolder.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             dataFolder = journal::TrimFolder(settings_.dataFolder);
-        else
+        else {
+            chosenFolderAway_ = journal::TrimFolder(settings_.dataFolder);
             Tell(kMessageWarning, FillText(IDS_DATA_FOLDER_MISSING, {settings_.dataFolder, dataFolder}), 0);
+        }
     }
     journalFile_ = dataFolder + L"\\" + journal::kJournalFileName;
     journal_.SetFolder(dataFolder);
@@ -192,7 +194,9 @@ void CTarvexDoc::NewDocumentDuties() {
 void CTarvexDoc::Save() {
     // Never write the journal over a stored one that was not read yet.
     EnsureJournalRead();
-    SaveDocumentSettings(profile_, settings_, journalFile_, current_);
+    SaveDocumentSettings(profile_, settings_,
+                         chosenFolderAway_.empty() ? journalFile_ : chosenFolderAway_ + L"\\" + journal::kJournalFileName,
+                         current_);
     machines_.Save();
     SaveJournalFile();
 }
@@ -336,6 +340,7 @@ DWORD CTarvexDoc::ChangeDataFolder(const std::wstring& given) {
     journalFile_ = folder + L"\\" + journal::kJournalFileName;
     journal_.SetFolder(folder);
     settings_.dataFolder = folder;
+    chosenFolderAway_.clear();
     // Stored at once: the next start looks for the journal in its new folder. Back in the
     // program's own "backups", the folder moves with the program again.
     settings_.dataFolderChosen = !journal::SameFolder(folder, programFolder_ + L"backups");
@@ -345,7 +350,7 @@ DWORD CTarvexDoc::ChangeDataFolder(const std::wstring& given) {
 }
 
 void CTarvexDoc::ApplySettings() {
-    settings_.dataFolder = DataFolder();
+    settings_.dataFolder = chosenFolderAway_.empty() ? DataFolder() : chosenFolderAway_;
     document::ApplySettings(profile_, settings_);
     UpdateAllViews(nullptr, kHintSettings);
 }

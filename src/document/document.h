@@ -226,6 +226,9 @@ private:
     journal::Journal journal_;
     reg::ClipboardState clipboard_;
     bool normalRun_ = false;
+    // The data folder the user chose, while it was missing at start and the program's own
+    // "backups" stands in: it stays the stored choice, so a later start finds its journal.
+    std::wstring chosenFolderAway_;
     bool journalRead_ = false;
     bool journalWritable_ = true;
     DWORD journalReadError_ = ERROR_SUCCESS;

@@ -161,7 +161,6 @@ void CUndoOutput::FollowActions() {
 
 void CUndoOutput::UndoRows(const std::vector<int>& rows) {
     WaitCursor wait;
-    std::vector<size_t> failed;  // rows that stay, at their places after the undos
     std::wstring reasons;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const size_t row = static_cast<size_t>(*it);
@@ -169,19 +168,12 @@ void CUndoOutput::UndoRows(const std::vector<int>& rows) {
         const std::wstring kind = CellText(*it, kColumnKind), name = CellText(*it, kColumnName);
         const std::wstring key = CellText(*it, kColumnKey);
         const journal::UndoResult undone = doc_.UndoAction(row, this);
-        if (undone.error == ERROR_SUCCESS) {
-            // Rows below it were taken before: those that stayed move up by one.
-            for (size_t& f : failed)
-                if (f > row) --f;
-            continue;
-        }
-        failed.push_back(row);
+        if (undone.error == ERROR_SUCCESS) continue;
         if (!reasons.empty()) reasons += L"\r\n";
         reasons += dialogs::FillText(IDS_UNDO_FAILED_ROW, {kind, key + L"\\" + name, fw::SystemMessage(undone.error)});
     }
     list_.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     list_.SetItemCount(doc_.Journal().Actions().size(), LVSICF_NOSCROLL);
-    for (size_t f : failed) list_.SetItemState(static_cast<int>(f), LVIS_SELECTED, LVIS_SELECTED);
     ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
     if (!reasons.empty()) doc_.ShowMessage(document::kMessageError, dialogs::FillText(IDS_UNDO_FAILED, {reasons}), 0);
 }

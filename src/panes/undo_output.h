@@ -36,7 +36,8 @@ public:
     bool CommandState(UINT id, bool& enabled) const;
     bool OnCommand(UINT id);
 
-    // Newest first; the rows that could not be undone stay, selected, and the user hears why.
+    // Newest first; the rows that could not be undone stay, unselected (a second press does not
+    // simply fail again), and the user hears why.
     void UndoSelected();
     void UndoAll();
     // Oldest first; the registry is not touched.

@@ -124,7 +124,7 @@ TEST_F(UndoSettingsTest, UndoAllKeepsTheRowWhoseSnapshotIsMissingAndSaysWhy) {
     ASSERT_EQ(Actions().size(), 1u);
     EXPECT_EQ(Actions()[0], lost);
     EXPECT_EQ(Rows().Count(), 1);
-    EXPECT_EQ(Rows().SelectedItems(), std::vector<int>{0});
+    EXPECT_TRUE(Rows().SelectedItems().empty());
     EXPECT_FALSE(HasValue(L"new"));
     DWORD type = 0;
     std::vector<BYTE> data;
@@ -349,6 +349,18 @@ TEST_F(UndoSettingsTest, ANewDataFolderTakesEveryRecordAlongAndStaysUndoable) {
 
     // After a restart the journal is read from the new folder, and every record undoes.
     Close();
+    Open();
+    EXPECT_EQ(doc->JournalFile(), newFolder + L"\\uv_index");
+
+    // A start while the chosen folder is away (its drive not connected) uses the program's own
+    // folder for that run, yet the choice stays: the next start finds the journal again.
+    Close();
+    ASSERT_TRUE(::MoveFileW(newFolder.c_str(), (newFolder + L".away").c_str()));
+    Open();
+    EXPECT_NE(doc->JournalFile(), newFolder + L"\\uv_index");
+    doc->Save();
+    Close();
+    ASSERT_TRUE(::MoveFileW((newFolder + L".away").c_str(), newFolder.c_str()));
     Open();
     EXPECT_EQ(doc->JournalFile(), newFolder + L"\\uv_index");
     ASSERT_EQ(Rows().Count(), 2);
