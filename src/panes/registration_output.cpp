@@ -90,12 +90,7 @@ void CRegistOutput::ApplyLook() {
     }
     list_.SetImageList(pictures.get(), LVSIL_SMALL);
     images_ = std::move(pictures);
-    const COLORREF back = s.useTheme ? s.themedListBackground : ::GetSysColor(COLOR_WINDOW);
-    list_.SetBackColor(back);
-    list_.SetTextBackColor(back);
-    fw::Font font = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
-    list_.SetFont(font.get(), true);
-    font_ = std::move(font);
+    ApplyListColoursAndFont(list_, s, font_);
 }
 
 void CRegistOutput::OnSize(int width, int height) {

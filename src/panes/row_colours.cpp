@@ -28,4 +28,13 @@ LRESULT RowColours::Paint(NMLVCUSTOMDRAW* draw) const {
     return CDRF_NEWFONT;
 }
 
+void ApplyListColoursAndFont(const fw::ListView& list, const document::Settings& s, fw::Font& font) {
+    const COLORREF back = s.useTheme ? s.themedListBackground : ::GetSysColor(COLOR_WINDOW);
+    list.SetBackColor(back);
+    list.SetTextBackColor(back);
+    fw::Font fresh = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
+    list.SetFont(fresh.get(), true);
+    font = std::move(fresh);
+}
+
 }  // namespace panes

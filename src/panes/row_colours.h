@@ -6,6 +6,7 @@
 
 #include "document/settings.h"
 #include "framework/controls.h"
+#include "framework/handles.h"
 
 namespace panes {
 
@@ -13,6 +14,10 @@ namespace panes {
 // rows the pane hands out on request (owner data). The pane owns the picture lists: the list
 // shares them and never frees them.
 fw::ListView CreateOutputList(HWND owner, bool singleSelection = true);
+
+// Gives an output list the background and the list font of the settings; `font` keeps the
+// font alive for as long as the list uses it (the old one goes only after the new one is set).
+void ApplyListColoursAndFont(const fw::ListView& list, const document::Settings& s, fw::Font& font);
 
 struct RowColours {
     bool on = false;

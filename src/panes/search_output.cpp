@@ -133,16 +133,7 @@ void CSearchOutput::ApplyLook() {
     fw::ImageList pictures = MakePictures(s.imageSmallSize);
     list_.SetImageList(pictures.get(), LVSIL_SMALL);
     images_ = std::move(pictures);
-    if (s.useTheme) {
-        list_.SetBackColor(s.themedListBackground);
-        list_.SetTextBackColor(s.themedListBackground);
-    } else {
-        list_.SetBackColor(::GetSysColor(COLOR_WINDOW));
-        list_.SetTextBackColor(::GetSysColor(COLOR_WINDOW));
-    }
-    fw::Font font = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
-    list_.SetFont(font.get(), true);
-    font_ = std::move(font);
+    ApplyListColoursAndFont(list_, s, font_);
 }
 
 void CSearchOutput::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {

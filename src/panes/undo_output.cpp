@@ -102,12 +102,7 @@ void CUndoOutput::ApplyLook() {
     }
     list_.SetImageList(images.get(), LVSIL_SMALL);
     images_ = std::move(images);
-    const COLORREF back = s.useTheme ? s.themedListBackground : ::GetSysColor(COLOR_WINDOW);
-    list_.SetBackColor(back);
-    list_.SetTextBackColor(back);
-    fw::Font font = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
-    list_.SetFont(font.get(), true);
-    font_ = std::move(font);
+    ApplyListColoursAndFont(list_, s, font_);
     ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
 }
 
