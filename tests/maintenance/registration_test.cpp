@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -133,12 +134,7 @@ TEST(RegistrationTest, SecondRunStartsOnlyOnceTheFirstHasEnded) {
                                              }),
               0u);
     // The start came back only after the first worker had ended: every call it began had
-    // finished, and it reported nothing more.
-    std::vector<std::wstring> atSecondStart;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        atSecondStart = files;
-    }
+    // finished. (The second run may already have reported its file by now.)
     int began = 0;
     for (const wchar_t* name : {L"a1.dll", L"a2.dll", L"a3.dll", L"a4.dll"}) {
         if (!first.Began(name)) continue;
@@ -151,8 +147,10 @@ TEST(RegistrationTest, SecondRunStartsOnlyOnceTheFirstHasEnded) {
     EXPECT_EQ(firstEnds, 0);
     EXPECT_EQ(secondEnds, 1);
     EXPECT_TRUE(first.Registered(L"b.dll"));
-    ASSERT_EQ(files.size(), atSecondStart.size() + 1);
+    // The first run reported nothing after the second run's one file.
+    ASSERT_FALSE(files.empty());
     EXPECT_EQ(files.back(), L"b.dll");
+    EXPECT_EQ(std::count(files.begin(), files.end(), std::wstring(L"b.dll")), 1);
 }
 
 }  // namespace
