@@ -642,6 +642,7 @@
 #define IDS_REGIST_FAILED               62465
 #define IDS_REGIST_FINISHED             62466
 #define IDS_REGIST_FOLDER_REFUSED       62467
+#define IDS_REGIST_LISTING_STOPPED      62479
 // Drive labels by drive type: unknown, removable, fixed, remote, CD-ROM, RAM disk.
 #define IDS_DRIVE_UNKNOWN               62468
 #define IDS_DRIVE_REMOVABLE             62469

@@ -82,7 +82,9 @@ ComponentFile RegisterComponent(const std::wstring& folder, const std::wstring& 
     fw::Module library(::LoadLibraryExW(file.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!library) {
         file.result = RegistrationResult::Failed;
-        file.code = HRESULT_FROM_WIN32(::GetLastError());
+        // A loader that gives no reason must not read as success.
+        const DWORD error = ::GetLastError();
+        file.code = HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
         return file;
     }
     auto registerServer = reinterpret_cast<RegisterFn>(::GetProcAddress(library.get(), "DllRegisterServer"));
@@ -97,7 +99,12 @@ bool RunRegistration(const std::wstring& folder, const std::atomic<bool>& runnin
     if (!running.load()) return false;
     WIN32_FIND_DATAW found{};
     fw::FindHandle find(::FindFirstFileW((folder + kPattern).c_str(), &found));
-    if (!find) return running.load();
+    if (!find) {
+        // Only an empty drive root lists nothing at all; any other folder has "." and "..".
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) totals.error = error;
+        return running.load();
+    }
     do {
         if (!running.load()) return false;
         const std::wstring name = found.cFileName;
@@ -109,6 +116,8 @@ bool RunRegistration(const std::wstring& folder, const std::atomic<bool>& runnin
         if (file.result == RegistrationResult::Registered) ++totals.registered;
         if (onFile) onFile(file);
     } while (::FindNextFileW(find.get(), &found));
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_NO_MORE_FILES) totals.error = error;
     return running.load();
 }
 

@@ -35,6 +35,9 @@ struct RegistrationTotals {
     int files = 0;       // every file seen (not folders)
     int components = 0;  // the ".dll" and ".ocx" files among them
     int registered = 0;  // the successful DllRegisterServer calls
+    // 0 when the folder was walked to its end; otherwise why its listing stopped (the counts
+    // then cover only what was seen).
+    DWORD error = ERROR_SUCCESS;
 };
 
 // ".dll" or ".ocx", case ignored.

@@ -155,6 +155,7 @@ DWORD CRegistOutput::Start(const std::wstring& typedFolder) {
         return rc;
     }
     running_ = true;
+    folder_ = folder;
     frame_ = 0;
     ::SetTimer(Hwnd(), kAnimationTimer, kAnimationMs, nullptr);
     ShowStatus(kStatusText, fw::LoadText(IDS_REGIST_RUNNING), nullptr);
@@ -200,6 +201,10 @@ void CRegistOutput::End(const maintenance::RegistrationTotals& totals) {
     AddRow(kPictureProgram, fw::LoadText(IDS_REGIST_ALL_FILES), std::to_wstring(totals.files), L"");
     AddRow(kPictureProgram, fw::LoadText(IDS_REGIST_COMPONENTS), std::to_wstring(totals.components), L"");
     AddRow(kPictureProgram, fw::LoadText(IDS_REGIST_ROWS), std::to_wstring(rowCount_), L"");
+    // A folder whose listing broke off is not a finished run: the user hears why.
+    if (totals.error != ERROR_SUCCESS)
+        doc_.ShowMessage(document::kMessageError,
+                         dialogs::FillText(IDS_REGIST_LISTING_STOPPED, {folder_, fw::SystemMessage(totals.error)}), 0);
     ShowStatus(kStatusText, fw::LoadText(IDS_REGIST_FINISHED), nullptr);
     ShowStatus(kStatusCount, fw::LoadText(IDS_INDICATOR_NUM), nullptr);
     const std::wstring sound = NoticeSoundFile();

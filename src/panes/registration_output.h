@@ -82,6 +82,7 @@ private:
     document::CTarvexDoc& doc_;
     fw::ListView list_;
     std::vector<Row> rows_;
+    std::wstring folder_;  // the folder of the run under way
     fw::ImageList images_;
     fw::Font font_;
     std::vector<HICON> frames_;

@@ -108,6 +108,21 @@ TEST(RegistrationTest, FolderChecksRefuseWhatCannotBeWalkedSafely) {
     EXPECT_FALSE(maintenance::RegistrationRunning());
 }
 
+TEST(RegistrationTest, AFolderThatCannotBeListedIsNoFinishedRun) {
+    test::TempFolder gone;
+    const std::wstring path = gone.Path() + L"\\not-there\\";
+    std::atomic<bool> running{true};
+    maintenance::RegistrationTotals totals;
+    maintenance::RunRegistration(path, running, nullptr, totals);
+    EXPECT_EQ(totals.error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(totals.files, 0);
+
+    // A folder walked to its end, empty or not, carries no error.
+    maintenance::RegistrationTotals whole;
+    maintenance::RunRegistration(gone.Path() + L"\\", running, nullptr, whole);
+    EXPECT_EQ(whole.error, static_cast<DWORD>(ERROR_SUCCESS));
+}
+
 TEST(RegistrationTest, SecondRunStartsOnlyOnceTheFirstHasEnded) {
     test::RegistFolder first, second;
     for (const wchar_t* name : {L"a1.dll", L"a2.dll", L"a3.dll", L"a4.dll"}) ASSERT_TRUE(first.Add(L"slow", name));
