@@ -6,6 +6,7 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
     g++ cmake ninja-build googletest
+    clang libclang-rt-14-dev
     wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
 )
 missing=()

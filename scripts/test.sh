@@ -15,6 +15,11 @@ bash scripts/build.sh
 cmake -S tests/native -B build-native -G Ninja >/dev/null
 cmake --build build-native -j "$(nproc)"
 (cd build-native && ctest --output-on-failure)
+# The same tests built with clang under AddressSanitizer and UndefinedBehaviorSanitizer: any
+# finding fails its test.
+cmake -S tests/native -B build-sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTARVEX_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$(nproc)"
+(cd build-sanitize && ctest --output-on-failure)
 . scripts/wine-env.sh
 trap wine_stop EXIT
 wine_start null

@@ -199,10 +199,11 @@ std::wstring IniLineText(const IniLine& line) {
 bool IniLabelAllowed(IniLine::Kind kind, std::wstring_view label) {
     if (label.empty() || label.find_first_of(L"\r\n") != std::wstring_view::npos) return false;
     if (kind == IniLine::Kind::Section) return label.find(L']') == std::wstring_view::npos;
-    // A row whose text starts with ";" would come back unchecked, and one that reads as a
-    // section line as a section.
+    // A row whose text starts with ";" would come back unchecked, one that reads as a section
+    // line as a section, and blanks in front of a checked row's text come back as its indent.
     const std::wstring_view body = label.substr(SkipBlanks(label, 0));
-    return !body.empty() && body[0] != L';' && SectionOpen(body) == std::wstring_view::npos;
+    return body.size() == label.size() && !body.empty() && body[0] != L';' &&
+           SectionOpen(body) == std::wstring_view::npos;
 }
 
 IniText ReadIni(std::string_view bytes, const AnsiCodePage& ansi) {

@@ -81,8 +81,8 @@ IniLine ParseIniLine(std::wstring_view line);
 std::wstring IniLineText(const IniLine& line);
 // Whether a text the user typed can stand as the label of that kind of line without reading
 // back as something else: not empty, no line break, no "]" in a section name, and a row's
-// text neither starts with ";" (the comment mark is the check box's) nor looks like a section
-// line.
+// text neither starts with ";" (the comment mark is the check box's) or a blank (a row's
+// leading blanks are its indent) nor looks like a section line.
 bool IniLabelAllowed(IniLine::Kind kind, std::wstring_view label);
 
 IniText ReadIni(std::string_view bytes, const AnsiCodePage& ansi = {});

@@ -73,6 +73,9 @@ class ArchiveReader {
 public:
     ArchiveReader(std::string_view bytes, ByteDecoder decode = codec::Latin1Text)
         : data_(bytes), decode_(std::move(decode)) {}
+    // The reader keeps a view of the bytes: a temporary string would be gone before the first
+    // read.
+    ArchiveReader(std::string&&, ByteDecoder = codec::Latin1Text) = delete;
     bool U32(uint32_t& v);
     bool I64(int64_t& v);
     bool Text(std::wstring& text);

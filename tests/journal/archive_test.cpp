@@ -49,21 +49,24 @@ TEST(Archive, TextLengthForms) {
 
 TEST(Archive, ReaderTakesOlderForms) {
     // 8-bit text without the marker, and a plain 32-bit time.
-    journal::ArchiveReader r(Hex({0x03, 'a', 0xE9, 'c', 0x10, 0x00, 0x00, 0x00}));
+    const Bytes older = Hex({0x03, 'a', 0xE9, 'c', 0x10, 0x00, 0x00, 0x00});
+    journal::ArchiveReader r(older);
     std::wstring text;
     ASSERT_TRUE(r.Text(text));
     EXPECT_EQ(text, L"a\u00e9c");
     int64_t time = 0;
     ASSERT_TRUE(r.Time(time));
     EXPECT_EQ(time, 16);
-    journal::ArchiveReader negative(Hex({0xFF, 0xFF, 0xFF, 0xFF}));
+    const Bytes minusOne = Hex({0xFF, 0xFF, 0xFF, 0xFF});
+    journal::ArchiveReader negative(minusOne);
     ASSERT_TRUE(negative.Time(time));
     EXPECT_EQ(time, -1);  // sign-extended
     journal::ArchiveWriter w;
     w.Time(0x123456789LL);
     EXPECT_EQ(w.Bytes(), Hex({0x0A, 0x00, 0x00, 0x80, 0x89, 0x67, 0x45, 0x23, 0x01, 0, 0, 0}));
     // A length beyond the data is refused, not allocated.
-    journal::ArchiveReader lying(Hex({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}));
+    const Bytes tooLong = Hex({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
+    journal::ArchiveReader lying(tooLong);
     EXPECT_FALSE(lying.Text(text));
 }
 
