@@ -638,11 +638,13 @@
 #define IDS_REGIST_PATH_COLUMN          62461
 #define IDS_REGIST_RESULT_COLUMN        62462
 #define IDS_REGIST_REGISTERED           62463
-#define IDS_REGIST_NOT_REGISTERED       62464
+#define IDS_REGIST_NO_ENTRY_POINT       62464
 #define IDS_REGIST_FAILED               62465
 #define IDS_REGIST_FINISHED             62466
 #define IDS_REGIST_FOLDER_REFUSED       62467
 #define IDS_REGIST_LISTING_STOPPED      62479
+#define IDS_REGIST_SKIPPED              62474
+#define IDS_REGIST_NO_OUTPUT            62475
 // Drive labels by drive type: unknown, removable, fixed, remote, CD-ROM, RAM disk.
 #define IDS_DRIVE_UNKNOWN               62468
 #define IDS_DRIVE_REMOVABLE             62469

@@ -1,11 +1,29 @@
 #include "framework/controls.h"
 
+#include "framework/handles.h"
+
 #include <richedit.h>
 
 #include <cstring>
 #include <cwchar>
 
 namespace fw {
+
+HIMAGELIST MakeIconList(HINSTANCE module, const UINT* ids, size_t count, int size) {
+    ImageList images(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, static_cast<int>(count), 0));
+    if (!images) return nullptr;
+    // The placeholder: no colour, and a mask that lets everything behind it through.
+    std::vector<BYTE> colour(static_cast<size_t>(size) * size * 4, 0);
+    std::vector<BYTE> mask(static_cast<size_t>((size + 15) / 16) * 2 * size, 0xFF);
+    for (size_t i = 0; i < count; ++i) {
+        Icon icon(static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(ids[i]), IMAGE_ICON, size, size, 0)));
+        if (icon && ::ImageList_AddIcon(images.get(), icon.get()) >= 0) continue;
+        Bitmap blank(::CreateBitmap(size, size, 1, 32, colour.data()));
+        Bitmap blankMask(::CreateBitmap(size, size, 1, 1, mask.data()));
+        if (::ImageList_Add(images.get(), blank.get(), blankMask.get()) < 0) return nullptr;
+    }
+    return images.release();
+}
 
 std::wstring Control::Text() const {
     int length = ::GetWindowTextLengthW(hwnd_);

@@ -13,6 +13,11 @@
 
 namespace fw {
 
+// An image list of `size` by `size` pictures, one for each icon number of `module` in order. An
+// icon that cannot be loaded leaves a transparent picture in its place, so that the pictures
+// after it keep their numbers. Null when the list cannot be made whole; the caller destroys it.
+HIMAGELIST MakeIconList(HINSTANCE module, const UINT* ids, size_t count, int size);
+
 class Control {
 public:
     explicit Control(HWND h = nullptr) : hwnd_(h) {}
@@ -100,6 +105,9 @@ public:
     HTREEITEM Parent(HTREEITEM item) const { return TreeView_GetParent(hwnd_, item); }
     HTREEITEM Child(HTREEITEM item) const { return TreeView_GetChild(hwnd_, item); }
     HTREEITEM Next(HTREEITEM item) const { return TreeView_GetNextSibling(hwnd_, item); }
+    // The topmost item in view, and the item shown below one (null at the end).
+    HTREEITEM FirstVisible() const { return TreeView_GetFirstVisible(hwnd_); }
+    HTREEITEM NextVisible(HTREEITEM item) const { return TreeView_GetNextVisible(hwnd_, item); }
     // The selected item (the caret).
     HTREEITEM Selection() const { return TreeView_GetSelection(hwnd_); }
     void Select(HTREEITEM item) const { TreeView_SelectItem(hwnd_, item); }

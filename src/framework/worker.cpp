@@ -32,43 +32,62 @@ Worker::~Worker() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-void WaitPumpingSentMessages(void* event) {
+DWORD WaitPumpingSentMessages(void* event) {
     for (;;) {
-        DWORD r = ::MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (r != WAIT_OBJECT_0 + 1) return;
+        // MWMO_INPUTAVAILABLE: a report that was already waiting (one an earlier look at the
+        // queue saw but did not handle) wakes the wait too, not only one that arrives after it.
+        // Only sent messages: posted ones stay queued for the caller's own loop, and would
+        // otherwise keep waking this wait without being taken.
+        const DWORD r = ::MsgWaitForMultipleObjectsEx(1, &event, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        if (r == WAIT_OBJECT_0) return ERROR_SUCCESS;
+        if (r != WAIT_OBJECT_0 + 1) {
+            const DWORD error = ::GetLastError();
+            return error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_HANDLE);
+        }
         MSG msg;
         // Peeking dispatches messages sent from other threads; nothing is removed.
         ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
 
+DWORD Worker::Join() {
+    if (!thread_.joinable()) return ERROR_SUCCESS;
+    if (interrupt_) interrupt_();
+    const DWORD rc = WaitPumpingSentMessages(finished_.get());
+    if (rc != ERROR_SUCCESS) {
+        // The event cannot be waited for: look at the body's own flag instead, still letting
+        // its reports through, so the join below cannot wait on a worker blocked in a send.
+        while (!ended_.load()) {
+            MSG msg;
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            ::Sleep(10);
+        }
+    }
+    thread_.join();
+    return rc;
+}
+
 void Worker::Start(std::function<void(const std::atomic<bool>& running)> body,
                    std::function<void()> interrupt) {
     std::lock_guard<std::mutex> lock(startStop_);
     running_ = false;
-    if (thread_.joinable()) {
-        if (interrupt_) interrupt_();
-        WaitPumpingSentMessages(finished_.get());
-        thread_.join();
-    }
+    Join();
     interrupt_ = std::move(interrupt);
     running_ = true;
+    ended_ = false;
     ::ResetEvent(finished_.get());
     thread_ = std::thread([this, body = std::move(body)] {
         body(running_);
         running_ = false;
+        ended_ = true;
         ::SetEvent(finished_.get());
     });
 }
 
-void Worker::Stop() {
+DWORD Worker::Stop() {
     std::lock_guard<std::mutex> lock(startStop_);
     running_ = false;
-    if (thread_.joinable()) {
-        if (interrupt_) interrupt_();
-        WaitPumpingSentMessages(finished_.get());
-        thread_.join();
-    }
+    return Join();
 }
 
 void StopAllWorkers() {

@@ -1,6 +1,8 @@
 // A worker thread with a stop flag. Stop() clears the flag and waits for the thread to end,
 // so nothing a worker touches is torn down under it.
 #pragma once
+#include <windows.h>
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -26,13 +28,18 @@ public:
     void Start(std::function<void(const std::atomic<bool>& running)> body,
                std::function<void()> interrupt = nullptr);
     // Clears the flag, interrupts the body and joins the thread; harmless when nothing runs.
-    void Stop();
+    // 0, or the error of the wait for the thread's end (the thread has ended all the same).
+    DWORD Stop();
     bool Running() const { return running_.load(); }
     int Order() const { return order_; }
 
 private:
+    // Waits for the body to return, letting its reports through, and joins the thread.
+    DWORD Join();
+
     int order_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> ended_{true};  // the body has returned (read when the event cannot be)
     std::thread thread_;
     std::function<void()> interrupt_;
     std::mutex startStop_;
@@ -40,8 +47,9 @@ private:
 };
 
 // Waits for a thread-end event while letting messages that other threads send to this
-// thread's windows through, so a worker blocked in SendMessageW can finish.
-void WaitPumpingSentMessages(void* event);
+// thread's windows through, so a worker blocked in SendMessageW can finish. 0 once the event is
+// set; the Windows error when it cannot be waited for (an invalid handle), without waiting.
+DWORD WaitPumpingSentMessages(void* event);
 
 // Stops every live worker by its stop order and waits for each (the exit routine).
 void StopAllWorkers();

@@ -71,7 +71,10 @@ ComponentFile RegisterComponent(const std::wstring& folder, const std::wstring& 
     ComponentFile file;
     file.name = name;
     file.path = folder + name;
-    if (IsSkippedComponent(name)) return file;
+    if (IsSkippedComponent(name)) {
+        file.result = RegistrationResult::Skipped;
+        return file;
+    }
     if (file.path.size() >= kRegistrationPathChars) {
         file.result = RegistrationResult::Failed;
         file.code = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
@@ -88,7 +91,10 @@ ComponentFile RegisterComponent(const std::wstring& folder, const std::wstring& 
         return file;
     }
     auto registerServer = reinterpret_cast<RegisterFn>(::GetProcAddress(library.get(), "DllRegisterServer"));
-    if (!registerServer) return file;
+    if (!registerServer) {
+        file.result = RegistrationResult::NoEntryPoint;
+        return file;
+    }
     file.code = registerServer();
     file.result = SUCCEEDED(file.code) ? RegistrationResult::Registered : RegistrationResult::Failed;
     return file;
@@ -139,7 +145,7 @@ DWORD StartRegistration(const std::wstring& typedFolder, ComponentFn onFile, Tot
     return ERROR_SUCCESS;
 }
 
-void StopRegistration() { RegistrationWorker().Stop(); }
+DWORD StopRegistration() { return RegistrationWorker().Stop(); }
 
 bool RegistrationRunning() { return RegistrationWorker().Running(); }
 

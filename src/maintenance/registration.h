@@ -17,15 +17,16 @@ constexpr size_t kRegistrationPathChars = MAX_PATH;
 
 // What became of one component file.
 enum class RegistrationResult {
-    Registered,     // DllRegisterServer returned success
-    NotRegistered,  // a name of the skip list, or a library without DllRegisterServer
-    Failed,         // not loaded, or DllRegisterServer failed
+    Registered,    // DllRegisterServer returned success
+    Skipped,       // a name of the skip list: never loaded
+    NoEntryPoint,  // loaded, but it exports no DllRegisterServer
+    Failed,        // not loaded, or DllRegisterServer failed
 };
 
 struct ComponentFile {
     std::wstring name;  // the file name
     std::wstring path;  // the full path
-    RegistrationResult result = RegistrationResult::NotRegistered;
+    RegistrationResult result = RegistrationResult::Failed;
     // A failed call's HRESULT; for a library that did not load, its Windows error as an HRESULT
     // (HRESULT_FROM_WIN32).
     HRESULT code = S_OK;
@@ -71,7 +72,8 @@ bool RunRegistration(const std::wstring& folder, const std::atomic<bool>& runnin
 DWORD StartRegistration(const std::wstring& typedFolder, ComponentFn onFile, TotalsFn onEnd);
 // Clears the run flag and waits until the worker has ended, handling meanwhile the messages it
 // sends to this thread's windows. Never called from inside one of the worker's callbacks.
-void StopRegistration();
+// 0, or the error of that wait (the worker has ended all the same).
+DWORD StopRegistration();
 bool RegistrationRunning();
 
 // Where the registration worker stops among the workers at exit.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 #include "framework/app.h"
 #include "ids.h"
@@ -57,8 +58,10 @@ bool MakeDriveEntry(wchar_t letter, UINT driveType, DriveEntry& entry) {
 std::vector<std::wstring> VisibleSubfolders(const std::wstring& folder) {
     std::vector<std::wstring> names;
     if (folder.size() + kPatternChars >= MAX_PATH) return names;
-    // A drive without its medium answers with an empty list, never with the system's box.
-    const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // A drive without its medium answers with an empty list, never with the system's box; only
+    // this thread's mode changes, so other threads keep theirs meanwhile.
+    DWORD oldMode = 0;
+    const bool modeSet = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &oldMode) != FALSE;
     WIN32_FIND_DATAW found{};
     fw::FindHandle find(::FindFirstFileW((folder + L"\\*.*").c_str(), &found));
     if (find) {
@@ -71,7 +74,7 @@ std::vector<std::wstring> VisibleSubfolders(const std::wstring& folder) {
             names.push_back(name);
         } while (::FindNextFileW(find.get(), &found));
     }
-    ::SetErrorMode(oldMode);
+    if (modeSet) ::SetThreadErrorMode(oldMode, nullptr);
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return ::lstrcmpiW(a.c_str(), b.c_str()) < 0; });
     return names;
@@ -108,12 +111,7 @@ bool CDirectory::CreateChooser(HWND parent, int id, bool ownButtons) {
         !add(L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), buttonStyle | BS_PUSHBUTTON, IDCANCEL, 0))
         return false;
 
-    fw::ImageList images(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 5, 0));
-    for (UINT icon : kPictureIcons) {
-        fw::Icon loaded(static_cast<HICON>(
-            ::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(icon), IMAGE_ICON, 16, 16, 0)));
-        if (loaded) ::ImageList_AddIcon(images.get(), loaded.get());
-    }
+    fw::ImageList images(fw::MakeIconList(fw::ProgramInstance(), kPictureIcons, std::size(kPictureIcons), 16));
     drives_.SetImageList(images.get());
     folders_.SetImageList(images.get());
     images_ = std::move(images);
@@ -125,13 +123,11 @@ std::wstring CDirectory::Path() const { return fw::Control(::GetDlgItem(Hwnd(), 
 void CDirectory::SetPath(const std::wstring& path) { fw::Control(::GetDlgItem(Hwnd(), IDC_DIRECTORY_PATH)).SetText(path); }
 
 void CDirectory::FillDrives() {
-    TreeView_DeleteAllItems(drives_.Hwnd());
-    TreeView_DeleteAllItems(folders_.Hwnd());
+    drives_.DeleteAllItems();
+    folders_.DeleteAllItems();
     drive_.clear();
     wchar_t buffer[512] = {};
     const DWORD length = ::GetLogicalDriveStringsW(511, buffer);
-    const std::wstring current = Path();
-    HTREEITEM first = nullptr, second = nullptr, same = nullptr;
     for (const wchar_t* root = buffer; length > 0 && length < 512 && *root; root += wcslen(root) + 1) {
         DriveEntry entry;
         if (!MakeDriveEntry(root[0], ::GetDriveTypeW(root), entry)) continue;
@@ -142,18 +138,14 @@ void CDirectory::FillDrives() {
         insert.item.pszText = const_cast<wchar_t*>(entry.text.c_str());
         insert.item.iImage = insert.item.iSelectedImage = entry.picture;
         insert.item.lParam = static_cast<LPARAM>(std::towupper(root[0]));
-        HTREEITEM item = drives_.InsertItem(insert);
-        if (!first) first = item;
-        else if (!second) second = item;
-        if (!current.empty() && std::towupper(current[0]) == std::towupper(root[0])) same = item;
+        drives_.InsertItem(insert);
     }
     ::SetFocus(drives_.Hwnd());
-    // The drive of the path shown; else the entry after the first (past a floppy drive).
-    const std::wstring typed = current;
-    HTREEITEM select = same ? same : second ? second : first;
-    if (select) drives_.Select(select);
-    // Choosing the drive wrote its bare name; a deeper path typed before stays.
-    if (same && typed.size() > 2) SetPath(typed);
+    // The entry after the first one in view, past what is on older machines the floppy drive
+    // (whose folders would be read from a medium). A single drive is chosen all the same.
+    const HTREEITEM first = drives_.FirstVisible();
+    const HTREEITEM second = first ? drives_.NextVisible(first) : nullptr;
+    if (HTREEITEM select = second ? second : first) drives_.Select(select);
 }
 
 void CDirectory::DriveChosen(HTREEITEM item) {
@@ -162,7 +154,7 @@ void CDirectory::DriveChosen(HTREEITEM item) {
     drive_ = std::wstring(1, letter) + L":";
     SetPath(drive_);
     folders_.SetRedraw(false);
-    TreeView_DeleteAllItems(folders_.Hwnd());
+    folders_.DeleteAllItems();
     AddFolders(TVI_ROOT, drive_, true);
     folders_.SetRedraw(true);
 }

@@ -45,7 +45,8 @@ public:
 
     fw::TreeView Drives() const { return drives_; }
     fw::TreeView Folders() const { return folders_; }
-    // Fills the drive tree anew and selects the drive of the current path (or the second).
+    // Fills the drive tree anew and selects the entry after the first (the only one when
+    // there is no other).
     void FillDrives();
 
 protected:

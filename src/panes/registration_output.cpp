@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "dialogs/backup_records.h"
 #include "framework/app.h"
@@ -83,11 +84,7 @@ void CRegistOutput::ApplyLook() {
     rowColours_.Take(s);
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | (s.gridLists ? LVS_EX_GRIDLINES : 0) |
                            (s.showTips ? LVS_EX_LABELTIP : 0));
-    fw::ImageList pictures(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0));
-    for (UINT id : kPictureIcons) {
-        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0)));
-        if (icon) ::ImageList_AddIcon(pictures.get(), icon.get());
-    }
+    fw::ImageList pictures(fw::MakeIconList(fw::ProgramInstance(), kPictureIcons, std::size(kPictureIcons), 16));
     list_.SetImageList(pictures.get(), LVSIL_SMALL);
     images_ = std::move(pictures);
     ApplyListColoursAndFont(list_, s, font_);
@@ -116,6 +113,8 @@ void CRegistOutput::ShowStatus(int part, const std::wstring& text, HICON icon) c
 void CRegistOutput::Stop() {
     // What the stopped worker still sends while it is waited for carries the old number.
     ++run_;
+    // A wait that could not be made was replaced by a slower look at the worker: either way
+    // it has ended here, so nothing is left for the user to act on.
     maintenance::StopRegistration();
     if (running_) {
         running_ = false;
@@ -184,8 +183,11 @@ void CRegistOutput::AddFile(const maintenance::ComponentFile& file) {
     case maintenance::RegistrationResult::Registered:
         result = fw::LoadText(IDS_REGIST_REGISTERED);
         break;
-    case maintenance::RegistrationResult::NotRegistered:
-        result = fw::LoadText(IDS_REGIST_NOT_REGISTERED);
+    case maintenance::RegistrationResult::Skipped:
+        result = fw::LoadText(IDS_REGIST_SKIPPED);
+        break;
+    case maintenance::RegistrationResult::NoEntryPoint:
+        result = fw::LoadText(IDS_REGIST_NO_ENTRY_POINT);
         break;
     case maintenance::RegistrationResult::Failed:
         result = FailureText(file.code);

@@ -50,11 +50,8 @@ bool CRegistWelcome::CreatePanel(HWND parent) {
     RegisterClass(L"UVTarvexRegistrationWelcome", nullptr, nullptr, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     titleFont_ = MakeFont(20, FW_HEAVY);
     textFont_ = MakeFont(15, FW_BOLD);
-    if (!Create(WS_EX_CLIENTEDGE, L"UVTarvexRegistrationWelcome", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
-                nullptr))
-        return false;
-    ::SetWindowLongPtrW(Hwnd(), GWLP_ID, IDC_JOB_PANEL);
-    return true;
+    return Create(WS_EX_CLIENTEDGE, L"UVTarvexRegistrationWelcome", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_JOB_PANEL)));
 }
 
 void CRegistWelcome::OnPaint(HDC dc, const PAINTSTRUCT&) {
@@ -101,10 +98,9 @@ void CRegistView::LayoutContent(const RECT& r) {
     ::MoveWindow(chooser_.Hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-bool CRegistView::WelcomeShown() const { return ::IsWindowVisible(welcome_.Hwnd()) != FALSE; }
-
 void CRegistView::Start() {
-    if (WelcomeShown()) {
+    if (welcomeShown_) {
+        welcomeShown_ = false;
         ::ShowWindow(welcome_.Hwnd(), SW_HIDE);
         ::ShowWindow(chooser_.Hwnd(), SW_SHOW);
         return;
@@ -117,11 +113,15 @@ void CRegistView::Start() {
                          dialogs::FillText(IDS_REGIST_FOLDER_REFUSED, {typed, fw::SystemMessage(rc)}), 0);
         return;
     }
-    if (output_) {
-        if (!output_->Shown())
-            ::SendMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_COMMAND, ID_VIEW_REGISTRATION_OUTPUT, 0);
-        ::SendMessageW(output_->Hwnd(), kMsgRegistStart, 0, reinterpret_cast<LPARAM>(&typed));
+    if (!output_) {
+        doc_.ShowMessage(document::kMessageError, fw::LoadText(IDS_REGIST_NO_OUTPUT), 0);
+        return;
     }
+    if (!output_->Shown())
+        ::SendMessageW(::GetAncestor(Hwnd(), GA_ROOT), WM_COMMAND, ID_VIEW_REGISTRATION_OUTPUT, 0);
+    // The output has told the user why it refused the run; the page stays for another try.
+    if (::SendMessageW(output_->Hwnd(), kMsgRegistStart, 0, reinterpret_cast<LPARAM>(&typed)) != ERROR_SUCCESS)
+        return;
     Close();
 }
 
@@ -131,7 +131,7 @@ void CRegistView::OnButton(int id) {
 
 LRESULT CRegistView::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_SETFOCUS) {
-        if (WelcomeShown()) ::SetFocus(::GetDlgItem(Hwnd(), IDOK));
+        if (welcomeShown_) ::SetFocus(::GetDlgItem(Hwnd(), IDOK));
         else ::SetFocus(chooser_.Hwnd());
         return 0;
     }

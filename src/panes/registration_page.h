@@ -30,13 +30,15 @@ private:
 
 class CRegistView : public ToolPage {
 public:
-    // `output` is the pane the runs go to (none: start starts nothing).
+    // `output` is the pane the runs go to (none: start says so and starts nothing).
     CRegistView(document::CTarvexDoc& doc, CRegistOutput* output);
 
-    bool WelcomeShown() const;
+    // Whether the page is at its welcome panel (else at the chooser), whatever the windows
+    // around it show.
+    bool WelcomeShown() const { return welcomeShown_; }
     CDirectory& Chooser() { return chooser_; }
     // Start: from the welcome panel to the chooser; from the chooser, a run for its path (a
-    // path that is refused keeps the page open).
+    // run that is refused, or cannot start for want of the output, keeps the page open).
     void Start();
 
 protected:
@@ -50,6 +52,7 @@ private:
     CRegistOutput* output_;
     CRegistWelcome welcome_;
     CDirectory chooser_;
+    bool welcomeShown_ = true;
 };
 
 }  // namespace panes

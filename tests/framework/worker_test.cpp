@@ -67,4 +67,44 @@ TEST(Worker, StopInterruptsABlockedBody) {
     ::CloseHandle(wake);
 }
 
+// A report the worker sent before the stop began, and that an earlier look at the queue saw
+// without handling it, still gets through: the wait must not sleep until another report comes.
+TEST(Worker, StopLetsThroughAReportAlreadyWaiting) {
+    HWND sink = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(sink, nullptr);
+    fw::Worker worker(2);
+    std::atomic<bool> delivered{false};
+    worker.Start([&](const std::atomic<bool>&) {
+        ::SendMessageW(sink, WM_NULL, 0, 0);
+        delivered = true;
+    });
+    // GetQueueStatus both shows the report waiting and marks it as no longer new.
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        waiting = (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+        if (!waiting) ::Sleep(5);
+    }
+    ASSERT_TRUE(waiting);
+    // A wait that misses the first report would sleep until this second one, sent after 5 s.
+    std::atomic<bool> stopped{false}, nudged{false};
+    std::thread nudge([&] {
+        for (int i = 0; i < 500 && !stopped; ++i) ::Sleep(10);
+        if (stopped) return;
+        nudged = true;
+        ::SendMessageW(sink, WM_NULL, 0, 0);
+    });
+    EXPECT_EQ(worker.Stop(), 0u);
+    stopped = true;
+    nudge.join();
+    EXPECT_TRUE(delivered.load());
+    EXPECT_FALSE(nudged.load());
+    ::DestroyWindow(sink);
+}
+
+// A handle that cannot be waited for is an error at once, not a wait that never ends.
+TEST(Worker, WaitOnABadHandleSaysSo) {
+    EXPECT_EQ(fw::WaitPumpingSentMessages(nullptr), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "maintenance/registration.h"
@@ -20,7 +21,13 @@ namespace {
 using maintenance::ComponentFile;
 using maintenance::RegistrationResult;
 
-TEST(RegistrationTest, WalkRegistersTheFolderItselfAndTellsEachResult) {
+class RegistrationTest : public ::testing::Test {
+protected:
+    // A failed assertion never leaves a worker running into the next test.
+    void TearDown() override { EXPECT_EQ(maintenance::StopRegistration(), 0u); }
+};
+
+TEST_F(RegistrationTest, WalkRegistersTheFolderItselfAndTellsEachResult) {
     test::RegistFolder folder;
     ASSERT_TRUE(folder.Add(L"marker", L"one.dll"));
     ASSERT_TRUE(folder.Add(L"marker", L"two.OCX"));
@@ -54,8 +61,8 @@ TEST(RegistrationTest, WalkRegistersTheFolderItselfAndTellsEachResult) {
     const Expected expected[] = {
         {L"one.dll", RegistrationResult::Registered, true},
         {L"two.OCX", RegistrationResult::Registered, true},
-        {L"MSXML.DLL", RegistrationResult::NotRegistered, false},
-        {L"noexport.dll", RegistrationResult::NotRegistered, false},
+        {L"MSXML.DLL", RegistrationResult::Skipped, false},
+        {L"noexport.dll", RegistrationResult::NoEntryPoint, false},
         {L"refuses.dll", RegistrationResult::Failed, false},
         {L"junk.dll", RegistrationResult::Failed, false},
     };
@@ -75,7 +82,7 @@ TEST(RegistrationTest, WalkRegistersTheFolderItselfAndTellsEachResult) {
     EXPECT_FALSE(folder.Registered(L"inner.dll"));
 }
 
-TEST(RegistrationTest, FolderChecksRefuseWhatCannotBeWalkedSafely) {
+TEST_F(RegistrationTest, FolderChecksRefuseWhatCannotBeWalkedSafely) {
     test::TempFolder temp;
     ASSERT_TRUE(test::WriteTextFile(temp / L"file.txt", "x"));
     struct Case {
@@ -108,7 +115,7 @@ TEST(RegistrationTest, FolderChecksRefuseWhatCannotBeWalkedSafely) {
     EXPECT_FALSE(maintenance::RegistrationRunning());
 }
 
-TEST(RegistrationTest, AFolderThatCannotBeListedIsNoFinishedRun) {
+TEST_F(RegistrationTest, AFolderThatCannotBeListedIsNoFinishedRun) {
     test::TempFolder gone;
     const std::wstring path = gone.Path() + L"\\not-there\\";
     std::atomic<bool> running{true};
@@ -123,10 +130,12 @@ TEST(RegistrationTest, AFolderThatCannotBeListedIsNoFinishedRun) {
     EXPECT_EQ(whole.error, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
-TEST(RegistrationTest, SecondRunStartsOnlyOnceTheFirstHasEnded) {
+TEST_F(RegistrationTest, SecondRunStartsOnlyOnceTheFirstHasEnded) {
     test::RegistFolder first, second;
-    for (const wchar_t* name : {L"a1.dll", L"a2.dll", L"a3.dll", L"a4.dll"}) ASSERT_TRUE(first.Add(L"slow", name));
-    ASSERT_TRUE(second.Add(L"marker", L"b.dll"));
+    test::RegistGate gate;
+    ASSERT_TRUE(gate.Ready());
+    for (const wchar_t* name : {L"a1.dll", L"a2.dll"}) ASSERT_TRUE(first.Add(L"gate", name));
+    ASSERT_TRUE(second.Add(L"gate", L"b.dll"));
     // Both runs leave their markers in the first folder's marker folder.
     ::SetEnvironmentVariableW(L"TARVEX_REGIST_MARKERS", first.markers.Path().c_str());
 
@@ -140,25 +149,29 @@ TEST(RegistrationTest, SecondRunStartsOnlyOnceTheFirstHasEnded) {
     ASSERT_EQ(maintenance::StartRegistration(first.files.Path(), record,
                                              [&](const maintenance::RegistrationTotals&) { ++firstEnds; }),
               0u);
-    ASSERT_TRUE(test::PumpUntil([&] { return first.Began(L"a1.dll") || first.Began(L"a2.dll"); }, 10000));
+    // The first run is inside its first call, held at the gate.
+    ASSERT_TRUE(test::PumpUntil([&] { return gate.Lines().size() == 1; }, 10000));
 
-    ASSERT_EQ(maintenance::StartRegistration(second.files.Path(), record,
-                                             [&](const maintenance::RegistrationTotals& t) {
-                                                 EXPECT_EQ(t.components, 1);
-                                                 ++secondEnds;
-                                             }),
-              0u);
-    // The start came back only after the first worker had ended: every call it began had
-    // finished. (The second run may already have reported its file by now.)
-    int began = 0;
-    for (const wchar_t* name : {L"a1.dll", L"a2.dll", L"a3.dll", L"a4.dll"}) {
-        if (!first.Began(name)) continue;
-        ++began;
-        EXPECT_TRUE(first.Registered(name)) << test::Utf8(name);
-    }
-    EXPECT_GE(began, 1);
-    EXPECT_LT(began, 4);
+    // The gate opens only a while after the second start began: a start that did not wait for
+    // the held call to return would have the second run's call enter meanwhile.
+    std::thread opener([&] {
+        ::Sleep(1000);
+        gate.Open();
+    });
+    const DWORD started = maintenance::StartRegistration(second.files.Path(), record,
+                                                         [&](const maintenance::RegistrationTotals& t) {
+                                                             EXPECT_EQ(t.components, 1);
+                                                             ++secondEnds;
+                                                         });
+    opener.join();
+    ASSERT_EQ(started, 0u);
     ASSERT_TRUE(test::PumpUntil([&] { return !maintenance::RegistrationRunning(); }, 10000));
+
+    // One call at a time; the first run stopped after its held call, then the second ran.
+    const std::vector<std::string> calls = gate.Lines();
+    EXPECT_TRUE(test::RegistGate::OneAtATime(calls)) << ::testing::PrintToString(calls);
+    ASSERT_EQ(calls.size(), 4u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[2], "enter b.dll");
     EXPECT_EQ(firstEnds, 0);
     EXPECT_EQ(secondEnds, 1);
     EXPECT_TRUE(first.Registered(L"b.dll"));

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_frame.h"
@@ -44,6 +45,12 @@ struct Messages {
         return false;
     }
 };
+
+// Stands in for an output that refuses every run.
+LRESULT CALLBACK RefuseRuns(HWND window, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == panes::kMsgRegistStart) return ERROR_ACCESS_DENIED;
+    return ::DefSubclassProc(window, msg, wp, lp);
+}
 
 class RegistrationPaneTest : public ::testing::Test, protected test::MainWindowHost {
 protected:
@@ -112,13 +119,12 @@ TEST_F(RegistrationPaneTest, EachLibraryShowsWhatBecameOfIt) {
         int picture;
         bool marker;
     };
-    const std::wstring registered = fw::LoadText(IDS_REGIST_REGISTERED);
-    const std::wstring notRegistered = fw::LoadText(IDS_REGIST_NOT_REGISTERED);
+    // A skipped name and a library without the entry point are told apart.
     std::map<std::wstring, Expected> expected = {
-        {L"one.dll", {registered, CRegistOutput::kPictureLibrary, true}},
-        {L"two.ocx", {registered, CRegistOutput::kPictureOther, true}},
-        {L"MSXML.DLL", {notRegistered, CRegistOutput::kPictureLibrary, false}},
-        {L"noexport.dll", {notRegistered, CRegistOutput::kPictureLibrary, false}},
+        {L"one.dll", {L"Registered", CRegistOutput::kPictureLibrary, true}},
+        {L"two.ocx", {L"Registered", CRegistOutput::kPictureOther, true}},
+        {L"MSXML.DLL", {L"Skipped (on the skip list)", CRegistOutput::kPictureLibrary, false}},
+        {L"noexport.dll", {L"Not registered: no registration entry point", CRegistOutput::kPictureLibrary, false}},
     };
     ASSERT_EQ(Rows(), 8);
     for (int row = 0; row < 5; ++row) {
@@ -142,25 +148,33 @@ TEST_F(RegistrationPaneTest, EachLibraryShowsWhatBecameOfIt) {
 
 TEST_F(RegistrationPaneTest, SecondRunStopsTheFirstBeforeItsRowsAreCleared) {
     test::RegistFolder first, second;
-    for (const wchar_t* name : {L"a1.dll", L"a2.dll", L"a3.dll", L"a4.dll"}) ASSERT_TRUE(first.Add(L"slow", name));
-    ASSERT_TRUE(second.Add(L"marker", L"b.dll"));
+    test::RegistGate gate;
+    ASSERT_TRUE(gate.Ready());
+    for (const wchar_t* name : {L"a1.dll", L"a2.dll"}) ASSERT_TRUE(first.Add(L"gate", name));
+    ASSERT_TRUE(second.Add(L"gate", L"b.dll"));
     // Both runs leave their markers in the first folder's marker folder.
     ::SetEnvironmentVariableW(L"TARVEX_REGIST_MARKERS", first.markers.Path().c_str());
 
     const std::wstring a = first.files.Path(), b = second.files.Path();
     ASSERT_EQ(::SendMessageW(Output().Hwnd(), panes::kMsgRegistStart, 0, reinterpret_cast<LPARAM>(&a)), 0);
-    ASSERT_TRUE(PumpUntil([&] { return Output().RowCount() >= 1; }, 10000));
-    ASSERT_EQ(::SendMessageW(Output().Hwnd(), panes::kMsgRegistStart, 0, reinterpret_cast<LPARAM>(&b)), 0);
-    // Back from the start, the first worker has ended: every call it began had returned.
-    EXPECT_FALSE(first.Began(L"b.dll"));
-    int began = 0;
-    for (const wchar_t* name : {L"a1.dll", L"a2.dll", L"a3.dll", L"a4.dll"}) {
-        if (!first.Began(name)) continue;
-        ++began;
-        EXPECT_TRUE(first.Registered(name)) << test::Utf8(name);
-    }
-    EXPECT_LT(began, 4);
+    // The first run is inside its first call, held at the gate.
+    ASSERT_TRUE(PumpUntil([&] { return gate.Lines().size() == 1; }, 10000));
+    // The gate opens only a while after the second start began: a start that did not wait for
+    // the held call to return would have the second run's call enter meanwhile.
+    std::thread opener([&] {
+        ::Sleep(1000);
+        gate.Open();
+    });
+    const LRESULT started = ::SendMessageW(Output().Hwnd(), panes::kMsgRegistStart, 0, reinterpret_cast<LPARAM>(&b));
+    opener.join();
+    ASSERT_EQ(started, 0);
     ASSERT_TRUE(PumpUntil([&] { return !Output().Running(); }, 20000));
+
+    // One call at a time: the first run stopped after its held call, then the second ran.
+    const std::vector<std::string> calls = gate.Lines();
+    EXPECT_TRUE(test::RegistGate::OneAtATime(calls)) << ::testing::PrintToString(calls);
+    ASSERT_EQ(calls.size(), 4u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[2], "enter b.dll");
 
     // Only the second run's row and summary; the first run ended without one, and without a sound.
     ASSERT_EQ(Rows(), 4);
@@ -178,8 +192,22 @@ TEST_F(RegistrationPaneTest, PageTakesTheChosenFolderAndKeepsBadOnesOut) {
     ASSERT_NE(page, nullptr);
     const HWND pageWindow = page->Hwnd();
     EXPECT_TRUE(page->WelcomeShown());
+    // The page is at its welcome panel whether or not the window around it shows.
+    ::ShowWindow(frame->Hwnd(), SW_HIDE);
+    EXPECT_TRUE(page->WelcomeShown());
+    ::ShowWindow(frame->Hwnd(), SW_SHOW);
 
-    // Start shows the chooser with the drives; the path's drive is chosen and its folders show.
+    // Start shows the chooser with the drives; the entry after the first is chosen (not the
+    // drive of the path it held) and its folders show.
+    std::vector<std::wstring> drives;
+    {
+        wchar_t buffer[512] = {};
+        const DWORD length = ::GetLogicalDriveStringsW(511, buffer);
+        ASSERT_TRUE(length > 0 && length < 512);
+        for (const wchar_t* root = buffer; *root; root += wcslen(root) + 1)
+            if (::GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR) drives.push_back(std::wstring(root, 2));
+    }
+    ASSERT_GE(drives.size(), 2u);
     fw::Button(::GetDlgItem(pageWindow, IDOK)).Click();
     ASSERT_FALSE(page->WelcomeShown());
     panes::CDirectory& chooser = page->Chooser();
@@ -187,15 +215,16 @@ TEST_F(RegistrationPaneTest, PageTakesTheChosenFolderAndKeepsBadOnesOut) {
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(chooser.Hwnd(), IDOK)));
     const HTREEITEM drive = chooser.Drives().Selection();
     ASSERT_NE(drive, nullptr);
-    EXPECT_EQ(chooser.Drives().ItemText(drive, MAX_PATH), L"C:" + fw::LoadText(IDS_DRIVE_FIXED));
-    EXPECT_EQ(chooser.Path(), L"C:");
-    const std::vector<std::wstring> top = panes::VisibleSubfolders(L"C:");
+    EXPECT_EQ(drive, chooser.Drives().Next(chooser.Drives().Root()));
+    EXPECT_EQ(chooser.Drives().ItemText(drive, MAX_PATH).substr(0, 2), drives[1]);
+    EXPECT_EQ(chooser.Path(), drives[1]);
+    const std::vector<std::wstring> top = panes::VisibleSubfolders(drives[1]);
     ASSERT_FALSE(top.empty());
     HTREEITEM folderItem = chooser.Folders().Root();
     ASSERT_NE(folderItem, nullptr);
     EXPECT_EQ(chooser.Folders().ItemText(folderItem, MAX_PATH), top[0]);
     chooser.Folders().Select(folderItem);
-    EXPECT_EQ(chooser.Path(), L"C:\\" + top[0]);
+    EXPECT_EQ(chooser.Path(), drives[1] + L"\\" + top[0]);
 
     // Refused paths: said with the reason, the page stays, nothing runs.
     struct Refused {
@@ -220,6 +249,19 @@ TEST_F(RegistrationPaneTest, PageTakesTheChosenFolderAndKeepsBadOnesOut) {
         EXPECT_EQ(Rows(), 0);
     }
 
+    // A run the output refuses keeps the page too (the output has said why).
+    {
+        chooser.SetPath(folder.files.Path());
+        ASSERT_TRUE(::SetWindowSubclass(Output().Hwnd(), RefuseRuns, 1, 0));
+        fw::Button(::GetDlgItem(pageWindow, IDOK)).Click();
+        ::RemoveWindowSubclass(Output().Hwnd(), RefuseRuns, 1);
+        PumpUntil([] { return false; }, 200);
+        EXPECT_EQ(Page(), page);
+        EXPECT_FALSE(Output().Running());
+        EXPECT_FALSE(folder.Registered(L"one.dll"));
+        Command(ID_VIEW_INSPECTOR_OUTPUT);
+    }
+
     // A good folder: the registration tab comes up, the run starts there and the page closes.
     ASSERT_NE(frame->Layout().viewOutput, panes::kRegistrationTab);
     chooser.SetPath(folder.files.Path());
@@ -231,25 +273,85 @@ TEST_F(RegistrationPaneTest, PageTakesTheChosenFolderAndKeepsBadOnesOut) {
     EXPECT_TRUE(folder.Registered(L"one.dll"));
 }
 
+// Without the output there is no run: the page says so and stays.
+TEST_F(RegistrationPaneTest, PageWithoutTheOutputSaysSoAndStays) {
+    test::RegistFolder folder;
+    ASSERT_TRUE(folder.Add(L"marker", L"one.dll"));
+    frame->Right().registrationOutput = nullptr;
+    ASSERT_TRUE(doc->OpenAddress(L"\\\\.\\Rsvr:"));
+    panes::CRegistView* page = Page();
+    ASSERT_NE(page, nullptr);
+    fw::Button(::GetDlgItem(page->Hwnd(), IDOK)).Click();
+    page->Chooser().SetPath(folder.files.Path());
+    Messages messages;
+    fw::Button(::GetDlgItem(page->Hwnd(), IDOK)).Click();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.texts.empty(); }, 10000));
+    EXPECT_TRUE(messages.Has(L"The Registration tab of the output pane is missing")) << test::Utf8(messages.texts[0]);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(Page(), page);
+    EXPECT_FALSE(folder.Registered(L"one.dll"));
+    frame->Right().registrationOutput = &Output();
+}
+
+// Pictures drawn on white, as the list and the trees draw them.
+std::vector<DWORD> DrawPicture(HIMAGELIST images, int index) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    RECT all{0, 0, 16, 16};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::ImageList_Draw(images, index, dc, 0, 0, ILD_NORMAL);
+    ::GdiFlush();
+    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + 256);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return pixels;
+}
+
+// An icon that cannot be loaded leaves a blank picture in its place: the pictures after it keep
+// their numbers, so rows and tree entries still show their own icon.
+TEST(IconListTest, MissingIconKeepsTheLaterPicturesInPlace) {
+    const UINT all[] = {IDI_TAB_HELP, IDI_COMPONENT_LIBRARY, IDI_DRIVE_DISC};
+    const UINT oneMissing[] = {IDI_TAB_HELP, 1, IDI_DRIVE_DISC};
+    fw::ImageList whole(fw::MakeIconList(fw::ProgramInstance(), all, 3, 16));
+    fw::ImageList gap(fw::MakeIconList(fw::ProgramInstance(), oneMissing, 3, 16));
+    ASSERT_TRUE(whole && gap);
+    ASSERT_EQ(::ImageList_GetImageCount(gap.get()), 3);
+    EXPECT_EQ(DrawPicture(gap.get(), 0), DrawPicture(whole.get(), 0));
+    EXPECT_EQ(DrawPicture(gap.get(), 2), DrawPicture(whole.get(), 2));
+    EXPECT_NE(DrawPicture(whole.get(), 2), DrawPicture(whole.get(), 1));
+    // The blank leaves the background as it was.
+    EXPECT_EQ(DrawPicture(gap.get(), 1), std::vector<DWORD>(256, DrawPicture(gap.get(), 1)[0]));
+    EXPECT_EQ(DrawPicture(gap.get(), 1)[0] & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(DirectoryChooserTest, DriveLabelsAndVisibleFolders) {
     test::UseLanguageLibrary();
     struct Case {
         UINT type;
-        UINT label;
+        const wchar_t* text;
         int picture;
     };
     const Case cases[] = {
-        {DRIVE_UNKNOWN, IDS_DRIVE_UNKNOWN, panes::CDirectory::kPictureDrive},
-        {DRIVE_REMOVABLE, IDS_DRIVE_REMOVABLE, panes::CDirectory::kPictureFloppy},
-        {DRIVE_FIXED, IDS_DRIVE_FIXED, panes::CDirectory::kPictureDrive},
-        {DRIVE_REMOTE, IDS_DRIVE_REMOTE, panes::CDirectory::kPictureDrive},
-        {DRIVE_CDROM, IDS_DRIVE_CDROM, panes::CDirectory::kPictureDisc},
-        {DRIVE_RAMDISK, IDS_DRIVE_RAMDISK, panes::CDirectory::kPictureDrive},
+        {DRIVE_UNKNOWN, L"D:    Unknown Drive", panes::CDirectory::kPictureDrive},
+        {DRIVE_REMOVABLE, L"D:   3.5 Inc Floppy Disk", panes::CDirectory::kPictureFloppy},
+        {DRIVE_FIXED, L"D:    Local Hard Drive", panes::CDirectory::kPictureDrive},
+        {DRIVE_REMOTE, L"D:    Remote Disk", panes::CDirectory::kPictureDrive},
+        {DRIVE_CDROM, L"D:    Compact Disk", panes::CDirectory::kPictureDisc},
+        {DRIVE_RAMDISK, L"D:    Ram Disk", panes::CDirectory::kPictureDrive},
     };
     for (const Case& c : cases) {
         panes::DriveEntry entry;
         ASSERT_TRUE(panes::MakeDriveEntry(L'd', c.type, entry)) << c.type;
-        EXPECT_EQ(entry.text, L"D:" + fw::LoadText(c.label)) << c.type;
+        EXPECT_EQ(entry.text, c.text) << c.type;
         EXPECT_EQ(entry.picture, c.picture) << c.type;
     }
     panes::DriveEntry none;
