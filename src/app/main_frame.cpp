@@ -9,6 +9,7 @@
 #include "editors/value_editor.h"
 #include "framework/app.h"
 #include "framework/dpi.h"
+#include "framework/elevation.h"
 #include "framework/profile.h"
 #include "framework/worker.h"
 #include "panes/ini_page.h"
@@ -144,6 +145,8 @@ bool CMainFrame::OnCreate() {
     if (!left_->CreateView(columns_->Hwnd()) || !right_->CreateView(columns_->Hwnd()) ||
         !down_->CreateView(rows_->Hwnd()))
         return false;
+    // An access-denied error offers to start again as administrator while this one is not.
+    dialogs::SetElevationOffer({[] { return !fw::ProcessElevated(); }, [this] { RestartAsAdministrator(); }});
     down_->tabChosen = [this](int tab) { layout_.viewOutput = tab; };
     down_->shownTab = [this] { return layout_.viewOutput; };
     // The search results: the find page starts into them, a hit opens in the tree and the list,
@@ -864,7 +867,28 @@ void CMainFrame::SaveLayout() {
     put(L"addressbarstate", layout_.addressBarState);
 }
 
+void CMainFrame::RestartAsAdministrator() {
+    // The journal first: the new run reads it, and this one must not end with it unsaved.
+    doc_.Save();
+    if (doc_.JournalSaveError() != ERROR_SUCCESS) return;  // already reported by the save
+    wchar_t program[MAX_PATH * 2] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2) {
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", length ? ERROR_INSUFFICIENT_BUFFER : ::GetLastError());
+        return;
+    }
+    // The address is the program's own, quoted as one argument whatever it holds.
+    const std::wstring address = doc_.CurrentAddress();
+    const DWORD rc = fw::LaunchElevated(program, address.empty() ? std::wstring() : fw::QuoteArgument(address));
+    if (rc == ERROR_SUCCESS) {
+        ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0);  // this run ends only once the other one started
+        return;
+    }
+    if (rc != ERROR_CANCELLED) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
+}
+
 void CMainFrame::OnDestroy() {
+    dialogs::SetElevationOffer({});
     // Workers report to the panes: they end before any pane goes.
     fw::StopAllWorkers();
     if (doc_.NormalRun()) SaveLayout();

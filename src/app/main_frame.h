@@ -128,6 +128,9 @@ private:
     void FileCommand(UINT id);
     void UpdateMenu(HMENU menu);
     void SaveLayout();
+    // Saves the journal and starts this program again as administrator at the current
+    // address; this run ends only when that start succeeded.
+    void RestartAsAdministrator();
 
     document::CTarvexDoc& doc_;
     std::wstring appTitle_;
