@@ -704,4 +704,7 @@
 #define IDS_LOOK_SHOW_PATH              65087
 #define IDS_HELP_SETTINGS_PAGE          61948
 
+// Running as administrator: the offer that follows an access-denied error.
+#define IDS_ELEVATE_OFFER               62041
+
 #endif  // TARVEX_RES_IDS_H

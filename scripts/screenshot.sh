@@ -14,7 +14,9 @@ root=$(pwd)
 . scripts/wine-env.sh
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+screen=1024x768
+[ -n "${TARVEX_DPI:-}" ] && screen=1600x1200
+Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 tarvex_pid=
@@ -25,6 +27,14 @@ cleanup() {
 }
 trap cleanup EXIT
 wine_start desktop
+if [ -n "${TARVEX_DPI:-}" ]; then
+    # Wine reads the DPI when its server starts.
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$screen" /f >/dev/null 2>&1 </dev/null
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$TARVEX_DPI" /f >/dev/null 2>&1 </dev/null
+    wineserver -k || true
+    wineserver -w || true
+    taskset -c 0 wineserver -p
+fi
 # SCREENSHOT_SETUP: a command run in the fresh prefix first, e.g. to change a setting with
 # "wine reg add ...".
 if [ -n "${SCREENSHOT_SETUP:-}" ]; then bash -c "$SCREENSHOT_SETUP" </dev/null >/dev/null 2>&1 || true; fi

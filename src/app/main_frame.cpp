@@ -8,6 +8,8 @@
 #include "dialogs/message.h"
 #include "editors/value_editor.h"
 #include "framework/app.h"
+#include "framework/dpi.h"
+#include "framework/elevation.h"
 #include "framework/profile.h"
 #include "framework/worker.h"
 #include "panes/ini_page.h"
@@ -72,6 +74,11 @@ UINT BookmarkCommandFor(UINT id) {
     return id == ID_EDIT_RENAME ? ID_BOOKMARK_RENAME : id == ID_EDIT_DELETE ? ID_BOOKMARK_DELETE : 0;
 }
 
+// The minimised and maximised positions of a placement; -1 (and any negative figure) means
+// "not set" and stays as it is.
+POINT ScalePoint(POINT p, const fw::Dpi& d) { return {p.x < 0 ? p.x : d(p.x), p.y < 0 ? p.y : d(p.y)}; }
+POINT UnscalePoint(POINT p, const fw::Dpi& d) { return {p.x < 0 ? p.x : d.Un(p.x), p.y < 0 ? p.y : d.Un(p.y)}; }
+
 int Height(HWND hwnd) {
     RECT r{};
     if (hwnd && ::IsWindowVisible(hwnd)) ::GetWindowRect(hwnd, &r);
@@ -108,19 +115,24 @@ FrameSettings ReadFrameSettings(const fw::Profile& profile) {
 bool CMainFrame::CreateFrame(const std::wstring& appTitle) {
     appTitle_ = appTitle;
     layout_ = ReadFrameSettings(doc_.Profile());
+    // Until the window stands on its monitor, the screen's DPI is the best guess; a monitor
+    // of another DPI sends WM_DPICHANGED.
+    dpi_ = fw::ScreenDpi();
+    const int bigSize = fw::SystemMetric(SM_CXICON, dpi_), smallSize = fw::SystemMetric(SM_CXSMICON, dpi_);
     HICON big = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDI_PROGRAM),
-                                                IMAGE_ICON, 32, 32, LR_SHARED));
+                                                IMAGE_ICON, bigSize, bigSize, LR_SHARED));
     HICON small = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDI_PROGRAM),
-                                                  IMAGE_ICON, 16, 16, LR_SHARED));
+                                                  IMAGE_ICON, smallSize, smallSize, LR_SHARED));
     if (!fw::Window::RegisterClass(kMainFrameClass, big, small, nullptr)) return false;
     HMENU menu = ::LoadMenuW(fw::ResourceModule(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
-    const RECT& r = layout_.placement.rcNormalPosition;
+    const RECT r = fw::ScaleRect(layout_.placement.rcNormalPosition, dpi_);
     return Create(WS_EX_ACCEPTFILES, kMainFrameClass, appTitle.c_str(),
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, r.left, r.top, r.right - r.left,
                   r.bottom - r.top, nullptr, menu);
 }
 
 bool CMainFrame::OnCreate() {
+    dpi_ = fw::WindowDpi(Hwnd());
     if (!CreateBars()) return false;
     rows_ = std::make_unique<fw::Splitter>(fw::Splitter::Split::Rows);
     columns_ = std::make_unique<fw::Splitter>(fw::Splitter::Split::Columns);
@@ -133,6 +145,8 @@ bool CMainFrame::OnCreate() {
     if (!left_->CreateView(columns_->Hwnd()) || !right_->CreateView(columns_->Hwnd()) ||
         !down_->CreateView(rows_->Hwnd()))
         return false;
+    // An access-denied error offers to start again as administrator while this one is not.
+    dialogs::SetElevationOffer({[] { return !fw::ProcessElevated(); }, [this] { RestartAsAdministrator(); }});
     down_->tabChosen = [this](int tab) { layout_.viewOutput = tab; };
     down_->shownTab = [this] { return layout_.viewOutput; };
     // The search results: the find page starts into them, a hit opens in the tree and the list,
@@ -186,9 +200,7 @@ bool CMainFrame::CreateBars() {
                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_MAIN_TOOLBAR)), program, nullptr));
     if (!toolbar_) return false;
     toolbar_.SetButtonStructSize();
-    toolbarImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDB_MAIN_TOOLBAR), 16, 0,
-                                                RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
-    toolbar_.SetImageList(toolbarImages_.get());
+    LoadBarImages();
     std::vector<TBBUTTON> buttons;
     int image = 0;
     for (UINT id : kMainButtons) {
@@ -205,17 +217,13 @@ bool CMainFrame::CreateBars() {
         buttons.push_back(b);
     }
     toolbar_.AddButtons(buttons.data(), buttons.size());
-    toolbar_.SetButtonSize(16 + 8, 15 + 7);
-    toolbar_.AutoSize();
+    SizeToolbarButtons();
 
     // Address toolbar: connect, the address box in place of a separator, go.
     addressBar_ = fw::Toolbar(::CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", barStyle, 0, 0, 0, 0, rebar_.Hwnd(),
                                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_TOOLBAR)), program, nullptr));
     if (!addressBar_) return false;
     addressBar_.SetButtonStructSize();
-    addressImages_.reset(::ImageList_LoadImageW(program, MAKEINTRESOURCEW(IDB_ADDRESS_BAR), 18, 0,
-                                                RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
-    addressBar_.SetImageList(addressImages_.get());
     std::wstring connectText = fw::LoadText(IDS_ADDRESS_CONNECT), goText = fw::LoadText(IDS_ADDRESS_GO);
     TBBUTTON ab[3] = {};
     ab[0].iBitmap = 0;
@@ -223,7 +231,7 @@ bool CMainFrame::CreateBars() {
     ab[0].fsState = TBSTATE_ENABLED;
     ab[0].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
     ab[0].iString = reinterpret_cast<INT_PTR>(connectText.c_str());
-    ab[1].iBitmap = 300;
+    ab[1].iBitmap = fw::Scale(300, dpi_);
     ab[1].idCommand = IDC_ADDRESS_BOX;
     ab[1].fsStyle = BTNS_SEP;
     ab[2].iBitmap = 2;
@@ -237,16 +245,10 @@ bool CMainFrame::CreateBars() {
     addressBox_ = fw::ComboBox(::CreateWindowExW(0, WC_COMBOBOXW, L"",
                                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN |
                                                      CBS_AUTOHSCROLL,
-                                                 0, 1, 300, 100, addressBar_.Hwnd(),
+                                                 0, fw::Scale(1, dpi_), fw::Scale(300, dpi_), fw::Scale(100, dpi_), addressBar_.Hwnd(),
                                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ADDRESS_BOX)), program, nullptr));
     if (!addressBox_) return false;
-    LOGFONTW lf{};
-    lf.lfHeight = 13;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    wcscpy(lf.lfFaceName, L"MS Shell Dlg");
-    addressFont_.reset(::CreateFontIndirectW(&lf));
-    addressBox_.SetFont(addressFont_.get(), false);
+    MakeAddressFont();
     dialogs::CPersistComboBox history(doc_.Profile().SectionPath(L"addressbar"),
                                   static_cast<size_t>(doc_.CurrentSettings().maxStrings));
     history.Attach(addressBox_.Hwnd());
@@ -262,8 +264,8 @@ bool CMainFrame::CreateBars() {
         band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_STYLE | RBBIM_SIZE | RBBIM_ID;
         band.fStyle = RBBS_GRIPPERALWAYS | RBBS_CHILDEDGE | RBBS_FIXEDBMP | (newRow ? RBBS_BREAK : 0);
         band.hwndChild = child.Hwnd();
-        band.cxMinChild = child.Hwnd() == addressBar_.Hwnd() ? 200 : size.cx;
-        band.cyMinChild = size.cy > 22 ? size.cy : 22;
+        band.cxMinChild = child.Hwnd() == addressBar_.Hwnd() ? fw::Scale(200, dpi_) : size.cx;
+        band.cyMinChild = std::max<int>(size.cy, fw::Scale(22, dpi_));
         band.cx = 10000;
         band.wID = static_cast<UINT>(::GetDlgCtrlID(child.Hwnd()));
         rebar_.InsertBand(band);
@@ -274,10 +276,69 @@ bool CMainFrame::CreateBars() {
     status_ = fw::StatusBar(::CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
                                               0, 0, 0, 0, Hwnd(), nullptr, program, nullptr));
     if (!status_) return false;
-    int parts[4] = {0, 85, 170, -1};
+    const int part = fw::Scale(85, dpi_);
+    int parts[4] = {0, part, 2 * part, -1};
     status_.SetParts(4, parts);
     for (int i = 1; i <= 3; ++i) status_.SetText(i, fw::LoadText(IDS_INDICATOR_FIRST + i));
     return true;
+}
+
+void CMainFrame::LoadBarImages() {
+    HINSTANCE program = fw::ProgramInstance();
+    // The strips are drawn at 96 DPI only: other DPIs get them resampled.
+    toolbarImages_.reset(fw::LoadImageStrip(program, IDB_MAIN_TOOLBAR, 16, 15, RGB(255, 0, 255), dpi_));
+    toolbar_.SetImageList(toolbarImages_.get());
+    addressImages_.reset(fw::LoadImageStrip(program, IDB_ADDRESS_BAR, 18, 18, RGB(255, 0, 255), dpi_));
+    if (addressBar_) addressBar_.SetImageList(addressImages_.get());
+}
+
+void CMainFrame::SizeToolbarButtons() {
+    // Each button is 8 pixels wider and 7 higher than its picture.
+    toolbar_.SetButtonSize(fw::Scale(16, dpi_) + fw::Scale(8, dpi_), fw::Scale(15, dpi_) + fw::Scale(7, dpi_));
+    toolbar_.AutoSize();
+}
+
+void CMainFrame::MakeAddressFont() {
+    LOGFONTW lf{};
+    lf.lfHeight = 13;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(lf.lfFaceName, L"MS Shell Dlg");
+    addressFont_ = fw::CreateScaledFont(lf, dpi_);
+    addressBox_.SetFont(addressFont_.get(), true);
+}
+
+void CMainFrame::OnDpiChanged(int dpi, const RECT& suggested) {
+    // Pane sizes are kept in 96-DPI units across the change.
+    const int oldDpi = dpi_;
+    const int leftWidth = fw::Unscale(columns_->Ideal(), oldDpi);
+    const int topHeight = fw::Unscale(rows_->FirstSize(), oldDpi);
+    dpi_ = dpi;
+    const fw::Dpi d{dpi_};
+    LoadBarImages();
+    SizeToolbarButtons();
+    addressBar_.SetButtonWidth(IDC_ADDRESS_BOX, d(300));
+    addressBar_.AutoSize();
+    MakeAddressFont();
+    for (UINT band = 0; band < 2; ++band) {
+        const fw::Toolbar& child = band == 0 ? toolbar_ : addressBar_;
+        SIZE size = child.MaxSize();
+        REBARBANDINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = RBBIM_CHILDSIZE;
+        info.cxMinChild = band == 1 ? d(200) : size.cx;
+        info.cyMinChild = std::max<int>(size.cy, d(22));
+        rebar_.SetBandInfo(band, info);
+    }
+    if (layout_.viewTree) columns_->SetFirst(d(leftWidth), d(150));
+    columns_->SetSecondSmallest(d(200));
+    if (rows_->SecondShown()) rows_->SetFirst(d(topHeight), d(50));
+    client_ = {};  // no share of the old height to keep: the sizes above are the new ones
+    ::SetWindowPos(Hwnd(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT r;
+    ::GetClientRect(Hwnd(), &r);
+    OnSize(r.right, r.bottom);
 }
 
 void CMainFrame::LayoutAddressBar() {
@@ -285,20 +346,27 @@ void CMainFrame::LayoutAddressBar() {
     ::GetClientRect(addressBar_.Hwnd(), &bar);
     RECT first = addressBar_.ItemRect(0);
     int w = first.right - first.left;
-    int width = bar.right - static_cast<int>(1.7 * w) - 4;
-    if (width < 60) width = 60;
-    addressBar_.SetButtonWidth(IDC_ADDRESS_BOX, width + 8);
-    ::MoveWindow(addressBox_.Hwnd(), first.right + 2, 1, width, 100, TRUE);
+    const fw::Dpi d{dpi_};
+    int width = bar.right - static_cast<int>(1.7 * w) - d(4);
+    if (width < d(60)) width = d(60);
+    addressBar_.SetButtonWidth(IDC_ADDRESS_BOX, width + d(8));
+    ::MoveWindow(addressBox_.Hwnd(), first.right + d(2), d(1), width, d(100), TRUE);
 }
 
 void CMainFrame::ShowFirstTime() {
     bool output = layout_.viewOutput >= 0;
+    const fw::Dpi d{dpi_};
     rows_->ShowSecond(output);
-    rows_->SetFirst(layout_.leftPaneCy, 200);
-    columns_->SetFirst(layout_.viewTree ? layout_.leftPaneCx : 0, 150);
-    columns_->SetSecondSmallest(200);
+    rows_->SetFirst(d(layout_.leftPaneCy), d(200));
+    columns_->SetFirst(layout_.viewTree ? d(layout_.leftPaneCx) : 0, d(150));
+    columns_->SetSecondSmallest(d(200));
     if (output) down_->Select(layout_.viewOutput);
-    ::SetWindowPlacement(Hwnd(), &layout_.placement);
+    // The stored placement is in 96-DPI units.
+    WINDOWPLACEMENT placement = layout_.placement;
+    placement.rcNormalPosition = fw::ScaleRect(placement.rcNormalPosition, dpi_);
+    placement.ptMinPosition = ScalePoint(placement.ptMinPosition, d);
+    placement.ptMaxPosition = ScalePoint(placement.ptMaxPosition, d);
+    ::SetWindowPlacement(Hwnd(), &placement);
     ::ShowWindow(Hwnd(), layout_.placement.showCmd);
     ::ShowWindow(rebar_.Hwnd(), SW_SHOW);
     rebar_.ShowBand(1, layout_.addressBarState > 0);
@@ -315,7 +383,8 @@ void CMainFrame::OnSize(int width, int height) {
     rebar_.FitParent();
     status_.FitParent();
     // Only the widths follow the window; the texts of panes 1-3 belong to whoever wrote them.
-    int parts[4] = {width - 255, width - 170, width - 85, -1};
+    const int part = fw::Scale(85, dpi_);
+    int parts[4] = {width - 3 * part, width - 2 * part, width - part, -1};
     if (parts[0] < 0) parts[0] = 0;
     status_.SetParts(4, parts);
     LayoutAddressBar();
@@ -325,9 +394,9 @@ void CMainFrame::OnSize(int width, int height) {
     int oldHeight = client_.bottom - client_.top;
     if (shown_ && rows_->SecondShown() && oldHeight > 0 && areaHeight != oldHeight) {
         // The top row keeps its share of the height.
-        layout_.leftPaneCy = rows_->FirstSize();
+        layout_.leftPaneCy = fw::Unscale(rows_->FirstSize(), dpi_);
         int scaled = static_cast<int>(static_cast<long long>(rows_->FirstSize()) * areaHeight / oldHeight);
-        rows_->SetFirst(scaled, 50);
+        rows_->SetFirst(scaled, fw::Scale(50, dpi_));
     }
     ::MoveWindow(rows_->Hwnd(), 0, top, width, areaHeight, TRUE);
     rows_->Layout();
@@ -381,6 +450,9 @@ LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETFOCUS:
         if (right_ && right_->Hwnd()) ::SetFocus(right_->Hwnd());
+        return 0;
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
         return 0;
     default:
         break;
@@ -602,12 +674,12 @@ void CMainFrame::ToggleOutputTab(int tab) {
     if (layout_.viewOutput != tab) {
         layout_.viewOutput = tab;
         rows_->ShowSecond(true);
-        rows_->SetFirst(layout_.leftPaneCy, 50);
+        rows_->SetFirst(fw::Scale(layout_.leftPaneCy, dpi_), fw::Scale(50, dpi_));
         rows_->Layout();
         down_->Select(tab);
     } else {
         layout_.viewOutput = -1;
-        if (rows_->SecondShown()) layout_.leftPaneCy = rows_->FirstSize();
+        if (rows_->SecondShown()) layout_.leftPaneCy = fw::Unscale(rows_->FirstSize(), dpi_);
         rows_->ShowSecond(false);
         rows_->Layout();
     }
@@ -772,6 +844,11 @@ void CMainFrame::SaveLayout() {
     WINDOWPLACEMENT p{};
     p.length = sizeof(p);
     ::GetWindowPlacement(Hwnd(), &p);
+    // Stored in 96-DPI units, so that a change of scaling keeps the window's size.
+    const fw::Dpi d{dpi_};
+    p.rcNormalPosition = fw::UnscaleRect(p.rcNormalPosition, dpi_);
+    p.ptMinPosition = UnscalePoint(p.ptMinPosition, d);
+    p.ptMaxPosition = UnscalePoint(p.ptMaxPosition, d);
     put(L"x", p.rcNormalPosition.left);
     put(L"y", p.rcNormalPosition.top);
     put(L"cx", p.rcNormalPosition.right - p.rcNormalPosition.left);
@@ -785,12 +862,33 @@ void CMainFrame::SaveLayout() {
     put(L"view tree", layout_.viewTree);
     put(L"cxCur0", layout_.leftPaneCx);
     put(L"view output", layout_.viewOutput);
-    if (layout_.viewTree != 0) put(L"left pane cx", columns_->FirstSize());
-    if (rows_->SecondShown()) put(L"left pane cy", rows_->FirstSize());
+    if (layout_.viewTree != 0) put(L"left pane cx", d.Un(columns_->FirstSize()));
+    if (rows_->SecondShown()) put(L"left pane cy", d.Un(rows_->FirstSize()));
     put(L"addressbarstate", layout_.addressBarState);
 }
 
+void CMainFrame::RestartAsAdministrator() {
+    // The journal first: the new run reads it, and this one must not end with it unsaved.
+    doc_.Save();
+    if (doc_.JournalSaveError() != ERROR_SUCCESS) return;  // already reported by the save
+    wchar_t program[MAX_PATH * 2] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2) {
+        dialogs::ShowErrorMessage(dialogs::kMessageError, L"", length ? ERROR_INSUFFICIENT_BUFFER : ::GetLastError());
+        return;
+    }
+    // The address is the program's own, quoted as one argument whatever it holds.
+    const std::wstring address = doc_.CurrentAddress();
+    const DWORD rc = fw::LaunchElevated(program, address.empty() ? std::wstring() : fw::QuoteArgument(address));
+    if (rc == ERROR_SUCCESS) {
+        ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0);  // this run ends only once the other one started
+        return;
+    }
+    if (rc != ERROR_CANCELLED) dialogs::ShowErrorMessage(dialogs::kMessageError, L"", rc);
+}
+
 void CMainFrame::OnDestroy() {
+    dialogs::SetElevationOffer({});
     // Workers report to the panes: they end before any pane goes.
     fw::StopAllWorkers();
     if (doc_.NormalRun()) SaveLayout();

@@ -59,7 +59,7 @@ public:
     panes::CDownView& Output() { return *down_; }
     HWND AddressBox() const { return addressBox_.Hwnd(); }
     HWND StatusBar() const { return status_.Hwnd(); }
-    const FrameSettings& Layout() const { return layout_; }
+    const FrameSettings& Layout() const { return layout_; }  // in 96-DPI units
     // A command of the frame's own table: the others stay disabled until their parts exist.
     bool CommandAvailable(UINT id) const;
     // Enables the toolbar buttons as the menus would be; run while the program is idle.
@@ -111,6 +111,13 @@ private:
     void ToggleBar(UINT id);
 
     bool CreateBars();
+    // The bars' pictures, button sizes and the address font at the window's DPI.
+    void LoadBarImages();
+    void SizeToolbarButtons();
+    void MakeAddressFont();
+    // The window moved to a monitor of another DPI: the suggested rectangle, and everything
+    // laid out again at the new size.
+    void OnDpiChanged(int dpi, const RECT& suggested);
     void LayoutAddressBar();
     void ToggleOutputTab(int tab);
     void Go();
@@ -121,6 +128,9 @@ private:
     void FileCommand(UINT id);
     void UpdateMenu(HMENU menu);
     void SaveLayout();
+    // Saves the journal and starts this program again as administrator at the current
+    // address; this run ends only when that start succeeded.
+    void RestartAsAdministrator();
 
     document::CTarvexDoc& doc_;
     std::wstring appTitle_;
@@ -139,6 +149,7 @@ private:
     std::unique_ptr<panes::CDownView> down_;
     RECT client_{};
     bool shown_ = false;
+    int dpi_ = 96;  // the window's DPI; layout_ holds 96-DPI figures
 };
 
 }  // namespace app

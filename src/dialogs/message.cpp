@@ -11,6 +11,11 @@ std::function<void(const std::wstring&)>& AddressOpener() {
     return opener;
 }
 
+ElevationOffer& Offer() {
+    static ElevationOffer offer;
+    return offer;
+}
+
 RECT ChildRect(HWND dialog, int id) {
     RECT r{};
     HWND item = ::GetDlgItem(dialog, id);
@@ -29,6 +34,13 @@ HICON ProgramIcon(UINT id, int size) {
 }
 
 }  // namespace
+
+void SetElevationOffer(ElevationOffer offer) { Offer() = std::move(offer); }
+
+bool OffersElevation(UINT kind, DWORD code) {
+    return kind == kMessageError && code == ERROR_ACCESS_DENIED && Offer().available && Offer().restart &&
+           Offer().available();
+}
 
 void SetAddressOpener(std::function<void(const std::wstring&)> opener) {
     AddressOpener() = std::move(opener);
@@ -136,6 +148,12 @@ int ShowTextMessage(UINT kind, UINT textNumber) {
 }
 
 int ShowErrorMessage(UINT kind, const std::wstring& text, DWORD code) {
+    if (OffersElevation(kind, code)) {
+        // The error, and the way out of it in the same window.
+        const std::wstring question = MessageTextFor(text, code) + L"\n\n" + fw::LoadText(IDS_ELEVATE_OFFER);
+        if (ShowErrorMessage(kMessageQuestion, question, 0) == IDOK) Offer().restart();
+        return IDCANCEL;
+    }
     HWND parent = fw::App::Current() ? fw::App::Current()->MainWindow() : nullptr;
     CTarvexMessage window(kind, MessageTextFor(text, code));
     INT_PTR result = window.DoModal(parent);

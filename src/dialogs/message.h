@@ -48,6 +48,17 @@ int ShowErrorMessage(UINT kind, const std::wstring& text, DWORD code);
 // The same for a numbered text of the language library.
 int ShowTextMessage(UINT kind, UINT textNumber);
 
+// What an access-denied error may offer: to start the program again as administrator.
+// `available` says whether it may be offered now; `restart` does it. Empty: never offered.
+struct ElevationOffer {
+    std::function<bool()> available;
+    std::function<void()> restart;
+};
+void SetElevationOffer(ElevationOffer offer);
+// Whether a message of that kind and code offers the restart: an error, access denied, and
+// an offer that is available now. ShowErrorMessage then asks instead, and restarts on Yes.
+bool OffersElevation(UINT kind, DWORD code);
+
 // How the report button reaches the bug report page: opens an address ("\\.\Brep:").
 void SetAddressOpener(std::function<void(const std::wstring&)> opener);
 constexpr const wchar_t* kBugReportAddress = L"\\\\.\\Brep:";

@@ -145,6 +145,8 @@ public:
     // that adds a record and saves.
     void ReadJournal() { EnsureJournalRead(); }
     DWORD JournalError() const { return journalReadError_ ? journalReadError_ : journalSaveError_; }
+    // The last save's failure only (0 when the journal is on disk as it stands).
+    DWORD JournalSaveError() const { return journalSaveError_; }
     // Flushes the current key to disk.
     void FlushCurrentKey();
     // Export and import of the current key (kinds 1 script, 2 hive, 3 .reg, as the file

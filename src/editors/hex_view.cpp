@@ -5,6 +5,7 @@
 #include "dialogs/message.h"
 #include "editors/hex_wnd.h"
 #include "editors/value_editor.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -103,7 +104,8 @@ void CHexView::OnPaint(HDC dc, const PAINTSTRUCT& ps) {
     RECT r;
     ::GetClientRect(Hwnd(), &r);
     CValuePage::OnPaint(dc, ps);
-    DrawCaption(dc, IDS_COLUMN_TYPE, r.right - 120, r.bottom - 25);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    DrawCaption(dc, IDS_COLUMN_TYPE, d.Un(r.right) - 120, d.Un(r.bottom) - 25);
 }
 
 void CHexView::PrepareEditMenu(HMENU menu) const {

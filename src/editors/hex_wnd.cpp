@@ -7,6 +7,7 @@
 
 #include "editors/hex_document.h"
 #include "editors/hex_layout.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "framework/handles.h"
 
@@ -38,6 +39,8 @@ public:
 private:
     void OnCreate();
     void Layout();
+    // The font at the window's DPI, and the size of a character cell in it.
+    void MakeFont();
     void Paint(HDC dc);
     HexHit Hit(int x, int y) const;
     void ScrollTo(int64_t line);
@@ -88,7 +91,12 @@ void CHexWnd::OnCreate() {
     ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
     ::SetWindowLongPtrW(hwnd_, GWL_STYLE, ::GetWindowLongPtrW(hwnd_, GWL_STYLE) | WS_VSCROLL | WS_TABSTOP);
     ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    font_.reset(::CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 204, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+    MakeFont();
+}
+
+void CHexWnd::MakeFont() {
+    // 16 pixels high at 96 DPI; the columns, the caret and the hit test follow the cell size.
+    font_.reset(::CreateFontW(fw::Scale(16, fw::WindowDpi(hwnd_)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 204, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                               DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New"));
     HDC dc = ::GetDC(hwnd_);
     HGDIOBJ old = ::SelectObject(dc, font_.get());
@@ -409,6 +417,10 @@ LRESULT CHexWnd::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         OnCreate();
         return 0;
     case WM_SIZE:
+        Changed();
+        return 0;
+    case WM_DPICHANGED_AFTERPARENT:
+        MakeFont();
         Changed();
         return 0;
     case WM_ERASEBKGND:

@@ -4,6 +4,7 @@
 #include "editors/dword_view.h"
 #include "editors/hex_view.h"
 #include "editors/string_view.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "framework/controls.h"
 #include "registry/key_ops.h"
@@ -82,7 +83,8 @@ bool CValuePage::OnCreate() {
     const document::Settings& s = doc_.CurrentSettings();
     backgroundColour_ = s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
     background_.reset(::CreateSolidBrush(backgroundColour_));
-    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic,
+                                fw::WindowDpi(Hwnd()));
     std::vector<HWND> controls{
         CreateChild(L"EDIT", name_, WS_TABSTOP | ES_AUTOHSCROLL, IDC_VALUE_NAME, WS_EX_CLIENTEDGE)};
     CreateControls(controls);
@@ -99,7 +101,8 @@ bool CValuePage::OnCreate() {
     // its first, tiny size costs far more than laying it out once at its real width.
     RECT r;
     ::GetClientRect(Hwnd(), &r);
-    OnSize(r.right, r.bottom);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    OnSize(d.Un(r.right), d.Un(r.bottom));
     Load();
     return true;
 }
@@ -121,7 +124,7 @@ void CValuePage::OnCommand(UINT id, UINT code, HWND control) {
 int CValuePage::ButtonHeight() const { return doc_.CurrentSettings().useTheme ? 20 : 22; }
 
 void CValuePage::Place(int id, int x, int y, int cx, int cy) const {
-    ::MoveWindow(::GetDlgItem(Hwnd(), id), x, y, cx, cy, TRUE);
+    fw::MoveScaled(::GetDlgItem(Hwnd(), id), x, y, cx, cy, fw::DpiOf(Hwnd()));
 }
 
 void CValuePage::OnPaint(HDC dc, const PAINTSTRUCT&) {
@@ -133,7 +136,8 @@ void CValuePage::DrawCaption(HDC dc, UINT text, int x, int y) const {
     HGDIOBJ old = ::SelectObject(dc, font_.get());
     ::SetBkMode(dc, TRANSPARENT);
     std::wstring caption = fw::LoadText(text);
-    ::TextOutW(dc, x, y, caption.c_str(), static_cast<int>(caption.size()));
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    ::TextOutW(dc, d(x), d(y), caption.c_str(), static_cast<int>(caption.size()));
     ::SelectObject(dc, old);
 }
 
@@ -165,6 +169,12 @@ bool CValuePage::WriteValue(const std::wstring& name, DWORD type, const std::vec
 LRESULT CValuePage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     HWND data = ::GetDlgItem(Hwnd(), IDC_VALUE_DATA);
     switch (msg) {
+    case WM_SIZE: {
+        // The pages lay out in 96-DPI units; Place brings them to the window's DPI.
+        const fw::Dpi d = fw::DpiOf(Hwnd());
+        OnSize(d.Un(LOWORD(lp)), d.Un(HIWORD(lp)));
+        return 0;
+    }
     case WM_CONTEXTMENU:
         if (HasEditMenu() && reinterpret_cast<HWND>(wp) == data) {
             UINT chosen = TrackEditMenu(Hwnd(), lp, [this](HMENU menu) { PrepareEditMenu(menu); });

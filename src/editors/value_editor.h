@@ -61,6 +61,7 @@ protected:
     // A control of the page, placed later by the page's layout.
     HWND CreateChild(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD ex = 0);
     int ButtonHeight() const;
+    // Figures at 96 DPI (OnSize gets the client's size in them too): scaled to the window's DPI.
     void Place(int id, int x, int y, int cx, int cy) const;
     void DrawCaption(HDC dc, UINT text, int x, int y) const;
     std::wstring ControlText(int id) const;

@@ -31,11 +31,14 @@ std::wstring AnsiText(std::string_view bytes) {
     return text;
 }
 
-Font CreatePointFont(const std::wstring& face, int points, bool bold, bool italic) {
+Font CreatePointFont(const std::wstring& face, int points, bool bold, bool italic, int dpi) {
     LOGFONTW lf{};
-    HDC dc = ::GetDC(nullptr);
-    lf.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-    ::ReleaseDC(nullptr, dc);
+    if (dpi <= 0) {
+        HDC dc = ::GetDC(nullptr);
+        dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+        ::ReleaseDC(nullptr, dc);
+    }
+    lf.lfHeight = -::MulDiv(points, dpi, 72);
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = italic ? TRUE : FALSE;
     lf.lfCharSet = DEFAULT_CHARSET;

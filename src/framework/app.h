@@ -28,8 +28,8 @@ std::wstring SystemMessage(DWORD code);
 // 8-bit text in the system's code page as UTF-16.
 std::wstring AnsiText(std::string_view bytes);
 
-// A font of the given face and size in points.
-Font CreatePointFont(const std::wstring& face, int points, bool bold, bool italic);
+// A font of the given face and size in points, for a window at `dpi` (0: the screen's).
+Font CreatePointFont(const std::wstring& face, int points, bool bold, bool italic, int dpi = 0);
 
 // Makes the program file the resource module while it lives, for loading the program's own
 // icons and bitmaps.

@@ -1,5 +1,6 @@
 #include "framework/controls.h"
 
+#include "framework/dpi.h"
 #include "framework/handles.h"
 
 #include <richedit.h>
@@ -16,7 +17,7 @@ HIMAGELIST MakeIconList(HINSTANCE module, const UINT* ids, size_t count, int siz
     std::vector<BYTE> colour(static_cast<size_t>(size) * size * 4, 0);
     std::vector<BYTE> mask(static_cast<size_t>((size + 15) / 16) * 2 * size, 0xFF);
     for (size_t i = 0; i < count; ++i) {
-        Icon icon(static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(ids[i]), IMAGE_ICON, size, size, 0)));
+        Icon icon(LoadIconAt(module, ids[i], size));
         if (icon && ::ImageList_AddIcon(images.get(), icon.get()) >= 0) continue;
         Bitmap blank(::CreateBitmap(size, size, 1, 32, colour.data()));
         Bitmap blankMask(::CreateBitmap(size, size, 1, 1, mask.data()));

@@ -184,6 +184,9 @@ public:
         Send(RB_INSERTBANDW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
     }
     int BandCount() const { return static_cast<int>(Send(RB_GETBANDCOUNT)); }
+    void SetBandInfo(UINT index, const REBARBANDINFOW& band) const {
+        Send(RB_SETBANDINFOW, index, reinterpret_cast<LPARAM>(&band));
+    }
     void ShowBand(int index, bool show) const { Send(RB_SHOWBAND, index, show); }
     // Lays the bar out along its parent's top edge again (after the parent changed its size).
     void FitParent() const { Send(WM_SIZE); }

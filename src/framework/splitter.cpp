@@ -1,6 +1,7 @@
 #include "framework/splitter.h"
 
 #include "framework/app.h"
+#include "framework/dpi.h"
 
 namespace fw {
 
@@ -18,8 +19,9 @@ void Splitter::Layout() {
     const int total = split_ == Split::Columns ? r.right : r.bottom;
     const int across = split_ == Split::Columns ? r.bottom : r.right;
     int first = total;
+    const int barWidth = Scale(kBar, WindowDpi(Hwnd()));
     if (secondShown_) {
-        int most = total - kBar - secondMin_;
+        int most = total - barWidth - secondMin_;
         first = ideal_ < most ? ideal_ : most;
         if (first < min_) first = split_ == Split::Columns ? 0 : (min_ < total ? min_ : total);
         if (first < 0) first = 0;
@@ -40,7 +42,7 @@ void Splitter::Layout() {
         place(second_, 0, 0);
         return;
     }
-    int bar = first > 0 ? kBar : 0;
+    int bar = first > 0 ? barWidth : 0;
     place(first_, 0, first);
     place(second_, first + bar, total - first - bar);
 }

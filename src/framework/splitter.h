@@ -11,13 +11,13 @@ namespace fw {
 class Splitter : public Window {
 public:
     enum class Split { Columns, Rows };
-    static constexpr int kBar = 4;
+    static constexpr int kBar = 4;  // at 96 DPI
 
     explicit Splitter(Split split) : split_(split) {}
     bool CreateSplitter(HWND parent, int id);
     void SetPanes(HWND first, HWND second) { first_ = first; second_ = second; Layout(); }
 
-    // The first pane's ideal and smallest size. Columns narrower than the smallest size are
+    // The first pane's ideal and smallest size, in the window's pixels. Columns narrower than the smallest size are
     // collapsed; rows are kept at their smallest size.
     void SetFirst(int ideal, int smallest) { ideal_ = ideal; min_ = smallest; }
     // The second pane's smallest size: the first pane gives way to it.

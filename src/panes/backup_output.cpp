@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dialogs/backup_records.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 
@@ -47,11 +48,12 @@ bool CRegbkpOutput::CreateView(HWND parent) {
     // Delete and remove work on every selected row.
     list_ = CreateOutputList(Hwnd(), false);
     if (!list_) return false;
-    list_.InsertColumn(kColumnIcon, fw::LoadText(IDS_COLUMN_TYPE), 25);
-    list_.InsertColumn(kColumnTime, fw::LoadText(IDS_BACKUP_TIME), 150);
-    list_.InsertColumn(kColumnUser, fw::LoadText(IDS_BACKUP_USER), 120);
-    list_.InsertColumn(kColumnSize, fw::LoadText(IDS_COLUMN_LENGTH), 90);
-    list_.InsertColumn(kColumnDescription, fw::LoadText(IDS_PROBLEM_COLUMN), 1000);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    list_.InsertColumn(kColumnIcon, fw::LoadText(IDS_COLUMN_TYPE), d(25));
+    list_.InsertColumn(kColumnTime, fw::LoadText(IDS_BACKUP_TIME), d(150));
+    list_.InsertColumn(kColumnUser, fw::LoadText(IDS_BACKUP_USER), d(120));
+    list_.InsertColumn(kColumnSize, fw::LoadText(IDS_COLUMN_LENGTH), d(90));
+    list_.InsertColumn(kColumnDescription, fw::LoadText(IDS_PROBLEM_COLUMN), d(1000));
     ApplyLook();
     Refill();
     doc_.AddView(this);
@@ -62,9 +64,9 @@ void CRegbkpOutput::ApplyLook() {
     const document::Settings& s = doc_.CurrentSettings();
     rowColours_.Take(s);
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | (s.gridLists ? LVS_EX_GRIDLINES : 0));
-    fw::ImageList images(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 0));
-    fw::Icon icon(static_cast<HICON>(
-        ::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(IDI_OUTPUT_BACKUP), IMAGE_ICON, 16, 16, 0)));
+    const int size = fw::SmallIconSize(fw::WindowDpi(Hwnd()));
+    fw::ImageList images(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0));
+    fw::Icon icon(fw::LoadIconAt(fw::ProgramInstance(), IDI_OUTPUT_BACKUP, size));
     if (icon) ::ImageList_AddIcon(images.get(), icon.get());
     list_.SetImageList(images.get(), LVSIL_SMALL);
     images_ = std::move(images);
@@ -73,8 +75,9 @@ void CRegbkpOutput::ApplyLook() {
 
 void CRegbkpOutput::OnSize(int width, int height) {
     ::MoveWindow(list_.Hwnd(), 0, 0, width, height, TRUE);
-    list_.SetColumnWidth(kColumnIcon, 45);
-    list_.SetColumnWidth(kColumnDescription, width > 200 ? width - 100 : 100);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    list_.SetColumnWidth(kColumnIcon, d(45));
+    list_.SetColumnWidth(kColumnDescription, width > d(200) ? width - d(100) : d(100));
 }
 
 void CRegbkpOutput::Refill() {

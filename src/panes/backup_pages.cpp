@@ -2,6 +2,7 @@
 
 #include "dialogs/backup_records.h"
 #include "document/backup_record.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 
@@ -13,32 +14,33 @@ constexpr wchar_t kBackupRunningTitle[] = L"Ulvar \u00AE Registrty Backup Wizard
 constexpr wchar_t kBackupTitle[] = L"Ulvar \u00AE Registry Backup Wizard";
 constexpr wchar_t kOptimizerTitle[] = L"Ulvar \u00AE Registry Optimizer";
 
-fw::Font MakeFont(const wchar_t* face, int height, int weight, DWORD charset = DEFAULT_CHARSET) {
+// `height` in 96-DPI pixels.
+fw::Font MakeFont(int dpi, const wchar_t* face, int height, int weight, DWORD charset = DEFAULT_CHARSET) {
     LOGFONTW lf{};
     lf.lfHeight = height;
     lf.lfWeight = weight;
     lf.lfCharSet = static_cast<BYTE>(charset);
     wcscpy(lf.lfFaceName, face);
-    return fw::Font(::CreateFontIndirectW(&lf));
+    return fw::CreateScaledFont(lf, dpi);
 }
 
-void Emboss(HDC dc, HFONT font, int x, int y, const std::wstring& text) {
+void Emboss(HDC dc, HFONT font, int x, int y, const std::wstring& text, int dpi) {
     const COLORREF colours[3] = {RGB(255, 255, 255), RGB(160, 170, 190), RGB(20, 50, 110)};
     HGDIOBJ old = ::SelectObject(dc, font);
-    DrawEmbossedText(dc, x, y, text, colours);
+    DrawEmbossedText(dc, x, y, text, colours, dpi);
     ::SelectObject(dc, old);
 }
 
 // Embossed text broken into lines that fit `width`, from `y` on; the y after it.
-int EmbossWrapped(HDC dc, HFONT font, int x, int y, int width, const std::wstring& text) {
+int EmbossWrapped(HDC dc, HFONT font, int x, int y, int width, const std::wstring& text, int dpi) {
     HGDIOBJ old = ::SelectObject(dc, font);
     TEXTMETRICW tm{};
     ::GetTextMetricsW(dc, &tm);
     std::wstring line;
     size_t at = 0;
     auto flush = [&] {
-        Emboss(dc, font, x, y, line);
-        y += tm.tmHeight + 2;
+        Emboss(dc, font, x, y, line, dpi);
+        y += tm.tmHeight + fw::Scale(2, dpi);
         line.clear();
     };
     while (at < text.size()) {
@@ -114,7 +116,8 @@ void CRegOptimizerWelcome::OnPaint(HDC dc, const PAINTSTRUCT&) {
     fw::Bitmap picture(static_cast<HBITMAP>(::LoadImageW(
         fw::ResourceModule(), MAKEINTRESOURCEW(backupMode_ ? IDB_BACKUP_PICTURE : IDB_OPTIMIZER_PICTURE), IMAGE_BITMAP,
         0, 0, 0)));
-    int textLeft = 16, textTop = 16;
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    int textLeft = d(16), textTop = d(16);
     if (picture) {
         BITMAP info{};
         ::GetObjectW(picture.get(), sizeof(info), &info);
@@ -123,34 +126,34 @@ void CRegOptimizerWelcome::OnPaint(HDC dc, const PAINTSTRUCT&) {
         if (backupMode_) {
             ::SetStretchBltMode(dc, HALFTONE);
             ::StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+            ::SelectObject(memory, old);
         } else {
-            ::BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-            textLeft = info.bmWidth + 12;
+            ::SelectObject(memory, old);
+            textLeft = fw::DrawScaledBitmap(dc, picture.get(), 0, 0, d.dpi).cx + d(12);
         }
-        ::SelectObject(memory, old);
         ::DeleteDC(memory);
     }
-    const int width = client.right - textLeft - 16;
+    const int width = client.right - textLeft - d(16);
     const bool running = busy_ && steps_ > 0;
     if (running) {
-        fw::Font title = MakeFont(L"Courier New", 18, FW_BOLD), text = MakeFont(L"Courier New", 15, FW_BOLD);
-        Emboss(dc, title.get(), textLeft, textTop, backupMode_ ? kBackupRunningTitle : kOptimizerTitle);
-        EmbossWrapped(dc, text.get(), textLeft, textTop + 36, width, fw::LoadText(IDS_JOB_RUNNING));
+        fw::Font title = MakeFont(d.dpi, L"Courier New", 18, FW_BOLD), text = MakeFont(d.dpi, L"Courier New", 15, FW_BOLD);
+        Emboss(dc, title.get(), textLeft, textTop, backupMode_ ? kBackupRunningTitle : kOptimizerTitle, d.dpi);
+        EmbossWrapped(dc, text.get(), textLeft, textTop + d(36), width, fw::LoadText(IDS_JOB_RUNNING), d.dpi);
         // One block of the symbol font per finished step, at the bottom.
         const std::wstring label = fw::LoadText(IDS_PROGRESS_LABEL);
-        const int y = client.bottom - 30;
-        Emboss(dc, text.get(), 16, y, label);
+        const int y = client.bottom - d(30);
+        Emboss(dc, text.get(), d(16), y, label, d.dpi);
         HGDIOBJ old = ::SelectObject(dc, text.get());
         SIZE size{};
         ::GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &size);
         ::SelectObject(dc, old);
-        fw::Font blocks = MakeFont(L"Marlett", 15, FW_NORMAL, SYMBOL_CHARSET);
-        Emboss(dc, blocks.get(), 16 + size.cx, y, std::wstring(static_cast<size_t>(steps_), L'g'));
+        fw::Font blocks = MakeFont(d.dpi, L"Marlett", 15, FW_NORMAL, SYMBOL_CHARSET);
+        Emboss(dc, blocks.get(), d(16) + size.cx, y, std::wstring(static_cast<size_t>(steps_), L'g'), d.dpi);
     } else {
-        fw::Font title = MakeFont(L"Courier New", 20, FW_HEAVY), text = MakeFont(L"Courier New", 15, FW_BOLD);
-        Emboss(dc, title.get(), textLeft, textTop, backupMode_ ? kBackupTitle : kOptimizerTitle);
+        fw::Font title = MakeFont(d.dpi, L"Courier New", 20, FW_HEAVY), text = MakeFont(d.dpi, L"Courier New", 15, FW_BOLD);
+        Emboss(dc, title.get(), textLeft, textTop, backupMode_ ? kBackupTitle : kOptimizerTitle, d.dpi);
         const UINT body = busy_ ? IDS_JOB_RUNNING : backupMode_ ? IDS_BACKUP_WELCOME : IDS_OPTIMIZER_WELCOME;
-        EmbossWrapped(dc, text.get(), textLeft, textTop + 40, width, fw::LoadText(body));
+        EmbossWrapped(dc, text.get(), textLeft, textTop + d(40), width, fw::LoadText(body), d.dpi);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "dialogs/message.h"
 #include "document/settings.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "panes/key_tree.h"
@@ -50,7 +51,7 @@ bool CBookDescription::CreateDescription(HWND parent) {
     colour_ = document::LightenColor(::GetSysColor(COLOR_HIGHLIGHT), 0.39);
     background_.reset(::CreateSolidBrush(colour_));
     const document::Settings& s = doc_.CurrentSettings();
-    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic, fw::WindowDpi(Hwnd()));
     HWND edit = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                                       ES_WANTRETURN,
@@ -70,7 +71,8 @@ void CBookDescription::Show(const std::wstring& text, bool editable) {
 }
 
 void CBookDescription::OnSize(int width, int height) {
-    ::MoveWindow(Edit().Hwnd(), 15, 22, width > 30 ? width - 30 : 0, height > 37 ? height - 37 : 0, TRUE);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    ::MoveWindow(Edit().Hwnd(), d(15), d(22), width > d(30) ? width - d(30) : 0, height > d(37) ? height - d(37) : 0, TRUE);
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
@@ -118,14 +120,14 @@ bool CBookOutput::Create(HWND parent, CBookDescription* description) {
                                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_BOOKMARK_TREE)),
                                            fw::ProgramInstance(), nullptr));
     if (!tree_) return false;
-    const int size = s.imageSmallSize > 0 ? s.imageSmallSize : 16;
+    const int size = fw::Scale(s.imageSmallSize > 0 ? s.imageSmallSize : 16, fw::WindowDpi(parent));
     images_.reset(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 4, 0));
     for (UINT id : {IDI_BOOKMARK_ROOT, IDI_KEY, IDI_KEY_OPEN, IDI_OUTPUT_BOOKMARKS}) {
-        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
+        fw::Icon icon(fw::LoadIconAt(fw::ProgramInstance(), id, size));
         ::ImageList_AddIcon(images_.get(), icon.get());
     }
     tree_.SetImageList(images_.get());
-    font_ = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold, s.treeFont.italic);
+    font_ = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold, s.treeFont.italic, fw::WindowDpi(parent));
     tree_.SetFont(font_.get(), false);
     if (s.useTheme) tree_.SetBackColor(s.themedListBackground);
     if (!beep) beep = [] { ::MessageBeep(0xFFFFFFFF); };
@@ -566,7 +568,8 @@ bool CBookmarksPane::CreateView(HWND parent) {
 void CBookmarksPane::OnSize(int width, int height) {
     const int half = width / 2;
     ::MoveWindow(tree_.Hwnd(), 0, 0, half, height, TRUE);
-    ::MoveWindow(description_.Hwnd(), half + 3, 0, half > 3 ? half - 3 : 0, height, TRUE);
+    const int gap = fw::Scale(3, fw::WindowDpi(Hwnd()));
+    ::MoveWindow(description_.Hwnd(), half + gap, 0, half > gap ? half - gap : 0, height, TRUE);
 }
 
 LRESULT CBookmarksPane::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

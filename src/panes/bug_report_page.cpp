@@ -7,6 +7,7 @@
 
 #include "document/program_folder.h"
 #include "editors/value_editor.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "report/report_tool.h"
@@ -110,7 +111,7 @@ bool CBugReport::OnCreate() {
     lf.lfWeight = FW_MEDIUM;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy(lf.lfFaceName, L"MS Shell Dlg");
-    buttonFont_.reset(::CreateFontIndirectW(&lf));
+    buttonFont_ = fw::CreateScaledFont(lf, fw::WindowDpi(Hwnd()));
 
     // The boxes: one look for all four, plain text, no limit short of what a report holds.
     CHARFORMAT2W format{};
@@ -277,9 +278,11 @@ void CBugReport::OnCommand(UINT id, UINT code, HWND) {
 }
 
 void CBugReport::OnSize(int width, int height) {
-    const int w = width, h = height;
-    auto place = [this](int id, int x, int y, int cx, int cy) {
-        ::MoveWindow(::GetDlgItem(Hwnd(), id), x, y, cx > 0 ? cx : 0, cy > 0 ? cy : 0, TRUE);
+    // Laid out in 96-DPI units, placed at the window's DPI.
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    const int w = d.Un(width), h = d.Un(height);
+    auto place = [this, d](int id, int x, int y, int cx, int cy) {
+        fw::MoveScaled(::GetDlgItem(Hwnd(), id), x, y, cx > 0 ? cx : 0, cy > 0 ? cy : 0, d);
     };
     place(IDC_BUG_EMAIL, 10, 40, w - 20, h * 5 / 100);
     place(IDC_BUG_MESSAGE, 10, h * 5 / 100 + 56, w - 20, h * 18 / 100);
@@ -301,18 +304,19 @@ void CBugReport::OnPaint(HDC dc, const PAINTSTRUCT&) {
     ::FillRect(dc, &client, background_.get());
     // A sunken double frame just inside the edge.
     Frame(dc, client, ::GetSysColor(COLOR_3DDKSHADOW), ::GetSysColor(COLOR_3DHILIGHT));
-    RECT inner{client.left + 4, client.top + 4, client.right - 4, client.bottom - 4};
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    RECT inner{client.left + d(4), client.top + d(4), client.right - d(4), client.bottom - d(4)};
     Frame(dc, inner, ::GetSysColor(COLOR_3DSHADOW), ::GetSysColor(COLOR_3DLIGHT));
 
-    const int w = client.right, h = client.bottom;
+    const int w = d.Un(client.right), h = d.Un(client.bottom);  // the layout's 96-DPI units
     HGDIOBJ old = ::SelectObject(dc, buttonFont_.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     const std::wstring emailCaption = fw::LoadText(IDS_BUG_EMAIL_CAPTION);
-    RECT above{15, 8, w - 20, 35};
+    RECT above = fw::ScaleRect(RECT{15, 8, w - 20, 35}, d.dpi);
     ::DrawTextW(dc, emailCaption.c_str(), -1, &above, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     const std::wstring messageCaption = fw::LoadText(IDS_BUG_MESSAGE_CAPTION);
-    RECT message{15, h * 5 / 100 + 41, w - 20, h * 5 / 100 + 56};
+    RECT message = fw::ScaleRect(RECT{15, h * 5 / 100 + 41, w - 20, h * 5 / 100 + 56}, d.dpi);
     ::DrawTextW(dc, messageCaption.c_str(), -1, &message, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     ::SelectObject(dc, old);
 }

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 
@@ -89,7 +90,7 @@ bool CDirectory::CreateChooser(HWND parent, int id, bool ownButtons) {
     if (!Create(WS_EX_CONTROLPARENT, L"UVTarvexDirectory", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))))
         return false;
-    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic, fw::WindowDpi(Hwnd()));
     auto add = [&](const wchar_t* cls, const std::wstring& text, DWORD style, int child, DWORD exStyle) {
         HWND control = ::CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | style, 0, 0, 10, 10, Hwnd(),
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(child)), fw::ProgramInstance(),
@@ -111,7 +112,8 @@ bool CDirectory::CreateChooser(HWND parent, int id, bool ownButtons) {
         !add(L"BUTTON", fw::LoadText(IDS_EDITOR_CANCEL), buttonStyle | BS_PUSHBUTTON, IDCANCEL, 0))
         return false;
 
-    fw::ImageList images(fw::MakeIconList(fw::ProgramInstance(), kPictureIcons, std::size(kPictureIcons), 16));
+    const int iconSize = fw::SmallIconSize(fw::WindowDpi(Hwnd()));
+    fw::ImageList images(fw::MakeIconList(fw::ProgramInstance(), kPictureIcons, std::size(kPictureIcons), iconSize));
     drives_.SetImageList(images.get());
     folders_.SetImageList(images.get());
     images_ = std::move(images);
@@ -205,15 +207,16 @@ void CDirectory::OnCommand(UINT id, UINT code, HWND) {
 }
 
 void CDirectory::OnSize(int width, int height) {
-    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_DIRECTORY_PATH), 5, 20, width > 10 ? width - 10 : 0, 20, TRUE);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_DIRECTORY_PATH), d(5), d(20), width > d(10) ? width - d(10) : 0, d(20), TRUE);
     const int half = width / 2;
-    int treeHeight = std::min(height - 85, height * 2 / 3);
+    int treeHeight = std::min(height - d(85), height * 2 / 3);
     if (treeHeight < 0) treeHeight = 0;
-    ::MoveWindow(drives_.Hwnd(), 5, 55, half > 10 ? half - 10 : 0, treeHeight, TRUE);
-    ::MoveWindow(folders_.Hwnd(), half, 55, half > 5 ? half - 5 : 0, treeHeight, TRUE);
-    const int top = height - kButtonRise;
-    ::MoveWindow(::GetDlgItem(Hwnd(), IDOK), width - 180, top, kButtonWidth, kButtonHeight, TRUE);
-    ::MoveWindow(::GetDlgItem(Hwnd(), IDCANCEL), width - 85, top, kButtonWidth, kButtonHeight, TRUE);
+    ::MoveWindow(drives_.Hwnd(), d(5), d(55), half > d(10) ? half - d(10) : 0, treeHeight, TRUE);
+    ::MoveWindow(folders_.Hwnd(), half, d(55), half > d(5) ? half - d(5) : 0, treeHeight, TRUE);
+    const int top = height - d(kButtonRise);
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDOK), width - d(180), top, d(kButtonWidth), d(kButtonHeight), TRUE);
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDCANCEL), width - d(85), top, d(kButtonWidth), d(kButtonHeight), TRUE);
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 

@@ -4,6 +4,7 @@
 
 #include "document/settings.h"
 #include "editors/value_editor.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "panes/search_output.h"
@@ -154,12 +155,13 @@ bool CFindView::OnCreate() {
     const document::Settings& s = doc_.CurrentSettings();
     backgroundColour_ = s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
     background_.reset(::CreateSolidBrush(backgroundColour_));
-    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
+    const int dpi = fw::WindowDpi(Hwnd());
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic, dpi);
     LOGFONTW mark{};
     mark.lfHeight = 14;
     mark.lfWeight = FW_HEAVY;
     wcscpy(mark.lfFaceName, L"Courier New");
-    markFont_.reset(::CreateFontIndirectW(&mark));
+    markFont_ = fw::CreateScaledFont(mark, dpi);
 
     // Created in the order the Tab key visits them.
     const DWORD tab = WS_TABSTOP;
@@ -287,14 +289,16 @@ void CFindView::OnCommand(UINT id, UINT code, HWND) {
 
 void CFindView::OnSize(int width, int height) {
     const bool themed = doc_.CurrentSettings().useTheme != 0;
+    // The places are worked out in 96-DPI units, then brought to the window's DPI.
+    const fw::Dpi d = fw::DpiOf(Hwnd());
     for (const Place& p : kLayout) {
         HWND control = p.id == kFrameTexts    ? groups_[0]
                        : p.id == kFrameChecks ? groups_[1]
                        : p.id == kFrameDates  ? groups_[2]
                                               : ::GetDlgItem(Hwnd(), p.id);
-        RECT r = ControlPlace(p.id, width, height, themed);
+        RECT r = fw::ScaleRect(ControlPlace(p.id, d.Un(width), d.Un(height), themed), d.dpi);
         int cy = r.bottom - r.top;
-        if (p.id == IDC_FIND_TEXT || p.id == IDC_FIND_REPLACEMENT) cy += kComboListHeight;
+        if (p.id == IDC_FIND_TEXT || p.id == IDC_FIND_REPLACEMENT) cy += d(kComboListHeight);
         ::MoveWindow(control, r.left, r.top, r.right - r.left, cy, TRUE);
     }
 }
@@ -305,7 +309,8 @@ void CFindView::Paint(HDC dc) const {
     ::FillRect(dc, &client, background_.get());
 
     // A sunken frame a few pixels inside the edges: light, shadow, then white.
-    RECT frame{client.left + 5, client.top + 5, client.right - 4, client.bottom - 4};
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    RECT frame{client.left + d(5), client.top + d(5), client.right - d(4), client.bottom - d(4)};
     const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
     FrameRectangle(dc, frame, document::LightenColor(shadow, 0.33));
     frame.right -= 1;
@@ -319,7 +324,7 @@ void CFindView::Paint(HDC dc) const {
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     for (const Label& label : kLabels) {
         std::wstring text = fw::LoadText(label.text);
-        ::TextOutW(dc, label.x, label.y, text.c_str(), static_cast<int>(text.size()));
+        ::TextOutW(dc, d(label.x), d(label.y), text.c_str(), static_cast<int>(text.size()));
     }
 
     // The maker's mark at the bottom left, embossed: the text three times, each one pixel up and
@@ -329,11 +334,11 @@ void CFindView::Paint(HDC dc) const {
     ::SelectObject(dc, markFont_.get());
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, kMark, markLength, &extent);
-    const int left = doc_.Windows9x() ? 20 : 15;
-    const int boxWidth = extent.cx + 6 > 110 ? extent.cx + 6 : 110;
-    RECT box{left, client.bottom - 20, left + boxWidth, client.bottom};
+    const int left = d(doc_.Windows9x() ? 20 : 15);
+    const int boxWidth = extent.cx + d(6) > d(110) ? extent.cx + d(6) : d(110);
+    RECT box{left, client.bottom - d(20), left + boxWidth, client.bottom};
     ::FillRect(dc, &box, background_.get());
-    const int x = left + (boxWidth - extent.cx) / 2, y = box.top + (20 - extent.cy) / 2;
+    const int x = left + (boxWidth - extent.cx) / 2, y = box.top + (d(20) - extent.cy) / 2;
     const COLORREF colours[3] = {RGB(255, 255, 255), shadow, document::LightenColor(shadow, 0.5)};
     for (int i = 0; i < 3; ++i) {
         ::SetTextColor(dc, colours[i]);

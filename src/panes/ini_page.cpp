@@ -139,9 +139,10 @@ bool CIniView::CreateContent() {
                                     IDC_INI_TREE, WS_EX_CLIENTEDGE));
     if (!tree_) return false;
     tree_.UseCheckBoxes();
-    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0));
+    const int iconSize = fw::SmallIconSize(PageDpi().dpi);
+    images_.reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, 3, 0));
     for (UINT id : {IDI_KEY, IDI_KEY_OPEN, IDI_TYPE_NONE}) {
-        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0)));
+        fw::Icon icon(fw::LoadIconAt(fw::ProgramInstance(), id, iconSize));
         ::ImageList_AddIcon(images_.get(), icon.get());
     }
     tree_.SetImageList(images_.get());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "inspector/problem_entry.h"
@@ -48,16 +49,14 @@ void AddBlank(HIMAGELIST images, int size) {
     ::ImageList_Add(images, colour.get(), mask.get());
 }
 
-fw::ImageList MakePictures() {
-    constexpr int kSize = 16;
+fw::ImageList MakePictures(int dpi) {
+    const int kSize = fw::SmallIconSize(dpi);
     const int count = static_cast<int>(sizeof(kPictureIcons) / sizeof(kPictureIcons[0]));
     fw::ImageList images(::ImageList_Create(kSize, kSize, ILC_COLOR32 | ILC_MASK, count, 0));
     for (UINT id : kPictureIcons) {
         // The system's icon is shared: never destroyed.
         HICON shared = id ? nullptr : ::LoadIconW(nullptr, IDI_APPLICATION);
-        fw::Icon icon(id ? static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON,
-                                                           kSize, kSize, 0))
-                         : nullptr);
+        fw::Icon icon(id ? fw::LoadIconAt(fw::ProgramInstance(), id, kSize) : nullptr);
         HICON use = id ? icon.get() : shared;
         if (!use || ::ImageList_AddIcon(images.get(), use) < 0) AddBlank(images.get(), kSize);
     }
@@ -111,13 +110,14 @@ bool CRegInspOutput::CreateView(HWND parent) {
         return false;
     list_ = CreateOutputList(Hwnd());
     if (!list_) return false;
-    list_.InsertColumn(kColumnLevel, fw::LoadText(IDS_INSPECTOR_LEVEL), 90);
-    list_.InsertColumn(kColumnProblem, fw::LoadText(IDS_PROBLEM_COLUMN), 90);
-    list_.InsertColumn(kColumnValue, fw::LoadText(IDS_EDITOR_VALUE_NAME), 80);
-    list_.InsertColumn(kColumnData, fw::LoadText(IDS_COLUMN_VALUE), 240);
-    list_.InsertColumn(kColumnKey, fw::LoadText(IDS_COLUMN_KEY), 1000);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    list_.InsertColumn(kColumnLevel, fw::LoadText(IDS_INSPECTOR_LEVEL), d(90));
+    list_.InsertColumn(kColumnProblem, fw::LoadText(IDS_PROBLEM_COLUMN), d(90));
+    list_.InsertColumn(kColumnValue, fw::LoadText(IDS_EDITOR_VALUE_NAME), d(80));
+    list_.InsertColumn(kColumnData, fw::LoadText(IDS_COLUMN_VALUE), d(240));
+    list_.InsertColumn(kColumnKey, fw::LoadText(IDS_COLUMN_KEY), d(1000));
     for (UINT id : kFrameIcons) {
-        auto icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16,
+        auto icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, d(16), d(16),
                                                     LR_SHARED));
         if (icon) frames_.push_back(icon);
     }
@@ -132,7 +132,7 @@ void CRegInspOutput::ApplyLook() {
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES | (s.gridLists ? LVS_EX_GRIDLINES : 0) |
                            (s.showTips ? LVS_EX_LABELTIP : 0));
     if (fw::ToolTip tips = list_.ToolTips()) tips.SetMaxTipWidth(kTipWidth);
-    fw::ImageList pictures = MakePictures();
+    fw::ImageList pictures = MakePictures(fw::WindowDpi(Hwnd()));
     list_.SetImageList(pictures.get(), LVSIL_SMALL);
     images_ = std::move(pictures);
     ApplyListColoursAndFont(list_, s, font_);
@@ -140,11 +140,12 @@ void CRegInspOutput::ApplyLook() {
 
 void CRegInspOutput::OnSize(int width, int height) {
     ::MoveWindow(list_.Hwnd(), 0, 0, width, height, TRUE);
-    list_.SetColumnWidth(kColumnLevel, 90);
-    list_.SetColumnWidth(kColumnProblem, 90);
-    list_.SetColumnWidth(kColumnValue, 80);
-    list_.SetColumnWidth(kColumnData, 240);
-    list_.SetColumnWidth(kColumnKey, width <= 500 ? 1000 : width - 190);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    list_.SetColumnWidth(kColumnLevel, d(90));
+    list_.SetColumnWidth(kColumnProblem, d(90));
+    list_.SetColumnWidth(kColumnValue, d(80));
+    list_.SetColumnWidth(kColumnData, d(240));
+    list_.SetColumnWidth(kColumnKey, width <= d(500) ? d(1000) : width - d(190));
 }
 
 void CRegInspOutput::OnDestroy() {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "editors/value_editor.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "inspector/scan.h"
@@ -25,10 +26,10 @@ HWND AddChild(HWND parent, const wchar_t* cls, const std::wstring& text, DWORD s
     return control;
 }
 
-fw::Font FormFont(document::CTarvexDoc& doc, bool bold = false, int size = 0) {
+fw::Font FormFont(document::CTarvexDoc& doc, HWND window, bool bold = false, int size = 0) {
     const document::Settings& s = doc.CurrentSettings();
     return fw::CreatePointFont(s.formFont.name, size ? size : s.formFont.size, bold || s.formFont.bold,
-                               s.formFont.italic);
+                               s.formFont.italic, fw::WindowDpi(window));
 }
 
 }  // namespace
@@ -37,8 +38,8 @@ fw::Font FormFont(document::CTarvexDoc& doc, bool bold = false, int size = 0) {
 
 bool CRegInspWelcome::CreatePanel(HWND parent) {
     RegisterClass(L"UVTarvexInspectorWelcome", nullptr, nullptr, nullptr);
-    titleFont_ = FormFont(doc_, true, 14);
-    textFont_ = FormFont(doc_);
+    titleFont_ = FormFont(doc_, parent, true, 14);
+    textFont_ = FormFont(doc_, parent);
     return Create(0, L"UVTarvexInspectorWelcome", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr);
 }
 
@@ -50,32 +51,24 @@ void CRegInspWelcome::OnPaint(HDC dc, const PAINTSTRUCT&) {
     ::DrawEdge(dc, &client, EDGE_SUNKEN, BF_RECT);
 
     // The title banner across the top.
-    RECT banner{client.left + 2, client.top + 2, client.right - 2, client.top + 40};
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    RECT banner{client.left + 2, client.top + 2, client.right - 2, client.top + d(40)};
     fw::Brush band(::CreateSolidBrush(::GetSysColor(COLOR_ACTIVECAPTION)));
     ::FillRect(dc, &banner, band.get());
     ::SetBkMode(dc, TRANSPARENT);
     HGDIOBJ old = ::SelectObject(dc, titleFont_.get());
     ::SetTextColor(dc, ::GetSysColor(COLOR_CAPTIONTEXT));
     RECT title = banner;
-    title.left += 12;
+    title.left += d(12);
     std::wstring heading = fw::LoadText(IDS_INSPECTOR_WELCOME_TITLE);
     ::DrawTextW(dc, heading.c_str(), -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 
     // The picture on the left, the text beside it.
-    int textLeft = client.left + 16;
+    int textLeft = client.left + d(16);
     fw::Bitmap picture(static_cast<HBITMAP>(::LoadImageW(fw::ResourceModule(), MAKEINTRESOURCEW(IDB_INSPECTOR_WELCOME),
                                                          IMAGE_BITMAP, 0, 0, 0)));
-    if (picture) {
-        BITMAP info{};
-        ::GetObjectW(picture.get(), sizeof(info), &info);
-        HDC memory = ::CreateCompatibleDC(dc);
-        HGDIOBJ oldBitmap = ::SelectObject(memory, picture.get());
-        ::BitBlt(dc, client.left + 16, banner.bottom + 16, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, oldBitmap);
-        ::DeleteDC(memory);
-        textLeft += info.bmWidth + 16;
-    }
-    RECT text{textLeft, banner.bottom + 16, client.right - 16, client.bottom - 8};
+    if (picture) textLeft += fw::DrawScaledBitmap(dc, picture.get(), client.left + d(16), banner.bottom + d(16), d.dpi).cx + d(16);
+    RECT text{textLeft, banner.bottom + d(16), client.right - d(16), client.bottom - d(8)};
     ::SelectObject(dc, textFont_.get());
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
     std::wstring welcome = fw::LoadText(IDS_INSPECTOR_WELCOME);
@@ -89,13 +82,13 @@ bool CRegInspOptions::CreatePanel(HWND parent) {
     RegisterClass(L"UVTarvexInspectorOptions", nullptr, nullptr, ::GetSysColorBrush(COLOR_BTNFACE));
     if (!Create(WS_EX_CONTROLPARENT, L"UVTarvexInspectorOptions", L"", WS_CHILD, 0, 0, 10, 10, parent, nullptr))
         return false;
-    font_ = FormFont(doc_);
+    font_ = FormFont(doc_, Hwnd());
     list_ = fw::ListView(AddChild(Hwnd(), WC_LISTVIEWW, L"",
                                   WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_NOSORTHEADER,
                                   IDC_INSPECTOR_OPTIONS, font_.get()));
     if (!list_) return false;
     list_.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-    list_.InsertColumn(0, fw::LoadText(IDS_INSPECTOR_OPTIONS), 300);
+    list_.InsertColumn(0, fw::LoadText(IDS_INSPECTOR_OPTIONS), fw::Scale(300, fw::WindowDpi(Hwnd())));
     for (int row = 0; row < kRows; ++row) {
         const std::wstring text = fw::LoadText(static_cast<UINT>(IDS_INSPECTOR_OPTION_FIRST + row));
         LVITEMW item{};
@@ -129,11 +122,12 @@ void CRegInspOptions::OnCommand(UINT id, UINT code, HWND) {
 }
 
 void CRegInspOptions::OnSize(int width, int height) {
-    const int listHeight = height > kOptionButtonsHeight ? height - kOptionButtonsHeight : 0;
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    const int listHeight = height > d(kOptionButtonsHeight) ? height - d(kOptionButtonsHeight) : 0;
     ::MoveWindow(list_.Hwnd(), 0, 0, width, listHeight, TRUE);
-    const int top = listHeight + 6;
-    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_INSPECTOR_CHECK_ALL), 0, top, kOptionButtonWidth, 22, TRUE);
-    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_INSPECTOR_CLEAR_ALL), kOptionButtonWidth + 6, top, kOptionButtonWidth, 22,
+    const int top = listHeight + d(6);
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_INSPECTOR_CHECK_ALL), 0, top, d(kOptionButtonWidth), d(22), TRUE);
+    ::MoveWindow(::GetDlgItem(Hwnd(), IDC_INSPECTOR_CLEAR_ALL), d(kOptionButtonWidth + 6), top, d(kOptionButtonWidth), d(22),
                  TRUE);
 }
 

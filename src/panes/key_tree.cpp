@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/message.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "journal/journal.h"
 #include "dialogs/connect_dialog.h"
@@ -57,10 +58,11 @@ bool CRegTree::Create(HWND parent) {
     tree_ = fw::TreeView(::CreateWindowExW(0, WC_TREEVIEWW, L"", style, 0, 0, 10, 10, parent, nullptr,
                                            fw::ProgramInstance(), nullptr));
     if (!tree_) return false;
-    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 7, 0));
+    const int iconSize = fw::SmallIconSize(fw::WindowDpi(parent));
+    images_.reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, 7, 0));
     // Pictures 3 and 4 are no item's: the key picture holds their places.
     for (UINT id : {IDI_COMPUTER, IDI_KEY, IDI_KEY_OPEN, IDI_KEY, IDI_KEY, IDI_ITEM_ERROR, IDI_COMPUTER_FAILED}) {
-        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0)));
+        fw::Icon icon(fw::LoadIconAt(fw::ProgramInstance(), id, iconSize));
         ::ImageList_AddIcon(images_.get(), icon.get());
     }
     tree_.SetImageList(images_.get());
@@ -80,7 +82,8 @@ bool CRegTree::Create(HWND parent) {
 
 void CRegTree::ApplyLook() {
     const document::Settings& s = doc_.CurrentSettings();
-    fw::Font font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0);
+    fw::Font font = fw::CreatePointFont(s.treeFont.name, s.treeFont.size, s.treeFont.bold != 0, s.treeFont.italic != 0,
+                                        fw::WindowDpi(tree_.Hwnd()));
     tree_.SetFont(font.get(), true);
     font_ = std::move(font);
     tree_.SetBackColor(s.useTheme ? s.themedListBackground : CLR_NONE);

@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "registry/value_text.h"
@@ -57,14 +58,15 @@ bool TabPane::CreatePane(HWND parent, const wchar_t* className, const std::vecto
     tabs_ = fw::TabControl(::CreateWindowExW(0, WC_TABCONTROLW, L"", style, 0, 0, 10, 10, Hwnd(),
                                              reinterpret_cast<HMENU>(IDC_PANE_TABS), fw::ProgramInstance(), nullptr));
     if (!tabs_) return false;
-    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0));
+    const int iconSize = fw::SmallIconSize(fw::WindowDpi(Hwnd()));
+    images_.reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, static_cast<int>(images.size()), 0));
     for (UINT id : images) {
-        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id),
-                                                      IMAGE_ICON, 16, 16, 0)));
+        fw::Icon icon(fw::LoadIconAt(fw::ProgramInstance(), id, iconSize));
         ::ImageList_AddIcon(images_.get(), icon.get());
     }
     tabs_.SetImageList(images_.get());
-    font_ = fw::CreatePointFont(settings.tabFont.name, settings.tabFont.size, settings.tabFont.bold, settings.tabFont.italic);
+    font_ = fw::CreatePointFont(settings.tabFont.name, settings.tabFont.size, settings.tabFont.bold, settings.tabFont.italic,
+                                fw::WindowDpi(Hwnd()));
     tabs_.SetFont(font_.get(), false);
     for (size_t i = 0; i < captions.size(); ++i)
         tabs_.InsertItem(static_cast<int>(i), fw::LoadText(captions[i]), tabImages[i]);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editors/value_editor.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "inspector/context.h"
@@ -92,8 +93,9 @@ bool CErrorForm::CreatePage(HWND parent) {
 bool CErrorForm::OnCreate() {
     const document::Settings& s = doc_.CurrentSettings();
     background_.reset(::CreateSolidBrush(s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE)));
-    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
-    titleFont_ = fw::CreatePointFont(s.formFont.name, 14, true, false);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic, d.dpi);
+    titleFont_ = fw::CreatePointFont(s.formFont.name, 14, true, false, d.dpi);
 
     list_ = fw::ListView(::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
@@ -102,13 +104,12 @@ bool CErrorForm::OnCreate() {
                                            fw::ProgramInstance(), nullptr));
     if (!list_) return false;
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | (s.showTips ? LVS_EX_LABELTIP : 0));
-    list_.InsertColumn(0, fw::LoadText(IDS_EDITOR_VALUE_NAME), 130);
-    list_.InsertColumn(1, fw::LoadText(IDS_COLUMN_VALUE), 400);
-    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, kPictureShortcut + 1, 4));
+    list_.InsertColumn(0, fw::LoadText(IDS_EDITOR_VALUE_NAME), d(130));
+    list_.InsertColumn(1, fw::LoadText(IDS_COLUMN_VALUE), d(400));
+    const int iconSize = fw::SmallIconSize(d.dpi);
+    images_.reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, kPictureShortcut + 1, 4));
     for (UINT id : kPictureIcons) {
-        fw::Icon icon(id ? static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16,
-                                                           16, 0))
-                         : nullptr);
+        fw::Icon icon(id ? fw::LoadIconAt(fw::ProgramInstance(), id, iconSize) : nullptr);
         HICON use = id ? icon.get() : ::LoadIconW(nullptr, IDI_APPLICATION);
         ::ImageList_AddIcon(images_.get(), use);
     }
@@ -404,10 +405,11 @@ void CErrorForm::OnCommand(UINT id, UINT code, HWND) {
 }
 
 void CErrorForm::OnSize(int width, int height) {
-    ::MoveWindow(list_.Hwnd(), 5, 60, std::max(width - 10, 0), std::max(height - 88, 0), TRUE);
-    list_.SetColumnWidth(1, std::max(width - 10 - 130 - 4, 100));
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    ::MoveWindow(list_.Hwnd(), d(5), d(60), std::max(width - d(10), 0), std::max(height - d(88), 0), TRUE);
+    list_.SetColumnWidth(1, std::max(width - d(10 + 130 + 4), d(100)));
     for (const ButtonPlace& b : kButtons)
-        ::MoveWindow(::GetDlgItem(Hwnd(), b.id), width - b.fromRight, height - 25, kButtonWidth, kButtonHeight, TRUE);
+        ::MoveWindow(::GetDlgItem(Hwnd(), b.id), width - d(b.fromRight), height - d(25), d(kButtonWidth), d(kButtonHeight), TRUE);
 }
 
 void CErrorForm::OnPaint(HDC dc, const PAINTSTRUCT&) {
@@ -415,16 +417,17 @@ void CErrorForm::OnPaint(HDC dc, const PAINTSTRUCT&) {
     ::GetClientRect(Hwnd(), &client);
     ::FillRect(dc, &client, background_.get());
     // The title banner: the entry's number, and what is wrong.
-    RECT banner{5, 5, client.right - 5, kBannerHeight};
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    RECT banner{d(5), d(5), client.right - d(5), d(kBannerHeight)};
     fw::Brush band(::CreateSolidBrush(::GetSysColor(COLOR_ACTIVECAPTION)));
     ::FillRect(dc, &banner, band.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_CAPTIONTEXT));
     HGDIOBJ old = ::SelectObject(dc, titleFont_.get());
-    RECT title{banner.left + 10, banner.top + 4, banner.right - 10, banner.top + 26};
+    RECT title{banner.left + d(10), banner.top + d(4), banner.right - d(10), banner.top + d(26)};
     ::DrawTextW(dc, title_.c_str(), -1, &title, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
     ::SelectObject(dc, font_.get());
-    RECT line{banner.left + 10, banner.top + 28, banner.right - 10, banner.bottom - 2};
+    RECT line{banner.left + d(10), banner.top + d(28), banner.right - d(10), banner.bottom - d(2)};
     ::DrawTextW(dc, description_.c_str(), -1, &line, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     ::SelectObject(dc, old);
 }

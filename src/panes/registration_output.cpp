@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "dialogs/backup_records.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 
@@ -65,12 +66,12 @@ bool CRegistOutput::CreateView(HWND parent) {
         return false;
     list_ = CreateOutputList(Hwnd());
     if (!list_) return false;
-    list_.InsertColumn(kColumnPicture, fw::LoadText(IDS_COLUMN_TYPE), 45);
-    list_.InsertColumn(kColumnName, fw::LoadText(IDS_COLUMN_NAME), 105);
-    list_.InsertColumn(kColumnPath, fw::LoadText(IDS_REGIST_PATH_COLUMN), 1200);
-    list_.InsertColumn(kColumnResult, fw::LoadText(IDS_REGIST_RESULT_COLUMN), kResultWidth);
+    list_.InsertColumn(kColumnPicture, fw::LoadText(IDS_COLUMN_TYPE), fw::Scale(45, fw::WindowDpi(Hwnd())));
+    list_.InsertColumn(kColumnName, fw::LoadText(IDS_COLUMN_NAME), fw::Scale(105, fw::WindowDpi(Hwnd())));
+    list_.InsertColumn(kColumnPath, fw::LoadText(IDS_REGIST_PATH_COLUMN), fw::Scale(1200, fw::WindowDpi(Hwnd())));
+    list_.InsertColumn(kColumnResult, fw::LoadText(IDS_REGIST_RESULT_COLUMN), fw::Scale(kResultWidth, fw::WindowDpi(Hwnd())));
     for (UINT id : kFrameIcons) {
-        auto icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16,
+        auto icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, fw::Scale(16, fw::WindowDpi(Hwnd())), fw::Scale(16, fw::WindowDpi(Hwnd())),
                                                     LR_SHARED));
         if (icon) frames_.push_back(icon);
     }
@@ -84,7 +85,8 @@ void CRegistOutput::ApplyLook() {
     rowColours_.Take(s);
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | (s.gridLists ? LVS_EX_GRIDLINES : 0) |
                            (s.showTips ? LVS_EX_LABELTIP : 0));
-    fw::ImageList pictures(fw::MakeIconList(fw::ProgramInstance(), kPictureIcons, std::size(kPictureIcons), 16));
+    const int iconSize = fw::SmallIconSize(fw::WindowDpi(Hwnd()));
+    fw::ImageList pictures(fw::MakeIconList(fw::ProgramInstance(), kPictureIcons, std::size(kPictureIcons), iconSize));
     list_.SetImageList(pictures.get(), LVSIL_SMALL);
     images_ = std::move(pictures);
     ApplyListColoursAndFont(list_, s, font_);
@@ -92,12 +94,13 @@ void CRegistOutput::ApplyLook() {
 
 void CRegistOutput::OnSize(int width, int height) {
     ::MoveWindow(list_.Hwnd(), 0, 0, width, height, TRUE);
-    list_.SetColumnWidth(kColumnPicture, 45);
-    list_.SetColumnWidth(kColumnName, 170);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    list_.SetColumnWidth(kColumnPicture, d(45));
+    list_.SetColumnWidth(kColumnName, d(170));
     // The path takes what the other columns leave; a narrow pane scrolls sideways instead.
-    const int pathWidth = width - 190 - kResultWidth;
-    list_.SetColumnWidth(kColumnPath, width <= 270 ? 1000 : (pathWidth > 200 ? pathWidth : 200));
-    list_.SetColumnWidth(kColumnResult, kResultWidth);
+    const int pathWidth = width - d(190 + kResultWidth);
+    list_.SetColumnWidth(kColumnPath, width <= d(270) ? d(1000) : (pathWidth > d(200) ? pathWidth : d(200)));
+    list_.SetColumnWidth(kColumnResult, d(kResultWidth));
 }
 
 void CRegistOutput::OnDestroy() {

@@ -34,12 +34,12 @@ void EmbossWrapped(HDC dc, int x, int y, int width, const std::wstring& text, co
     if (!line.empty()) DrawEmbossedText(dc, x, y, line, colours);
 }
 
-fw::Font MakeFont(int height, int weight) {
+fw::Font MakeFont(int height, int weight, int dpi) {
     LOGFONTW lf{};
     lf.lfHeight = height;
     lf.lfWeight = weight;
     wcscpy(lf.lfFaceName, L"Courier New");
-    return fw::Font(::CreateFontIndirectW(&lf));
+    return fw::CreateScaledFont(lf, dpi);
 }
 
 }  // namespace
@@ -48,8 +48,8 @@ fw::Font MakeFont(int height, int weight) {
 
 bool CRegistWelcome::CreatePanel(HWND parent) {
     RegisterClass(L"UVTarvexRegistrationWelcome", nullptr, nullptr, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    titleFont_ = MakeFont(20, FW_HEAVY);
-    textFont_ = MakeFont(15, FW_BOLD);
+    titleFont_ = MakeFont(20, FW_HEAVY, fw::WindowDpi(parent));
+    textFont_ = MakeFont(15, FW_BOLD, fw::WindowDpi(parent));
     return Create(WS_EX_CLIENTEDGE, L"UVTarvexRegistrationWelcome", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_JOB_PANEL)));
 }
@@ -60,22 +60,14 @@ void CRegistWelcome::OnPaint(HDC dc, const PAINTSTRUCT&) {
     // The same picture as the inspector's welcome, stretched over the panel.
     fw::Bitmap picture(static_cast<HBITMAP>(
         ::LoadImageW(fw::ResourceModule(), MAKEINTRESOURCEW(IDB_INSPECTOR_WELCOME), IMAGE_BITMAP, 0, 0, 0)));
-    int textLeft = 16;
-    if (picture) {
-        BITMAP info{};
-        ::GetObjectW(picture.get(), sizeof(info), &info);
-        HDC memory = ::CreateCompatibleDC(dc);
-        HGDIOBJ old = ::SelectObject(memory, picture.get());
-        ::BitBlt(dc, 12, 12, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteDC(memory);
-        textLeft = info.bmWidth + 28;
-    }
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    int textLeft = d(16);
+    if (picture) textLeft = fw::DrawScaledBitmap(dc, picture.get(), d(12), d(12), d.dpi).cx + d(28);
     const COLORREF colours[3] = {RGB(255, 255, 255), RGB(160, 170, 190), RGB(20, 50, 110)};
     HGDIOBJ old = ::SelectObject(dc, titleFont_.get());
-    DrawEmbossedText(dc, textLeft, 16, fw::LoadText(IDS_REGIST_WELCOME_TITLE), colours);
+    DrawEmbossedText(dc, textLeft, d(16), fw::LoadText(IDS_REGIST_WELCOME_TITLE), colours, d.dpi);
     ::SelectObject(dc, textFont_.get());
-    EmbossWrapped(dc, textLeft, 56, client.right - textLeft - 16, fw::LoadText(IDS_REGIST_WELCOME), colours);
+    EmbossWrapped(dc, textLeft, d(56), client.right - textLeft - d(16), fw::LoadText(IDS_REGIST_WELCOME), colours);
     ::SelectObject(dc, old);
 }
 

@@ -1,6 +1,7 @@
 #include "panes/restore_page.h"
 
 #include "dialogs/backup_records.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "panes/backup_pages.h"
@@ -17,12 +18,12 @@ std::vector<ToolButton> RestoreButtons() {
             {IDCANCEL, IDS_EDITOR_CANCEL, 85, 80, false, true, IDS_RESTORE_TIP_CLOSE}};
 }
 
-fw::Font Courier(int height, int weight) {
+fw::Font Courier(int height, int weight, int dpi) {
     LOGFONTW lf{};
     lf.lfHeight = height;
     lf.lfWeight = weight;
     wcscpy(lf.lfFaceName, L"Courier New");
-    return fw::Font(::CreateFontIndirectW(&lf));
+    return fw::CreateScaledFont(lf, dpi);
 }
 
 }  // namespace
@@ -41,8 +42,8 @@ bool CRestoreView::CreateContent() {
         user_ = record.user.substr(0, 260);
         dialogs::BackupTimeParts(record.time, L" ddd dd MMMM yyy gg", date_, clock_);
     }
-    titleFont_ = Courier(17, FW_HEAVY);
-    textFont_ = Courier(16, FW_BOLD);
+    titleFont_ = Courier(17, FW_HEAVY, PageDpi().dpi);
+    textFont_ = Courier(16, FW_BOLD, PageDpi().dpi);
     doc_.AddView(this);
     return true;
 }
@@ -121,40 +122,32 @@ void CRestoreView::Delete() {
 }
 
 void CRestoreView::PaintPage(HDC dc, const RECT& client) {
-    int left = 20;
+    const fw::Dpi d = PageDpi();
+    int left = d(20);
     fw::Bitmap picture(static_cast<HBITMAP>(
         ::LoadImageW(fw::ResourceModule(), MAKEINTRESOURCEW(IDB_OPTIMIZER_PICTURE), IMAGE_BITMAP, 0, 0, 0)));
-    if (picture) {
-        BITMAP info{};
-        ::GetObjectW(picture.get(), sizeof(info), &info);
-        HDC memory = ::CreateCompatibleDC(dc);
-        HGDIOBJ old = ::SelectObject(memory, picture.get());
-        ::BitBlt(dc, 16, 16, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteDC(memory);
-        left = 16 + info.bmWidth + 16;
-    }
+    if (picture) left = d(16) + fw::DrawScaledBitmap(dc, picture.get(), d(16), d(16), d.dpi).cx + d(16);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     HGDIOBJ old = ::SelectObject(dc, titleFont_.get());
     const std::wstring title = L"Ulvar \u00AE Registry Restore Wizard";
-    int y = 20;
+    int y = d(20);
     ::TextOutW(dc, left, y, title.c_str(), static_cast<int>(title.size()));
     ::SelectObject(dc, textFont_.get());
-    y += 40;
+    y += d(40);
     // The date and the time apart by a space of the layout.
     const std::wstring lines[] = {L"    " + fw::LoadText(IDS_RESTORE_MADE), L"        " + date_ + L"  " + clock_,
                                   L"    " + fw::LoadText(IDS_RESTORE_BY),   L"         " + user_,
                                   L"    " + fw::LoadText(IDS_RESTORE_TEXT_1), L"    " + fw::LoadText(IDS_RESTORE_TEXT_2),
                                   L"    " + fw::LoadText(IDS_RESTORE_TEXT_3)};
     // A line wider than the page wraps under itself rather than running off its edge.
-    const int bottom = client.bottom - ToolPage::kButtonRise - 6;
+    const int bottom = client.bottom - d(ToolPage::kButtonRise + 6);
     for (const std::wstring& line : lines) {
-        if (y + 16 > bottom) break;
+        if (y + d(16) > bottom) break;
         const size_t indent = line.find_first_not_of(L' ');
         SIZE lead{};
         ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(indent == std::wstring::npos ? 0 : indent), &lead);
-        RECT box{left + lead.cx, y, client.right - 10, bottom};
+        RECT box{left + lead.cx, y, client.right - d(10), bottom};
         const std::wstring text = indent == std::wstring::npos ? std::wstring() : line.substr(indent);
         y += ::DrawTextW(dc, text.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     }

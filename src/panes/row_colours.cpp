@@ -1,5 +1,6 @@
 #include "panes/row_colours.h"
 
+#include "framework/dpi.h"
 #include "framework/app.h"
 
 namespace panes {
@@ -32,7 +33,8 @@ void ApplyListColoursAndFont(const fw::ListView& list, const document::Settings&
     const COLORREF back = s.useTheme ? s.themedListBackground : ::GetSysColor(COLOR_WINDOW);
     list.SetBackColor(back);
     list.SetTextBackColor(back);
-    fw::Font fresh = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
+    fw::Font fresh = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic,
+                                         fw::WindowDpi(list.Hwnd()));
     list.SetFont(fresh.get(), true);
     font = std::move(fresh);
 }

@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 #include "panes/key_tree.h"
@@ -111,12 +112,13 @@ bool CSearchOutput::CreateView(HWND parent) {
     if (!list_) return false;
     const document::Settings& s = doc_.CurrentSettings();
     rowColours_.Take(s);
-    list_.InsertColumn(kColumnPicture, fw::LoadText(IDS_COLUMN_TYPE), kPictureWidth);
-    list_.InsertColumn(kColumnName, fw::LoadText(IDS_COLUMN_NAME), kNameWidth);
-    list_.InsertColumn(kColumnKey, fw::LoadText(IDS_COLUMN_KEY), kKeyWidth);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    list_.InsertColumn(kColumnPicture, fw::LoadText(IDS_COLUMN_TYPE), d(kPictureWidth));
+    list_.InsertColumn(kColumnName, fw::LoadText(IDS_COLUMN_NAME), d(kNameWidth));
+    list_.InsertColumn(kColumnKey, fw::LoadText(IDS_COLUMN_KEY), d(kKeyWidth));
     for (UINT id : kFrameIcons) {
         auto icon = static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON,
-                                                    kStatusIconSize, kStatusIconSize, LR_SHARED));
+                                                    d(kStatusIconSize), d(kStatusIconSize), LR_SHARED));
         if (icon) frames_.push_back(icon);
     }
     ApplyLook();
@@ -130,7 +132,7 @@ void CSearchOutput::ApplyLook() {
                            (s.showTips ? LVS_EX_LABELTIP : 0));
     if (fw::ToolTip tips = list_.ToolTips()) tips.SetMaxTipWidth(kTipWidth);
     // New pictures and font are set before the old ones go.
-    fw::ImageList pictures = MakePictures(s.imageSmallSize);
+    fw::ImageList pictures = MakePictures(fw::Scale(s.imageSmallSize, fw::WindowDpi(Hwnd())));
     list_.SetImageList(pictures.get(), LVSIL_SMALL);
     images_ = std::move(pictures);
     ApplyListColoursAndFont(list_, s, font_);
@@ -142,8 +144,9 @@ void CSearchOutput::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
 
 void CSearchOutput::OnSize(int width, int height) {
     ::MoveWindow(list_.Hwnd(), 0, 0, width, height, TRUE);
-    list_.SetColumnWidth(kColumnPicture, kPictureWidth);
-    list_.SetColumnWidth(kColumnName, kNameWidth);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    list_.SetColumnWidth(kColumnPicture, d(kPictureWidth));
+    list_.SetColumnWidth(kColumnName, d(kNameWidth));
     list_.SetColumnWidth(kColumnKey, width);
 }
 

@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "journal/data_folder.h"
 
@@ -209,15 +210,16 @@ void CLook::Write(document::Settings& s) const {
 }
 
 void CLook::OnSize(int width, int height) {
-    const int boxWidth = width / 2 - 15;
-    int x = 15, y = 10;
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    const int boxWidth = width / 2 - d(15);
+    int x = d(15), y = d(10);
     for (int i = 0; i < kBoxes; ++i) {
-        if (y > height - 30 && x == 15) {
-            x = width / 2 + 15;
-            y = 10;
+        if (y > height - d(30) && x == d(15)) {
+            x = width / 2 + d(15);
+            y = d(10);
         }
-        ::MoveWindow(Box(i).Hwnd(), x, y, boxWidth, 20, TRUE);
-        y += 20;
+        ::MoveWindow(Box(i).Hwnd(), x, y, boxWidth, d(20), TRUE);
+        y += d(20);
     }
 }
 
@@ -231,9 +233,10 @@ bool CUndoSettings::CreateJournal(HWND parent, HFONT font, COLORREF background) 
     if (!folder || !days || !browse) return false;
     fw::EditBox(folder).LimitText(static_cast<int>(journal::kMaxDataFolderChars));
     fw::EditBox(days).LimitText(8);
-    ::MoveWindow(folder, 5, 20, 270, 22, FALSE);
-    ::MoveWindow(days, 5, 60, 90, 22, FALSE);
-    ::MoveWindow(browse, 190, 60, 75, 22, FALSE);
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    ::MoveWindow(folder, d(5), d(20), d(270), d(22), FALSE);
+    ::MoveWindow(days, d(5), d(60), d(90), d(22), FALSE);
+    ::MoveWindow(browse, d(190), d(60), d(75), d(22), FALSE);
     return true;
 }
 
@@ -325,11 +328,12 @@ void CFontOptions::OnCommand(UINT id, UINT code, HWND control) {
 }
 
 void CFontOptions::OnSize(int width, int) {
-    const int buttonHeight = themed ? 20 : 22;
+    const fw::Dpi d = fw::DpiOf(Hwnd());
+    const int buttonHeight = d(themed ? 20 : 22);
     for (int i = 0; i < kRows; ++i) {
-        const int y = 30 + 40 * i;
-        ::MoveWindow(::GetDlgItem(Hwnd(), IDC_FONT_DESCRIPTION_FIRST + i), 15, y, width * 2 / 3, buttonHeight - 2, TRUE);
-        ::MoveWindow(::GetDlgItem(Hwnd(), IDC_FONT_BUTTON_FIRST + i), width * 2 / 3 + 25, y, 85, buttonHeight, TRUE);
+        const int y = d(30 + 40 * i);
+        ::MoveWindow(::GetDlgItem(Hwnd(), IDC_FONT_DESCRIPTION_FIRST + i), d(15), y, width * 2 / 3, buttonHeight - d(2), TRUE);
+        ::MoveWindow(::GetDlgItem(Hwnd(), IDC_FONT_BUTTON_FIRST + i), width * 2 / 3 + d(25), y, d(85), buttonHeight, TRUE);
     }
 }
 
@@ -353,11 +357,12 @@ bool CSettingsView::CreateContent() {
     const DWORD bottom = s.downLeftTabs && s.useTheme ? TCS_BOTTOM : 0;
     tabs_ = fw::TabControl(AddControl(WC_TABCONTROLW, L"", WS_TABSTOP | WS_CLIPSIBLINGS | bottom, IDC_SETTINGS_TABS));
     if (!tabs_) return false;
-    tabFont_ = fw::CreatePointFont(s.tabFont.name, s.tabFont.size, s.tabFont.bold, s.tabFont.italic);
+    tabFont_ = fw::CreatePointFont(s.tabFont.name, s.tabFont.size, s.tabFont.bold, s.tabFont.italic, fw::WindowDpi(Hwnd()));
     tabs_.SetFont(tabFont_.get(), false);
-    pictures_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 0));
+    const int iconSize = fw::SmallIconSize(fw::WindowDpi(Hwnd()));
+    pictures_.reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, 4, 0));
     for (UINT id : {IDI_OUTPUT_SPARE, IDI_OUTPUT_UNDO, IDI_TAB_TOOLS, IDI_TYPE_SZ}) {
-        fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0)));
+        fw::Icon icon(fw::LoadIconAt(fw::ProgramInstance(), id, iconSize));
         ::ImageList_AddIcon(pictures_.get(), icon.get());
     }
     tabs_.SetImageList(pictures_.get());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "registry/path_text.h"
 #include "ids.h"
@@ -76,9 +77,9 @@ BOOL CALLBACK FirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
     return FALSE;
 }
 
-// The first icon group of a program file, 16 by 16, with the file loaded as data only (none
+// The first icon group of a program file, `size` pixels square, with the file loaded as data only (none
 // of its code runs); an icon file itself through the shell.
-HICON SmallIcon(const std::wstring& file) {
+HICON SmallIcon(const std::wstring& file, int size) {
     HMODULE module = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) module = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) {
@@ -91,7 +92,7 @@ HICON SmallIcon(const std::wstring& file) {
     }
     LPWSTR group = nullptr;
     ::EnumResourceNamesW(module, RT_GROUP_ICON, FirstName, reinterpret_cast<LONG_PTR>(&group));
-    HICON icon = group ? static_cast<HICON>(::LoadImageW(module, group, IMAGE_ICON, 16, 16, 0)) : nullptr;
+    HICON icon = group ? static_cast<HICON>(::LoadImageW(module, group, IMAGE_ICON, size, size, 0)) : nullptr;
     if (group && !IS_INTRESOURCE(group)) free(group);
     ::FreeLibrary(module);
     return icon;
@@ -120,7 +121,8 @@ bool CStratUpView::CreateContent() {
                                     IDC_STARTUP_LIST, WS_EX_CLIENTEDGE));
     if (!list_) return false;
     list_.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
-    images_.reset(::ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 15, 200));
+    const fw::Dpi d = PageDpi();
+    images_.reset(::ImageList_Create(fw::SmallIconSize(d.dpi), fw::SmallIconSize(d.dpi), ILC_COLOR32 | ILC_MASK, 15, 200));
     ::ImageList_AddIcon(images_.get(), ::LoadIconW(nullptr, IDI_APPLICATION));
     list_.SetImageList(images_.get(), LVSIL_SMALL);
     const document::Settings& s = doc_.CurrentSettings();
@@ -128,17 +130,17 @@ bool CStratUpView::CreateContent() {
         list_.SetBackColor(s.themedListBackground);
         list_.SetTextBackColor(s.themedListBackground);
     }
-    list_.InsertColumn(kColumnName, fw::LoadText(IDS_STARTUP_COLUMN_NAME), 300);
-    list_.InsertColumn(kColumnLocation, fw::LoadText(IDS_COLUMN_KEY), 100);
-    list_.InsertColumn(kColumnCommand, fw::LoadText(IDS_STARTUP_COLUMN_COMMAND), 100);
-    list_.InsertColumn(kColumnState, fw::LoadText(IDS_STARTUP_COLUMN_STATE), kStateWidth);
+    list_.InsertColumn(kColumnName, fw::LoadText(IDS_STARTUP_COLUMN_NAME), d(300));
+    list_.InsertColumn(kColumnLocation, fw::LoadText(IDS_COLUMN_KEY), d(100));
+    list_.InsertColumn(kColumnCommand, fw::LoadText(IDS_STARTUP_COLUMN_COMMAND), d(100));
+    list_.InsertColumn(kColumnState, fw::LoadText(IDS_STARTUP_COLUMN_STATE), d(kStateWidth));
     Fill();
     return true;
 }
 
 int CStratUpView::IconOf(const std::wstring& command) {
     const std::wstring file = ProgramFile(command);
-    HICON small = file.empty() ? nullptr : SmallIcon(file);
+    HICON small = file.empty() ? nullptr : SmallIcon(file, fw::SmallIconSize(PageDpi().dpi));
     if (!small) return 0;
     const int index = ::ImageList_AddIcon(images_.get(), small);
     ::DestroyIcon(small);
@@ -235,31 +237,33 @@ void CStratUpView::LayoutContent(const RECT& r) {
     ::MoveWindow(list_.Hwnd(), r.left, r.top, width, r.bottom - r.top, TRUE);
     // Name and location 150 each where there is room, the command the rest; a narrow page
     // shrinks the first two rather than hide the state.
-    const int first = std::min(150, width * 22 / 100);
+    const fw::Dpi d = PageDpi();
+    const int first = std::min(d(150), width * 22 / 100);
     list_.SetColumnWidth(kColumnName, first);
     list_.SetColumnWidth(kColumnLocation, first);
-    list_.SetColumnWidth(kColumnCommand, std::max(80, width - 2 * first - kStateWidth - 4));
-    list_.SetColumnWidth(kColumnState, kStateWidth);
+    list_.SetColumnWidth(kColumnCommand, std::max(d(80), width - 2 * first - d(kStateWidth + 4)));
+    list_.SetColumnWidth(kColumnState, d(kStateWidth));
 }
 
 void CStratUpView::PaintPage(HDC dc, const RECT&) {
+    const fw::Dpi d = PageDpi();
     LOGFONTW lf{};
     lf.lfHeight = 18;
     lf.lfWeight = FW_HEAVY;
     wcscpy(lf.lfFaceName, L"Courier New");
-    fw::Font title(::CreateFontIndirectW(&lf));
+    fw::Font title = fw::CreateScaledFont(lf, d.dpi);
     lf.lfHeight = 14;
     lf.lfWeight = FW_NORMAL;
-    fw::Font line(::CreateFontIndirectW(&lf));
+    fw::Font line = fw::CreateScaledFont(lf, d.dpi);
     HGDIOBJ old = ::SelectObject(dc, title.get());
     const COLORREF colours[3] = {::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNSHADOW),
                                  ::GetSysColor(COLOR_BTNTEXT)};
-    DrawEmbossedText(dc, 14, 10, fw::LoadText(IDS_STARTUP_TITLE), colours);
+    DrawEmbossedText(dc, d(14), d(10), fw::LoadText(IDS_STARTUP_TITLE), colours, d.dpi);
     ::SelectObject(dc, line.get());
     const int mode = ::SetBkMode(dc, TRANSPARENT);
     const std::wstring subtitle = fw::LoadText(IDS_STARTUP_SUBTITLE);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
-    ::TextOutW(dc, 12, 31, subtitle.c_str(), static_cast<int>(subtitle.size()));
+    ::TextOutW(dc, d(12), d(31), subtitle.c_str(), static_cast<int>(subtitle.size()));
     ::SetBkMode(dc, mode);
     ::SelectObject(dc, old);
 }

@@ -1,7 +1,10 @@
 #include "panes/tool_page.h"
 
+#include <algorithm>
+
 #include "editors/value_editor.h"
 #include "framework/app.h"
+#include "framework/dpi.h"
 #include "framework/flat_button.h"
 #include "ids.h"
 
@@ -22,31 +25,34 @@ RECT ToolContentRect(int clientWidth, int clientHeight) {
     return RECT{5, 5, 5 + (clientWidth > 10 ? clientWidth - 10 : 0), 5 + (clientHeight > 33 ? clientHeight - 33 : 0)};
 }
 
-void DrawEmbossedText(HDC dc, int x, int y, const std::wstring& text, const COLORREF colours[3]) {
+void DrawEmbossedText(HDC dc, int x, int y, const std::wstring& text, const COLORREF colours[3], int dpi) {
     const int oldMode = ::SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = ::GetTextColor(dc);
+    // One pixel per copy at 96 DPI, more where pixels are smaller.
+    const int step = std::max(1, fw::Scale(1, dpi));
     for (int i = 0; i < 3; ++i) {
         ::SetTextColor(dc, colours[i]);
-        ::TextOutW(dc, x - i, y - i, text.c_str(), static_cast<int>(text.size()));
+        ::TextOutW(dc, x - i * step, y - i * step, text.c_str(), static_cast<int>(text.size()));
     }
     ::SetTextColor(dc, oldColour);
     ::SetBkMode(dc, oldMode);
 }
 
-void DrawMakerMark(HDC dc, int clientHeight, bool ntFamily) {
+void DrawMakerMark(HDC dc, int clientHeight, bool ntFamily, int dpi) {
+    const fw::Dpi d{dpi};
     LOGFONTW lf{};
     lf.lfHeight = 14;
     lf.lfWeight = FW_HEAVY;
     wcscpy(lf.lfFaceName, L"Courier New");
-    fw::Font font(::CreateFontIndirectW(&lf));
+    fw::Font font = fw::CreateScaledFont(lf, dpi);
     HGDIOBJ old = ::SelectObject(dc, font.get());
     // The mark's box: 110 by 15 at the bottom left; the text sits 12 right and 3 down in it.
-    const int left = ntFamily ? 5 : 15, top = clientHeight - 15 - 7;
+    const int left = d(ntFamily ? 5 : 15), top = clientHeight - d(15 + 7);
     const COLORREF colours[3] = {::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNSHADOW),
                                  ::GetSysColor(COLOR_BTNTEXT)};
     const int saved = ::SaveDC(dc);
-    ::IntersectClipRect(dc, left, top, left + 110 + 12, top + 15 + 3);
-    DrawEmbossedText(dc, left + 12, top + 3, L"Ulvar \u00AE Software", colours);
+    ::IntersectClipRect(dc, left, top, left + d(110 + 12), top + d(15 + 3));
+    DrawEmbossedText(dc, left + d(12), top + d(3), L"Ulvar \u00AE Software", colours, dpi);
     ::RestoreDC(dc, saved);
     ::SelectObject(dc, old);
 }
@@ -74,7 +80,7 @@ bool ToolPage::OnCreate() {
     const document::Settings& s = doc_.CurrentSettings();
     colour_ = s.useTheme ? s.themedFormBackground : ::GetSysColor(COLOR_BTNFACE);
     background_.reset(::CreateSolidBrush(colour_));
-    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic);
+    font_ = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic, fw::WindowDpi(Hwnd()));
     ::SendMessageW(Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     if (!CreateContent()) return false;
     bool anyTip = false;
@@ -117,11 +123,15 @@ void ToolPage::OnCommand(UINT id, UINT code, HWND control) {
     OnContentCommand(id, code, control);
 }
 
+fw::Dpi ToolPage::PageDpi() const { return fw::DpiOf(Hwnd()); }
+
 void ToolPage::OnSize(int width, int height) {
-    LayoutContent(ContentRect(width, height));
-    const int buttonHeight = doc_.CurrentSettings().useTheme ? 20 : 22;
+    // The content's place is worked out in 96-DPI units, then brought to the window's DPI.
+    const fw::Dpi d = PageDpi();
+    LayoutContent(fw::ScaleRect(ContentRect(d.Un(width), d.Un(height)), d.dpi));
+    const int buttonHeight = d(doc_.CurrentSettings().useTheme ? 20 : 22);
     for (const ToolButton& b : buttons_)
-        ::MoveWindow(::GetDlgItem(Hwnd(), b.id), width - b.fromRight, height - buttonRise_, b.width, buttonHeight, TRUE);
+        ::MoveWindow(::GetDlgItem(Hwnd(), b.id), width - d(b.fromRight), height - d(buttonRise_), d(b.width), buttonHeight, TRUE);
     // The mark at the bottom left moves with the bottom edge.
     ::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
@@ -129,7 +139,7 @@ void ToolPage::OnSize(int width, int height) {
 void ToolPage::OnPaint(HDC dc, const PAINTSTRUCT&) {
     RECT client;
     ::GetClientRect(Hwnd(), &client);
-    DrawMakerMark(dc, client.bottom, !doc_.Windows9x());
+    DrawMakerMark(dc, client.bottom, !doc_.Windows9x(), PageDpi().dpi);
     PaintPage(dc, client);
 }
 
@@ -158,6 +168,22 @@ LRESULT ToolPage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_HELP:
         OpenHelp();
         return TRUE;
+    case WM_DPICHANGED_AFTERPARENT: {
+        // The monitor's scaling changed: the font at the new size for every control, then
+        // everything laid out again.
+        const document::Settings& s = doc_.CurrentSettings();
+        fw::Font fresh = fw::CreatePointFont(s.formFont.name, s.formFont.size, s.formFont.bold, s.formFont.italic,
+                                             fw::WindowDpi(Hwnd()));
+        for (HWND child = ::GetWindow(Hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            if (reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0)) == font_.get())
+                fw::Control(child).SetFont(fresh.get(), false);
+        ::SendMessageW(Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(fresh.get()), FALSE);
+        font_ = std::move(fresh);
+        RECT r;
+        ::GetClientRect(Hwnd(), &r);
+        OnSize(r.right, r.bottom);
+        return 0;
+    }
     default:
         break;
     }

@@ -10,6 +10,7 @@
 
 #include "document/document.h"
 #include "framework/controls.h"
+#include "framework/dpi.h"
 #include "framework/handles.h"
 #include "framework/window.h"
 
@@ -31,14 +32,17 @@ struct ToolButton {
 // Help (207) at the width less 255, start (IDOK) at less 170, close (IDCANCEL) at less 85.
 std::vector<ToolButton> StandardToolButtons();
 
-// The content area: at 5,5, the client width less 10 and the client height less 33.
+// The content area: at 5,5, the client width less 10 and the client height less 33. Like every
+// figure of the pages, in 96-DPI units: the page scales what it lays out by its DPI.
 RECT ToolContentRect(int clientWidth, int clientHeight);
 
 // Text drawn three times, each copy one pixel up and left of the one before, in three colours:
-// the embossed look of the tool pages' titles and marks. Drawn transparently in the DC's font.
-void DrawEmbossedText(HDC dc, int x, int y, const std::wstring& text, const COLORREF colours[3]);
+// the embossed look of the tool pages' titles and marks. Drawn transparently in the DC's font;
+// the steps grow with the DPI.
+void DrawEmbossedText(HDC dc, int x, int y, const std::wstring& text, const COLORREF colours[3],
+                      int dpi = fw::kBaseDpi);
 // The maker's mark at the bottom left of a client area of that height.
-void DrawMakerMark(HDC dc, int clientHeight, bool ntFamily);
+void DrawMakerMark(HDC dc, int clientHeight, bool ntFamily, int dpi = fw::kBaseDpi);
 
 // The look of the bottom row: with the themed look the buttons are flat and drawn by the page
 // in its colour; pages whose buttons carry tip texts get a tip control while tips are on.
@@ -55,6 +59,8 @@ public:
     bool CreatePage(HWND parent);
 
     HFONT PageFont() const { return font_.get(); }
+    // The page's DPI: d(figure at 96 DPI) gives its pixels.
+    fw::Dpi PageDpi() const;
     COLORREF PageColour() const { return colour_; }
     fw::Button PageButton(int id) const { return fw::Button(::GetDlgItem(Hwnd(), id)); }
     // The tip control of the buttons (empty when no button has a tip, or tips are off).
@@ -70,8 +76,10 @@ protected:
     virtual const wchar_t* PageClass() const = 0;
     // What the page shows above its buttons; false fails the page's creation.
     virtual bool CreateContent() = 0;
+    // `content` is in the window's pixels; figures inside it go through PageDpi().
     virtual void LayoutContent(const RECT& content) = 0;
-    // Where the content goes in a client of that size (ToolContentRect unless a page differs).
+    // Where the content goes in a client of that size, all in 96-DPI units (ToolContentRect
+    // unless a page differs).
     virtual RECT ContentRect(int width, int height) const { return ToolContentRect(width, height); }
     // IDOK, and any button of the row besides help and close.
     virtual void OnButton(int id) = 0;

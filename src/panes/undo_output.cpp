@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/backup_records.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "ids.h"
 
@@ -82,7 +83,7 @@ bool CUndoOutput::CreateView(HWND parent) {
     if (!list_) return false;
     // Undo and forget work on every selected row.
     ::SetWindowLongPtrW(list_.Hwnd(), GWL_STYLE, ::GetWindowLongPtrW(list_.Hwnd(), GWL_STYLE) & ~LVS_SINGLESEL);
-    for (int i = 0; i < 6; ++i) list_.InsertColumn(i, fw::LoadText(kColumns[i].header), kColumns[i].createdWidth);
+    for (int i = 0; i < 6; ++i) list_.InsertColumn(i, fw::LoadText(kColumns[i].header), fw::Scale(kColumns[i].createdWidth, fw::WindowDpi(Hwnd())));
     ApplyLook();
     doc_.AddView(this);
     return true;
@@ -94,7 +95,7 @@ void CUndoOutput::ApplyLook() {
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | (s.gridLists ? LVS_EX_GRIDLINES : 0) |
                            (s.showTips ? LVS_EX_INFOTIP : 0));
     if (fw::ToolTip tips = list_.ToolTips()) tips.SetMaxTipWidth(kTipWidth);
-    const int size = s.imageSmallSize > 0 ? s.imageSmallSize : 16;
+    const int size = fw::Scale(s.imageSmallSize > 0 ? s.imageSmallSize : 16, fw::WindowDpi(Hwnd()));
     fw::ImageList images(::ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 16, 0));
     for (UINT id : kPictures) {
         fw::Icon icon(static_cast<HICON>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
@@ -112,8 +113,8 @@ void CUndoOutput::ShowColumnsAsShown() {
     RECT r{};
     ::GetClientRect(Hwnd(), &r);
     for (int i = 0; i < 6; ++i) {
-        int width = kColumns[i].shownWidth;
-        if (width == 0) width = r.right > 0 ? r.right - 200 : 800;
+        int width = fw::Scale(kColumns[i].shownWidth, fw::WindowDpi(Hwnd()));
+        if (width == 0) width = r.right > 0 ? r.right - fw::Scale(200, fw::WindowDpi(Hwnd())) : fw::Scale(800, fw::WindowDpi(Hwnd()));
         list_.SetColumnWidth(i, width);
     }
 }

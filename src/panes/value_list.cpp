@@ -6,6 +6,7 @@
 
 #include "dialogs/message.h"
 #include "editors/permissions.h"
+#include "framework/dpi.h"
 #include "framework/app.h"
 #include "registry/clipboard.h"
 #include "registry/enumeration.h"
@@ -70,7 +71,9 @@ bool CRegList::Create(HWND parent) {
 void CRegList::BuildColumns() {
     const document::Settings& s = doc_.CurrentSettings();
     // The new pictures and fonts are set before the old ones go: the list never holds a freed one.
-    fw::ImageList small = MakeImages(s.imageSmallSize), large = MakeImages(s.imageLargeSize);
+    // The settings' sizes are at 96 DPI.
+    const fw::Dpi d = fw::DpiOf(list_.Hwnd());
+    fw::ImageList small = MakeImages(d(s.imageSmallSize)), large = MakeImages(d(s.imageLargeSize));
     DWORD ex = LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_LABELTIP | (s.gridLists ? LVS_EX_GRIDLINES : 0);
     list_.SetExtendedStyle(ex);
     // Tips come quickly and stay long enough to read a long value.
@@ -78,20 +81,20 @@ void CRegList::BuildColumns() {
         tips.SetDelayTime(TTDT_INITIAL, 300);
         tips.SetDelayTime(TTDT_RESHOW, 300);
         tips.SetDelayTime(TTDT_AUTOPOP, 25000);
-        tips.SetMargin(RECT{5, 3, 5, 5});
-        tips.SetMaxTipWidth(300);
+        tips.SetMargin(RECT{d(5), d(3), d(5), d(5)});
+        tips.SetMaxTipWidth(d(300));
     }
     list_.SetHoverTime(2000);
     if (s.useTheme) {
         list_.SetBackColor(s.themedListBackground);
         list_.SetTextBackColor(s.themedListBackground);
     }
-    fw::Font font = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic);
-    fw::Font largeFont = fw::CreatePointFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge);
+    fw::Font font = fw::CreatePointFont(s.listFont.name, s.listFont.size, s.listFont.bold, s.listFont.italic, d.dpi);
+    fw::Font largeFont = fw::CreatePointFont(s.listFont.name, s.listFontSizeLarge, s.listFontBoldLarge, s.listFontItalicLarge, d.dpi);
     while (list_.DeleteColumn(0)) {}
     columns_ = BuildValueColumns(doc_.CurrentSettings().columns);
     for (size_t i = 0; i < columns_.size(); ++i)
-        list_.InsertColumn(static_cast<int>(i), fw::LoadText(columns_[i].header), columns_[i].width);
+        list_.InsertColumn(static_cast<int>(i), fw::LoadText(columns_[i].header), d(columns_[i].width));
     DWORD view = s.listStyle == 0 ? LV_VIEW_ICON : s.listStyle == 3 ? LV_VIEW_LIST : LV_VIEW_DETAILS;
     list_.SetView(view);
     const bool largePictures = s.imageList != 0;
@@ -560,7 +563,7 @@ void CRegList::ToggleColumn(UINT id) {
         // A column shown again starts 65 pixels wide.
         for (size_t i = 0; i < columns_.size(); ++i)
             if (columns_[i].column == c.column && *setting >= 0)
-                list_.SetColumnWidth(static_cast<int>(i), 65);
+                list_.SetColumnWidth(static_cast<int>(i), fw::Scale(65, fw::WindowDpi(list_.Hwnd())));
         Refresh();
     }
 }
