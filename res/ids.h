@@ -701,5 +701,9 @@
 #define IDS_LOOK_SHOW_ACCESS            61400
 #define IDS_LOOK_SHOW_PATH              65087
 #define IDS_HELP_SETTINGS_PAGE          61948
+// What a change of the data folder left behind.
+#define IDS_DATA_FOLDER_COPIES_LEFT     61949
+#define IDS_DATA_FOLDER_KEPT_BOTH       61950
+#define IDS_DATA_FOLDER_OLD_LEFT        61951
 
 #endif  // TARVEX_RES_IDS_H

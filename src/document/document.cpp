@@ -102,7 +102,7 @@ void CTarvexDoc::Create() {
     // A data folder chosen on the settings page holds the journal from then on.
     if (settings_.dataFolderChosen && !settings_.dataFolder.empty() &&
         !journal::SameFolder(settings_.dataFolder, dataFolder)) {
-        const DWORD attributes = ::GetFileAttributesW(settings_.dataFolder.c_str());
+        const DWORD attributes = ::GetFileAttributesW(journal::FolderToProbe(settings_.dataFolder).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             dataFolder = journal::TrimFolder(settings_.dataFolder);
         else {
@@ -125,6 +125,7 @@ void CTarvexDoc::Create() {
         return rc;
     };
     saveJournal = [this] { return journal::SaveJournal(journalFile_, journal_.Lists()); };
+    storeDataFolder = [this](const std::wstring& folder, bool chosen) { return StoreDataFolder(folder, chosen); };
     importScript = [this](const std::wstring& file) {
         // Read by its kind, as the import command reads it.
         return reg::ImportResultText(reg::ImportDroppedFile(&journal_, file));
@@ -314,6 +315,43 @@ std::wstring CTarvexDoc::DataFolder() const {
     return slash == std::wstring::npos ? std::wstring() : journalFile_.substr(0, slash);
 }
 
+namespace {
+// The files a change of folder could not remove, one a line with the reason.
+std::wstring FilesLeftText(const std::vector<journal::FileLeft>& left) {
+    std::wstring text;
+    for (const journal::FileLeft& f : left) {
+        if (!text.empty()) text += L"\r\n";
+        text += f.file + L": " + fw::SystemMessage(f.error);
+    }
+    return text;
+}
+
+// The wait cursor while the files move: to another volume they are copied whole.
+class BusyFrame {
+public:
+    explicit BusyFrame(DocumentFrame* frame) : frame_(frame) {
+        if (frame_) frame_->SetBusy(true);
+    }
+    ~BusyFrame() {
+        if (frame_) frame_->SetBusy(false);
+    }
+    BusyFrame(const BusyFrame&) = delete;
+    BusyFrame& operator=(const BusyFrame&) = delete;
+
+private:
+    DocumentFrame* frame_;
+};
+}  // namespace
+
+DWORD CTarvexDoc::StoreDataFolder(const std::wstring& folder, bool chosen) {
+    const bool written = profile_.WriteString(kSettingsSection, L"data folder", folder) &&
+                         profile_.WriteInt(kSettingsSection, L"data folder chosen", chosen ? 1 : 0);
+    // Read back: the next start must find exactly this.
+    const bool stored = written && profile_.GetString(kSettingsSection, L"data folder") == folder &&
+                        (profile_.GetInt(kSettingsSection, L"data folder chosen", 2) != 0) == chosen;
+    return stored ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+}
+
 DWORD CTarvexDoc::ChangeDataFolder(const std::wstring& given) {
     const std::wstring folder = journal::TrimFolder(given);
     const std::wstring old = DataFolder();
@@ -324,28 +362,57 @@ DWORD CTarvexDoc::ChangeDataFolder(const std::wstring& given) {
         Tell(kMessageError, FillText(IDS_DATA_FOLDER_UNREAD_JOURNAL, {old}), 0);
         return journalReadError_ ? journalReadError_ : ERROR_READ_FAULT;
     }
+    BusyFrame busy(frame_);
+    // Back in the program's own "backups", the folder moves with the program again.
+    const bool chosen = !journal::SameFolder(folder, programFolder_ + L"backups");
+    journal::DataFolderMove move(old, folder);
     DWORD rc = journal::PrepareDataFolder(folder);
     std::wstring failed;
-    if (rc == ERROR_SUCCESS) rc = journal::MoveDataFolder(old, folder, journal_.Lists(), &failed);
-    if (rc == ERROR_FILE_EXISTS && failed == folder + L"\\" + journal::kJournalFileName) {
-        Tell(kMessageError, FillText(IDS_DATA_FOLDER_HAS_JOURNAL, {folder, old}), 0);
-        return rc;
+    if (rc == ERROR_SUCCESS) {
+        rc = move.Copy(journal_.Lists());
+        failed = move.FailedFile();
+        if (rc == ERROR_FILE_EXISTS && failed == folder + L"\\" + journal::kJournalFileName) {
+            const std::wstring left = FilesLeftText(move.Abandon());
+            Tell(kMessageError, FillText(IDS_DATA_FOLDER_HAS_JOURNAL, {folder, old}) +
+                                    (left.empty() ? L"" : L"\r\n" + FillText(IDS_DATA_FOLDER_COPIES_LEFT, {left})), 0);
+            return rc;
+        }
+    }
+    // The copies are complete: now the setting names the new folder, and it must hold.
+    if (rc == ERROR_SUCCESS) {
+        const std::wstring priorFolder = profile_.GetString(kSettingsSection, L"data folder");
+        const bool priorChosen = profile_.GetInt(kSettingsSection, L"data folder chosen", 0) != 0;
+        rc = storeDataFolder(folder, chosen);
+        if (rc != ERROR_SUCCESS) {
+            failed = profile_.SectionPath(kSettingsSection);
+            // Put back, the setting names the old folder again; should even that fail, the
+            // copies stay too, so the journal is complete wherever the next start looks.
+            if (storeDataFolder(priorFolder, priorChosen) != ERROR_SUCCESS) {
+                Tell(kMessageError, FillText(IDS_DATA_FOLDER_REFUSED, {folder, failed + L": " + fw::SystemMessage(rc), old}) +
+                                        L"\r\n" + FillText(IDS_DATA_FOLDER_KEPT_BOTH, {folder}), 0);
+                return rc;
+            }
+        }
     }
     if (rc != ERROR_SUCCESS) {
         std::wstring reason = fw::SystemMessage(rc);
         if (!failed.empty()) reason = failed + L": " + reason;
-        Tell(kMessageError, FillText(IDS_DATA_FOLDER_REFUSED, {folder, reason, old}), 0);
+        std::wstring text = FillText(IDS_DATA_FOLDER_REFUSED, {folder, reason, old});
+        const std::wstring left = FilesLeftText(move.Abandon());
+        if (!left.empty()) text += L"\r\n" + FillText(IDS_DATA_FOLDER_COPIES_LEFT, {left});
+        Tell(kMessageError, text, 0);
         return rc;
     }
     journalFile_ = folder + L"\\" + journal::kJournalFileName;
     journal_.SetFolder(folder);
+    journal_.Lists() = move.Moved();
     settings_.dataFolder = folder;
+    settings_.dataFolderChosen = chosen;
     chosenFolderAway_.clear();
-    // Stored at once: the next start looks for the journal in its new folder. Back in the
-    // program's own "backups", the folder moves with the program again.
-    settings_.dataFolderChosen = !journal::SameFolder(folder, programFolder_ + L"backups");
-    profile_.WriteInt(kSettingsSection, L"data folder chosen", settings_.dataFolderChosen ? 1 : 0);
+    // Only now, with the setting stored, the old files go.
+    const std::wstring left = FilesLeftText(move.Commit());
     Save();
+    if (!left.empty()) Tell(kMessageWarning, FillText(IDS_DATA_FOLDER_OLD_LEFT, {folder, left}), 0);
     return ERROR_SUCCESS;
 }
 

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "framework/handles.h"
 #include "test_support.h"
 
 namespace {
@@ -47,51 +48,105 @@ protected:
     journal::JournalLists lists;
 };
 
-TEST_F(DataFolderTest, EveryNamedFileFollowsAndTheJournalMoves) {
-    ASSERT_EQ(journal::MoveDataFolder(from(), to() + L"\\", lists), 0u);
-    EXPECT_EQ(lists.actions[0].snapshotFile, to() + L"\\s1");
-    EXPECT_EQ(lists.actions[1].snapshotFile, to() + L"\\g1");
-    EXPECT_EQ(lists.actions[2].snapshotFile, root / L"outside");
-    EXPECT_EQ(lists.backups[0].backupFile, to() + L"\\b1");
-    for (const wchar_t* name : {L"s1", L"g1", L"m1", L"b1", L"uv_index"}) {
+// An open handle that refuses deletion, as another program may hold a file.
+fw::File HoldOpen(const std::wstring& file) {
+    return fw::File(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+const wchar_t* const kNames[] = {L"s1", L"g1", L"m1", L"b1", L"uv_index"};
+
+TEST_F(DataFolderTest, EveryNamedFileFollowsAndTheOldOnesGoOnlyAtCommit) {
+    journal::DataFolderMove move(from(), to() + L"\\");
+    ASSERT_EQ(move.Copy(lists), 0u);
+    const journal::JournalLists& moved = move.Moved();
+    EXPECT_EQ(moved.actions[0].snapshotFile, to() + L"\\s1");
+    EXPECT_EQ(moved.actions[1].snapshotFile, to() + L"\\g1");
+    EXPECT_EQ(moved.actions[2].snapshotFile, root / L"outside");
+    EXPECT_EQ(moved.backups[0].backupFile, to() + L"\\b1");
+    // Until the caller has stored the new folder, the old one is whole.
+    for (const wchar_t* name : kNames) {
         EXPECT_TRUE(test::FileExists(to() + L"\\" + name)) << name;
-        EXPECT_FALSE(test::FileExists(from() + L"\\" + name)) << name;
+        EXPECT_TRUE(test::FileExists(from() + L"\\" + name)) << name;
     }
-    // The group's member is named by its new place inside the group file.
+    // The group's member is named by its new place inside the new group file; the old group
+    // file still names the old place.
     std::vector<CLogAction> members;
     ASSERT_TRUE(journal::DecodeActions(test::ReadTextFile(to() + L"\\g1"), members));
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].snapshotFile, to() + L"\\m1");
+    std::vector<CLogAction> oldMembers;
+    ASSERT_TRUE(journal::DecodeActions(test::ReadTextFile(from() + L"\\g1"), oldMembers));
+    ASSERT_EQ(oldMembers.size(), 1u);
+    EXPECT_EQ(oldMembers[0].snapshotFile, from() + L"\\m1");
     // The journal in the new folder holds the new paths.
     journal::JournalLists stored;
     ASSERT_EQ(journal::LoadJournal(to() + L"\\uv_index", stored, nullptr), 0u);
-    EXPECT_EQ(stored.actions, lists.actions);
-    EXPECT_EQ(stored.backups, lists.backups);
+    EXPECT_EQ(stored.actions, moved.actions);
+    EXPECT_EQ(stored.backups, moved.backups);
+
+    EXPECT_TRUE(move.Commit().empty());
+    for (const wchar_t* name : kNames) {
+        EXPECT_TRUE(test::FileExists(to() + L"\\" + name)) << name;
+        EXPECT_FALSE(test::FileExists(from() + L"\\" + name)) << name;
+    }
+    EXPECT_EQ(test::ReadTextFile(to() + L"\\s1"), "one");
+    EXPECT_EQ(test::ReadTextFile(to() + L"\\m1"), "member");
+    EXPECT_TRUE(test::FileExists(root / L"outside"));
 }
 
-TEST_F(DataFolderTest, AFailedMovePutsEverythingBack) {
-    // The backup's name is taken in the new folder: it is moved last, after the others.
+TEST_F(DataFolderTest, AFailedCopyIsAbandonedAndTheOldFolderIsUntouched) {
+    // The backup's name is taken in the new folder: it is copied last, after the others.
     ASSERT_TRUE(test::WriteTextFile(to() + L"\\b1", "someone else's"));
     const journal::JournalLists before = lists;
-    std::wstring failed;
-    EXPECT_NE(journal::MoveDataFolder(from(), to(), lists, &failed), 0u);
-    EXPECT_EQ(failed, from() + L"\\b1");
+    journal::DataFolderMove move(from(), to());
+    EXPECT_EQ(move.Copy(lists), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(move.FailedFile(), from() + L"\\b1");
+    EXPECT_TRUE(move.Abandon().empty());
     EXPECT_EQ(lists.actions, before.actions);
     EXPECT_EQ(lists.backups, before.backups);
-    for (const wchar_t* name : {L"s1", L"g1", L"m1", L"b1", L"uv_index"})
-        EXPECT_TRUE(test::FileExists(from() + L"\\" + name)) << name;
+    for (const wchar_t* name : kNames) EXPECT_TRUE(test::FileExists(from() + L"\\" + name)) << name;
     for (const wchar_t* name : {L"s1", L"g1", L"m1", L"uv_index"})
         EXPECT_FALSE(test::FileExists(to() + L"\\" + name)) << name;
     EXPECT_EQ(test::ReadTextFile(to() + L"\\b1"), "someone else's");
 }
 
+TEST_F(DataFolderTest, FilesThatCannotBeRemovedAreNamedAndNothingIsLost) {
+    // Abandoned with the member's copy held open: that copy is named, the old folder is whole.
+    {
+        journal::DataFolderMove move(from(), to());
+        ASSERT_EQ(move.Copy(lists), 0u);
+        fw::File held = HoldOpen(to() + L"\\m1");
+        ASSERT_TRUE(held);
+        const std::vector<journal::FileLeft> left = move.Abandon();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].file, to() + L"\\m1");
+        EXPECT_NE(left[0].error, 0u);
+        for (const wchar_t* name : kNames) EXPECT_TRUE(test::FileExists(from() + L"\\" + name)) << name;
+        EXPECT_FALSE(test::FileExists(to() + L"\\uv_index"));
+    }
+    ASSERT_TRUE(::DeleteFileW((to() + L"\\m1").c_str()));
+    // Committed with an old snapshot held open: it is named; the new folder is whole.
+    journal::DataFolderMove move(from(), to());
+    ASSERT_EQ(move.Copy(lists), 0u);
+    fw::File held = HoldOpen(from() + L"\\s1");
+    ASSERT_TRUE(held);
+    const std::vector<journal::FileLeft> left = move.Commit();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].file, from() + L"\\s1");
+    held.reset();
+    for (const wchar_t* name : kNames) EXPECT_TRUE(test::FileExists(to() + L"\\" + name)) << name;
+    EXPECT_EQ(test::ReadTextFile(to() + L"\\s1"), "one");
+}
+
 TEST_F(DataFolderTest, AFolderHoldingAJournalIsRefused) {
     ASSERT_TRUE(test::WriteTextFile(to() + L"\\uv_index", "another journal"));
-    const journal::JournalLists before = lists;
-    EXPECT_EQ(journal::MoveDataFolder(from(), to(), lists), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    journal::DataFolderMove move(from(), to());
+    EXPECT_EQ(move.Copy(lists), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(move.FailedFile(), to() + L"\\uv_index");
+    EXPECT_TRUE(move.Abandon().empty());
     EXPECT_EQ(test::ReadTextFile(to() + L"\\uv_index"), "another journal");
-    EXPECT_EQ(lists.actions, before.actions);
     EXPECT_TRUE(test::FileExists(from() + L"\\s1"));
+    EXPECT_FALSE(test::FileExists(to() + L"\\s1"));
 }
 
 TEST_F(DataFolderTest, PrepareMakesMissingLevelsAndRefusesWhatCannotBeAFolder) {
@@ -103,6 +158,33 @@ TEST_F(DataFolderTest, PrepareMakesMissingLevelsAndRefusesWhatCannotBeAFolder) {
     EXPECT_EQ(journal::PrepareDataFolder(root / std::wstring(300, L'x')), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
     // A file where the folder would be.
     EXPECT_NE(journal::PrepareDataFolder(root / L"outside"), 0u);
+}
+
+TEST(DataFolderProbe, ABareDriveIsItsRoot) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* probed;
+    };
+    for (const Case& c : {Case{L"D:", L"D:\\"}, Case{L"d:", L"d:\\"}, Case{L"D:\\", L"D:\\"},
+                          Case{L"D:\\data", L"D:\\data"}, Case{L"\\\\server\\share", L"\\\\server\\share"}})
+        EXPECT_EQ(journal::FolderToProbe(c.folder), c.probed) << c.folder;
+
+    // "C:" alone names C:'s current directory; here that lies in a folder that is gone. The
+    // drive's root is what the user chose, and it takes files.
+    test::TempFolder folder;
+    const std::wstring drive = folder.Path().substr(0, 2);
+    const std::wstring gone = folder / L"gone";
+    wchar_t before[MAX_PATH] = {};
+    const std::wstring variable = L"=" + drive;
+    const DWORD had = ::GetEnvironmentVariableW(variable.c_str(), before, MAX_PATH);
+    ASSERT_TRUE(::SetEnvironmentVariableW(variable.c_str(), gone.c_str()));
+    wchar_t full[MAX_PATH] = {};
+    ::GetFullPathNameW(drive.c_str(), MAX_PATH, full, nullptr);
+    const DWORD rc = journal::PrepareDataFolder(drive);
+    ::SetEnvironmentVariableW(variable.c_str(), had ? before : nullptr);
+    ASSERT_EQ(std::wstring(full), gone + L"\\") << "the drive's current directory is not where the test put it";
+    EXPECT_EQ(rc, 0u);
+    EXPECT_EQ(journal::PrepareDataFolder(drive + L"\\"), 0u);
 }
 
 TEST(ForgetByAge, OnlyOlderRecordsGoWithTheirFiles) {
