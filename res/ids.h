@@ -661,7 +661,6 @@
 #define IDS_DATA_FOLDER_MISSING         61944
 #define IDS_DAYS_RANGE                  61945
 #define IDS_DATA_FOLDER_UNREAD_JOURNAL  61946
-#define IDS_BROWSE_FOLDER_TITLE         61947
 // Settings page: its tab control, the three tab windows' captions, the look tab's sixteen
 // boxes (controls IDC_LOOK_FIRST + the row; the last is "show path"), the journal tab's fields
 // and browse button, the fonts tab's description boxes and buttons (one per row), and texts.
@@ -701,9 +700,13 @@
 #define IDS_LOOK_SHOW_ACCESS            61400
 #define IDS_LOOK_SHOW_PATH              65087
 #define IDS_HELP_SETTINGS_PAGE          61948
-// What a change of the data folder left behind.
+// The settings page's tab pictures beside the pane icons (IDI_OUTPUT_UNDO, IDI_TAB_TOOLS); what
+// a change of the data folder left behind; an undo whose snapshot file cannot be read.
+#define IDI_SETTINGS_FONTS              193
+#define IDI_SETTINGS_PAGE               194
 #define IDS_DATA_FOLDER_COPIES_LEFT     61949
 #define IDS_DATA_FOLDER_KEPT_BOTH       61950
 #define IDS_DATA_FOLDER_OLD_LEFT        61951
+#define IDS_UNDO_FAILED_SNAPSHOT        61952
 
 #endif  // TARVEX_RES_IDS_H

@@ -63,6 +63,8 @@ struct UndoResult {
     // rename also the key path or value name it had until the undo.
     std::wstring keyPath, valueName, renamedFrom;
     std::wstring description;  // a group's
+    // With an error: the snapshot (or group) file that could not be read, when that was why.
+    std::wstring unreadFile;
 };
 
 class Journal final : public reg::ChangeRecorder {
@@ -105,8 +107,8 @@ public:
 
 private:
     DWORD Append(CLogAction a);
-    DWORD UndoOne(const CLogAction& a);
-    DWORD UndoGroup(const CLogAction& group, bool* partly);
+    DWORD UndoOne(const CLogAction& a, std::wstring* unreadFile);
+    DWORD UndoGroup(const CLogAction& group, bool* partly, std::wstring* unreadFile);
     DWORD FlushGroup();
     void AbandonGroupFile(DWORD error);
     std::wstring folder_, user_;
