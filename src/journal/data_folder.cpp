@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,13 +54,45 @@ DWORD Remove(const std::wstring& file) {
 }
 
 // Makes the new `target` hold what `source` holds, on disk before the setting that names its
-// folder is stored: a second link to the same data where the volume allows, else a copy.
-DWORD Duplicate(const std::wstring& source, const std::wstring& target) {
-    if (::CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) return ERROR_SUCCESS;
-    if (!::CopyFileW(source.c_str(), target.c_str(), TRUE)) return ::GetLastError();
-    fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h || !::FlushFileBuffers(h.get())) return ::GetLastError();
-    return ERROR_SUCCESS;
+// folder is stored: a second link to the same data where the volume allows, else a copy. The
+// target is made only where no file has that name; `made` tells whether a file of this move
+// stands there now (one whose partial copy could not be removed again). 0, or why not, with
+// `failed` the file it concerns.
+DWORD Duplicate(const std::wstring& source, const std::wstring& target, bool& made, std::wstring& failed) {
+    made = false;
+    failed = target;
+    if (FileCalls().CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) {
+        made = true;
+        return ERROR_SUCCESS;
+    }
+    // Made anew, so a read-only source gives a copy that takes the flush, and nobody's file
+    // is ever replaced.
+    fw::File in(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!in) {
+        failed = source;
+        return ::GetLastError();
+    }
+    fw::File out(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) return ::GetLastError();
+    made = true;
+    DWORD rc = ERROR_SUCCESS;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            rc = ::GetLastError();
+            failed = source;
+            break;
+        }
+        if (got == 0) break;
+        rc = fw::WriteAll(out.get(), std::string_view(buffer.data(), got), FileCalls().WriteFile);
+        if (rc != ERROR_SUCCESS) break;
+    }
+    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(out.get())) rc = ::GetLastError();
+    out.reset();
+    // A partial copy is this move's own: it goes at once.
+    if (rc != ERROR_SUCCESS && Remove(target) == ERROR_SUCCESS) made = false;
+    return rc;
 }
 
 }  // namespace
@@ -72,7 +105,9 @@ std::wstring TrimFolder(const std::wstring& folder) {
 
 bool SameFolder(const std::wstring& a, const std::wstring& b) { return Lower(TrimFolder(a)) == Lower(TrimFolder(b)); }
 
-DWORD PrepareDataFolder(const std::wstring& given) {
+DWORD PrepareDataFolder(const std::wstring& given, PreparedFolder* prepared) {
+    PreparedFolder ignored;
+    PreparedFolder& done = prepared ? *prepared : ignored;
     const std::wstring folder = TrimFolder(given);
     if (folder.size() > kMaxDataFolderChars) return ERROR_FILENAME_EXCED_RANGE;
     if (!IsFullPath(folder + L"\\")) return ERROR_BAD_PATHNAME;
@@ -81,7 +116,9 @@ DWORD PrepareDataFolder(const std::wstring& given) {
     for (size_t at = first; at != std::wstring::npos && at < folder.size();) {
         const size_t next = folder.find(L'\\', at + 1);
         const std::wstring level = folder.substr(0, next);
-        if (!::CreateDirectoryW(level.c_str(), nullptr)) {
+        if (::CreateDirectoryW(level.c_str(), nullptr)) {
+            done.created.push_back(level);
+        } else {
             const DWORD rc = ::GetLastError();
             if (rc != ERROR_ALREADY_EXISTS && rc != ERROR_ACCESS_DENIED) return rc;
         }
@@ -94,8 +131,18 @@ DWORD PrepareDataFolder(const std::wstring& given) {
     // A folder that takes no file cannot hold the journal.
     wchar_t probe[MAX_PATH + 16] = {};
     if (!::GetTempFileNameW(probed.c_str(), L"uvt", 0, probe)) return ::GetLastError();
-    ::DeleteFileW(probe);
+    if (const DWORD rc = Remove(probe)) done.left.push_back({probe, rc});
     return ERROR_SUCCESS;
+}
+
+std::vector<FileLeft> RemoveCreatedFolders(const std::vector<std::wstring>& created) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        // A level that stays (something else is in it) keeps every level above it too.
+        if (::RemoveDirectoryW(it->c_str())) continue;
+        const DWORD rc = ::GetLastError();
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) return {{*it, rc}};
+    }
+    return {};
 }
 
 std::wstring FolderToProbe(const std::wstring& folder) {
@@ -123,9 +170,13 @@ DWORD DataFolderMove::CopyOne(std::wstring& path) {
     if (!Exists(path)) return ERROR_SUCCESS;
     const std::wstring target = to_ + L"\\" + FileName(path);
     // A name taken in the new folder is someone else's file: it is never replaced.
-    if (Exists(target)) return Fail(path, ERROR_FILE_EXISTS);
-    written_.push_back(target);
-    if (const DWORD rc = Duplicate(path, target)) return Fail(path, rc);
+    if (Exists(target)) return Fail(target, ERROR_FILE_EXISTS);
+    bool made = false;
+    std::wstring failed;
+    const DWORD rc = Duplicate(path, target, made, failed);
+    // Only a file this move made is ever removed again.
+    if (made) written_.push_back(target);
+    if (rc != ERROR_SUCCESS) return Fail(failed, rc);
     copied_.emplace_back(path, target);
     path = target;
     return ERROR_SUCCESS;
@@ -141,11 +192,11 @@ DWORD DataFolderMove::CopyGroup(std::wstring& path) {
         if (const DWORD rc = CopyOne(m.snapshotFile)) return rc;
     const std::wstring target = to_ + L"\\" + FileName(path);
     fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h) return Fail(path, ::GetLastError());
+    if (!h) return Fail(target, ::GetLastError());
     written_.push_back(target);
-    DWORD rc = fw::WriteAll(h.get(), EncodeActions(members));
+    DWORD rc = fw::WriteAll(h.get(), EncodeActions(members), FileCalls().WriteFile);
     if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
-    if (rc != ERROR_SUCCESS) return Fail(path, rc);
+    if (rc != ERROR_SUCCESS) return Fail(target, rc);
     copied_.emplace_back(path, target);
     path = target;
     return ERROR_SUCCESS;
@@ -160,10 +211,18 @@ DWORD DataFolderMove::Copy(const JournalLists& lists) try {
         if (const DWORD rc = a.kind == kKindGroup ? CopyGroup(a.snapshotFile) : CopyOne(a.snapshotFile)) return rc;
     for (CLogBackup& b : moved_.backups)
         if (const DWORD rc = CopyOne(b.backupFile)) return rc;
-    // Only a journal this move wrote is ever removed again.
-    if (Exists(newJournal)) return Fail(newJournal, ERROR_FILE_EXISTS);
+    // Made anew: a journal someone put there meanwhile is refused, never replaced, and only a
+    // journal this move made is ever removed again.
+    fw::File h(::CreateFileW(newJournal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (!h) {
+        const DWORD rc = ::GetLastError();
+        return Fail(newJournal, rc == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : rc);
+    }
     written_.push_back(newJournal);
-    if (const DWORD rc = SaveJournal(newJournal, moved_)) return Fail(newJournal, rc);
+    DWORD rc = fw::WriteAll(h.get(), EncodeJournal(moved_), FileCalls().WriteFile);
+    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
+    if (rc != ERROR_SUCCESS) return Fail(newJournal, rc);
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -182,8 +241,13 @@ std::vector<FileLeft> DataFolderMove::Commit() {
     std::vector<FileLeft> left;
     if (SameFolder(from_, to_)) return left;
     // The old journal first: an interrupted clean-up leaves no journal naming files that went.
+    // One that stays keeps every file it names, so it can still be read whole.
     const std::wstring oldJournal = from_ + L"\\" + kJournalFileName;
-    if (const DWORD rc = Remove(oldJournal)) left.push_back({oldJournal, rc});
+    if (const DWORD rc = Remove(oldJournal)) {
+        left.push_back({oldJournal, rc});
+        for (const auto& c : copied_) left.push_back({c.first, ERROR_SUCCESS});
+        copied_.clear();
+    }
     for (const auto& c : copied_)
         if (const DWORD rc = Remove(c.first)) left.push_back({c.first, rc});
     written_.clear();

@@ -27,17 +27,19 @@ std::wstring FolderToProbe(const std::wstring& folder);
 // The same folder, compared without regard to case and to trailing backslashes.
 bool SameFolder(const std::wstring& a, const std::wstring& b);
 
+// What PrepareDataFolder did: the levels it created, from the top down (also when it failed
+// later), and the trial file it could not remove again.
+struct PreparedFolder {
+    std::vector<std::wstring> created;
+    std::vector<FileLeft> left;
+};
 // Makes a folder ready to be the data folder: a full path ("X:\..." or "\\server\share\...")
 // of at most kMaxDataFolderChars characters, each missing level created, and a file can be
 // written in it. 0, or why not (ERROR_BAD_PATHNAME for a path that is not a full one).
-DWORD PrepareDataFolder(const std::wstring& folder);
-
-// A file the change of folder could not remove, and why.
-struct FileLeft {
-    std::wstring file;
-    DWORD error = ERROR_SUCCESS;
-    bool operator==(const FileLeft&) const = default;
-};
+DWORD PrepareDataFolder(const std::wstring& folder, PreparedFolder* prepared = nullptr);
+// Removes the levels PrepareDataFolder created, the deepest first, when the folder is not
+// taken after all; names the level that stays (something else lies in it), if any.
+std::vector<FileLeft> RemoveCreatedFolders(const std::vector<std::wstring>& created);
 
 // One change of the data folder from `from` to the ready folder `to`, in steps that never leave
 // the journal without its files in whichever folder the stored settings name:
@@ -46,14 +48,17 @@ struct FileLeft {
 //     link where the volume allows), a group file is written anew naming its members' copies,
 //     and the journal naming the copies is written in `to`. Nothing in `from` is touched.
 //  2. The caller stores the setting that names `to` and checks it.
-//  3. Commit(): only then the old journal and the old files go. Or, when anything failed,
-//     Abandon(): the copies go and `from` stays as it was.
-// Both name every file they could not remove; none is dropped silently.
+//  3. Commit(): only then the old journal and the old files go; should the old journal stay,
+//     so do all its files (named with ERROR_SUCCESS), so it never names a file that went. Or,
+//     when anything failed, Abandon(): the copies go and `from` stays as it was.
+// Both name every file they could not remove; none is dropped silently. Only files this move
+// made are ever removed from `to`.
 class DataFolderMove {
 public:
     DataFolderMove(const std::wstring& from, const std::wstring& to);
-    // 0, or why not; FailedFile() then names the file (the new journal's path, with
-    // ERROR_FILE_EXISTS, for a folder that already holds a journal: it is never overwritten).
+    // 0, or why not; FailedFile() then names the file (in `to` for a name taken there: the new
+    // journal's path, with ERROR_FILE_EXISTS, for a folder that already holds a journal; it is
+    // never overwritten).
     // `lists` are not changed.
     DWORD Copy(const JournalLists& lists);
     // The lists as the journal in `to` holds them: the records name the copies.

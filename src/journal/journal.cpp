@@ -421,7 +421,17 @@ DWORD Journal::UndoOne(const CLogAction& a, std::wstring* unreadFile) {
     }
 }
 
-DWORD Journal::UndoGroup(const CLogAction& group, bool* partly, std::wstring* unreadFile) {
+namespace {
+// Removes a snapshot whose change is undone; one that stays is named in the result.
+void RemoveSnapshot(const std::wstring& file, UndoResult& result) {
+    if (file.empty() || ::DeleteFileW(file.c_str())) return;
+    const DWORD rc = ::GetLastError();
+    if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) result.filesLeft.push_back({file, rc});
+}
+}  // namespace
+
+DWORD Journal::UndoGroup(const CLogAction& group, bool* partly, UndoResult& result) {
+    std::wstring* unreadFile = &result.unreadFile;
     *partly = false;
     std::string bytes;
     std::vector<CLogAction> members;
@@ -457,7 +467,7 @@ DWORD Journal::UndoGroup(const CLogAction& group, bool* partly, std::wstring* un
         if (ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) return first;
     }
     for (size_t i = 0; i < members.size(); ++i)
-        if (undone[i] && !members[i].snapshotFile.empty()) ::DeleteFileW(members[i].snapshotFile.c_str());
+        if (undone[i]) RemoveSnapshot(members[i].snapshotFile, result);
     return first;
 }
 
@@ -469,7 +479,7 @@ UndoResult Journal::UndoAction(size_t index) try {
     }
     const CLogAction a = lists_.actions[index];
     bool partly = false;
-    result.error = a.kind == kKindGroup ? UndoGroup(a, &partly, &result.unreadFile) : UndoOne(a, &result.unreadFile);
+    result.error = a.kind == kKindGroup ? UndoGroup(a, &partly, result) : UndoOne(a, &result.unreadFile);
     if (result.error != ERROR_SUCCESS) {
         if (partly) {
             result.kind = Undone::Group;
@@ -477,7 +487,7 @@ UndoResult Journal::UndoAction(size_t index) try {
         }
         return result;
     }
-    if (!a.snapshotFile.empty()) ::DeleteFileW(a.snapshotFile.c_str());
+    RemoveSnapshot(a.snapshotFile, result);
     lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(index));
     result.key = a.object == kObjectKey;
     switch (a.kind) {

@@ -100,7 +100,8 @@ TEST_F(DataFolderTest, AFailedCopyIsAbandonedAndTheOldFolderIsUntouched) {
     const journal::JournalLists before = lists;
     journal::DataFolderMove move(from(), to());
     EXPECT_EQ(move.Copy(lists), static_cast<DWORD>(ERROR_FILE_EXISTS));
-    EXPECT_EQ(move.FailedFile(), from() + L"\\b1");
+    // The name that is taken, where it is taken.
+    EXPECT_EQ(move.FailedFile(), to() + L"\\b1");
     EXPECT_TRUE(move.Abandon().empty());
     EXPECT_EQ(lists.actions, before.actions);
     EXPECT_EQ(lists.backups, before.backups);
@@ -138,6 +139,87 @@ TEST_F(DataFolderTest, FilesThatCannotBeRemovedAreNamedAndNothingIsLost) {
     EXPECT_EQ(test::ReadTextFile(to() + L"\\s1"), "one");
 }
 
+TEST_F(DataFolderTest, AnOldJournalThatStaysKeepsEveryFileItNames) {
+    journal::DataFolderMove move(from(), to());
+    ASSERT_EQ(move.Copy(lists), 0u);
+    fw::File held = HoldOpen(from() + L"\\uv_index");
+    ASSERT_TRUE(held);
+    const std::vector<journal::FileLeft> left = move.Commit();
+    held.reset();
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left[0].file, from() + L"\\uv_index");
+    EXPECT_NE(left[0].error, 0u);
+    // The old journal still reads whole: nothing it names went.
+    for (const wchar_t* name : kNames) EXPECT_TRUE(test::FileExists(from() + L"\\" + name)) << name;
+    EXPECT_EQ(left.size(), 5u);
+    for (size_t i = 1; i < left.size(); ++i) EXPECT_EQ(left[i].error, 0u) << left[i].file;
+}
+
+// Seams for the copies: another volume (no links), a link that finds the name taken by a file
+// another program put there just now, a full disk.
+BOOL WINAPI NoLink(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES) {
+    ::SetLastError(ERROR_NOT_SAME_DEVICE);
+    return FALSE;
+}
+BOOL WINAPI NameTakenMeanwhile(LPCWSTR target, LPCWSTR, LPSECURITY_ATTRIBUTES) {
+    test::WriteTextFile(target, "someone else's");
+    ::SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+}
+BOOL WINAPI DiskFull(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) {
+    ::SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+TEST_F(DataFolderTest, AFailedCopyRemovesOnlyWhatTheMoveMade) {
+    struct Case {
+        const char* name;
+        journal::FileApi calls;
+        DWORD error;
+        bool othersFile;  // the first target then holds another program's file
+    };
+    journal::FileApi taken, full;
+    taken.CreateHardLinkW = NameTakenMeanwhile;
+    full.CreateHardLinkW = NoLink;
+    full.WriteFile = DiskFull;
+    for (const Case& c : {Case{"taken", taken, ERROR_FILE_EXISTS, true}, Case{"disk full", full, ERROR_DISK_FULL, false}}) {
+        journal::DataFolderMove move(from(), to());
+        {
+            journal::ScopedFileApi seam(c.calls);
+            EXPECT_EQ(move.Copy(lists), c.error) << c.name;
+        }
+        EXPECT_EQ(move.FailedFile(), to() + L"\\s1") << c.name;
+        EXPECT_TRUE(move.Abandon().empty()) << c.name;
+        if (c.othersFile) {
+            EXPECT_EQ(test::ReadTextFile(to() + L"\\s1"), "someone else's") << c.name;
+            ASSERT_TRUE(::DeleteFileW((to() + L"\\s1").c_str()));
+        }
+        // No partial copy stays behind, and the old folder is whole.
+        for (const wchar_t* name : kNames) {
+            EXPECT_FALSE(test::FileExists(to() + L"\\" + name)) << c.name << " " << name;
+            EXPECT_TRUE(test::FileExists(from() + L"\\" + name)) << c.name << " " << name;
+        }
+    }
+}
+
+TEST_F(DataFolderTest, AReadOnlySnapshotIsCopiedAsAnOrdinaryFile) {
+    ASSERT_TRUE(::SetFileAttributesW((from() + L"\\s1").c_str(), FILE_ATTRIBUTE_READONLY));
+    journal::FileApi noLinks;
+    noLinks.CreateHardLinkW = NoLink;
+    journal::DataFolderMove move(from(), to());
+    {
+        journal::ScopedFileApi seam(noLinks);
+        ASSERT_EQ(move.Copy(lists), 0u) << move.FailedFile();
+    }
+    EXPECT_EQ(test::ReadTextFile(to() + L"\\s1"), "one");
+    // The copy is the journal's own: an undo may remove it.
+    const DWORD attributes = ::GetFileAttributesW((to() + L"\\s1").c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_TRUE(move.Commit().empty());
+    EXPECT_FALSE(test::FileExists(from() + L"\\s1"));
+}
+
 TEST_F(DataFolderTest, AFolderHoldingAJournalIsRefused) {
     ASSERT_TRUE(test::WriteTextFile(to() + L"\\uv_index", "another journal"));
     journal::DataFolderMove move(from(), to());
@@ -150,8 +232,26 @@ TEST_F(DataFolderTest, AFolderHoldingAJournalIsRefused) {
 }
 
 TEST_F(DataFolderTest, PrepareMakesMissingLevelsAndRefusesWhatCannotBeAFolder) {
-    EXPECT_EQ(journal::PrepareDataFolder(root / L"a\\b\\c"), 0u);
+    journal::PreparedFolder prepared;
+    EXPECT_EQ(journal::PrepareDataFolder(root / L"a\\b\\c", &prepared), 0u);
     EXPECT_TRUE(test::FolderExists(root / L"a\\b\\c"));
+    EXPECT_EQ(prepared.created, (std::vector<std::wstring>{root / L"a", root / L"a\\b", root / L"a\\b\\c"}));
+    EXPECT_TRUE(prepared.left.empty());
+    // The trial file is gone again.
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((root / L"a\\b\\c\\*.tmp").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+    // Not taken after all: the levels made go; a level that holds a file stays, and so do
+    // the levels above it.
+    ASSERT_TRUE(test::WriteTextFile(root / L"a\\b\\kept", "x"));
+    const std::vector<journal::FileLeft> left = journal::RemoveCreatedFolders(prepared.created);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].file, root / L"a\\b");
+    EXPECT_FALSE(test::FolderExists(root / L"a\\b\\c"));
+    ASSERT_TRUE(::DeleteFileW((root / L"a\\b\\kept").c_str()));
+    EXPECT_TRUE(journal::RemoveCreatedFolders(prepared.created).empty());
+    EXPECT_FALSE(test::FolderExists(root / L"a"));
     EXPECT_EQ(journal::PrepareDataFolder(L"relative\\folder"), static_cast<DWORD>(ERROR_BAD_PATHNAME));
     EXPECT_EQ(journal::PrepareDataFolder(L"C:folder"), static_cast<DWORD>(ERROR_BAD_PATHNAME));
     EXPECT_EQ(journal::PrepareDataFolder(root / L"a?b"), static_cast<DWORD>(ERROR_BAD_PATHNAME));
