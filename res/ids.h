@@ -708,5 +708,14 @@
 #define IDS_DATA_FOLDER_KEPT_BOTH       61950
 #define IDS_DATA_FOLDER_OLD_LEFT        61951
 #define IDS_UNDO_FAILED_SNAPSHOT        61952
+// A data folder change that could neither store nor put back its setting; a file kept with the
+// old journal; snapshot files an undo could not remove.
+#define IDS_DATA_FOLDER_NEW_KEPT_OLD    61953
+#define IDS_FILE_KEPT_WITH_JOURNAL      61954
+#define IDS_UNDO_FILES_LEFT             61955
+// The journal tab's browse button with the themed look: up, held down, disabled.
+#define IDB_BROWSE_UP                   196
+#define IDB_BROWSE_DOWN                 197
+#define IDB_BROWSE_DISABLED             198
 
 #endif  // TARVEX_RES_IDS_H

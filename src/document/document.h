@@ -73,6 +73,10 @@ public:
     virtual void SetBusy(bool busy) = 0;
 };
 
+// Files that could not be removed, one a line with the reason (or that they were kept with the
+// journal that names them), for the user's message.
+std::wstring FilesLeftText(const std::vector<journal::FileLeft>& left);
+
 class CTarvexDoc : public fw::Document {
 public:
     CTarvexDoc(fw::Profile profile, std::wstring programFolder);
@@ -208,6 +212,8 @@ private:
     void SendPasteHints(const std::vector<reg::PasteOutcome>& outcomes);
     void SaveJournalFile();
     DWORD StoreDataFolder(const std::wstring& folder, bool chosen);
+    // The data folder a start would take from the stored settings.
+    std::wstring StoredDataFolder() const;
 
     fw::Profile profile_;
     std::wstring programFolder_;  // ends with a backslash

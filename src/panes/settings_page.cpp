@@ -208,6 +208,13 @@ bool CUndoSettings::CreateJournal(HWND parent, HFONT font, COLORREF background, 
     HWND browse = AddControl(L"BUTTON", fw::LoadText(IDS_UNDO_BROWSE), WS_TABSTOP | (themed ? BS_OWNERDRAW : BS_PUSHBUTTON),
                              IDC_UNDO_BROWSE);
     if (!folder || !days || !browse) return false;
+    if (themed) {
+        for (int i = 0; i < 3; ++i) {
+            browseFaces_[i].reset(static_cast<HBITMAP>(::LoadImageW(
+                fw::ProgramInstance(), MAKEINTRESOURCEW(IDB_BROWSE_UP + i), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+            if (!browseFaces_[i]) return false;
+        }
+    }
     // Hidden until the browse button: then over the whole tab, with its own OK and Cancel.
     if (!chooser_.CreateChooser(Hwnd(), IDC_DIRECTORY_CHOOSER, true)) return false;
     fw::EditBox(folder).LimitText(static_cast<int>(journal::kMaxDataFolderChars));
@@ -251,9 +258,11 @@ void CUndoSettings::ShowChooser(bool show) {
     if (!show) ::SetFocus(BrowseButton());
 }
 
-void CUndoSettings::OnCommand(UINT id, UINT, HWND) {
-    // The browse button and the chooser's own buttons send the same command.
-    if (id != IDC_UNDO_BROWSE) return;
+void CUndoSettings::OnCommand(UINT id, UINT code, HWND control) {
+    // The browse button and the chooser's own buttons send the same command number.
+    const bool browse = id == IDC_UNDO_BROWSE && code == BN_CLICKED && control == BrowseButton();
+    const bool chosen = id == ID_DIRECTORY_DONE && control == chooser_.Hwnd();
+    if (!browse && !chosen) return;
     if (!::IsWindowVisible(chooser_.Hwnd())) {
         // A folder accepted before stays the chooser's; else it starts from the field.
         if (!chooser_.Accepted()) chooser_.SetPath(Folder());
@@ -270,11 +279,46 @@ LRESULT CUndoSettings::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DRAWITEM) {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
         if (item->CtlType == ODT_BUTTON && item->CtlID == IDC_UNDO_BROWSE) {
-            fw::DrawFlatButton(*item, background_, false);
+            DrawBrowseButton(*item);
             return TRUE;
         }
     }
     return SettingsTab::HandleMessage(msg, wp, lp);
+}
+
+void CUndoSettings::DrawBrowseButton(const DRAWITEMSTRUCT& item) const {
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    HBITMAP picture = browseFaces_[disabled ? 2 : pressed ? 1 : 0].get();
+    if (!picture) {
+        fw::DrawFlatButton(item, background_, false);
+        return;
+    }
+    const RECT& box = item.rcItem;
+    BITMAP size{};
+    ::GetObjectW(picture, sizeof(size), &size);
+    fw::MemoryDc source(::CreateCompatibleDC(item.hDC));
+    HGDIOBJ old = ::SelectObject(source.get(), picture);
+    ::SetStretchBltMode(item.hDC, COLORONCOLOR);
+    ::StretchBlt(item.hDC, box.left, box.top, box.right - box.left, box.bottom - box.top, source.get(), 0, 0,
+                 size.bmWidth, size.bmHeight, SRCCOPY);
+    ::SelectObject(source.get(), old);
+    // The caption over the picture, moved with it while held down.
+    const std::wstring text = fw::Control(item.hwndItem).Text();
+    RECT label = box;
+    if (pressed) ::OffsetRect(&label, 1, 1);
+    HGDIOBJ oldFont = ::SelectObject(item.hDC, font_);
+    const int oldMode = ::SetBkMode(item.hDC, TRANSPARENT);
+    const COLORREF oldColour = ::SetTextColor(item.hDC, ::GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    ::DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::SetTextColor(item.hDC, oldColour);
+    ::SetBkMode(item.hDC, oldMode);
+    ::SelectObject(item.hDC, oldFont);
+    if ((item.itemState & ODS_FOCUS) && !disabled) {
+        RECT ring = box;
+        ::InflateRect(&ring, -3, -3);
+        ::DrawFocusRect(item.hDC, &ring);
+    }
 }
 
 void CUndoSettings::OnPaint(HDC dc, const PAINTSTRUCT&) {

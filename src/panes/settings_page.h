@@ -65,7 +65,8 @@ protected:
 class CUndoSettings : public SettingsTab {
 public:
     explicit CUndoSettings(document::CTarvexDoc& doc) : chooser_(doc) {}
-    // With the program's own look the browse button is flat and 20 high, else 22.
+    // With the program's own look the browse button is 20 high and drawn with its pictures
+    // (up, held down, disabled), else a push button 22 high.
     bool CreateJournal(HWND parent, HFONT font, COLORREF background, bool themed);
     void Fill(const std::wstring& folder, int days) const;
     std::wstring Folder() const;
@@ -87,7 +88,9 @@ protected:
 private:
     // The fields and the browse button, or the chooser in their place.
     void ShowChooser(bool show);
+    void DrawBrowseButton(const DRAWITEMSTRUCT& item) const;
     CDirectory chooser_;
+    fw::Bitmap browseFaces_[3];
 };
 
 // The fonts tab: four rows, each a working copy of one font with its description and button.

@@ -172,20 +172,30 @@ void CUndoOutput::FollowActions() {
 }
 
 void CUndoOutput::UndoRows(const std::vector<int>& rows) {
-    WaitCursor wait;
     std::wstring reasons;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const size_t row = static_cast<size_t>(*it);
-        if (row >= doc_.Journal().Actions().size()) continue;
-        const journal::UndoResult undone = doc_.UndoAction(row, this);
-        if (undone.error == ERROR_SUCCESS) continue;
-        if (!reasons.empty()) reasons += L"\r\n";
-        reasons += FailureText(*it, undone);
+    std::vector<journal::FileLeft> left;
+    {
+        WaitCursor wait;
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            const size_t row = static_cast<size_t>(*it);
+            if (row >= doc_.Journal().Actions().size()) continue;
+            const journal::UndoResult undone = doc_.UndoAction(row, this);
+            left.insert(left.end(), undone.filesLeft.begin(), undone.filesLeft.end());
+            if (undone.error == ERROR_SUCCESS) continue;
+            if (!reasons.empty()) reasons += L"\r\n";
+            reasons += FailureText(*it, undone);
+        }
+        list_.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        list_.SetItemCount(doc_.Journal().Actions().size(), LVSICF_NOSCROLL);
+        ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
     }
-    list_.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    list_.SetItemCount(doc_.Journal().Actions().size(), LVSICF_NOSCROLL);
-    ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
     if (!reasons.empty()) doc_.ShowMessage(document::kMessageError, dialogs::FillText(IDS_UNDO_FAILED, {reasons}), 0);
+    ShowFilesLeft(left);
+}
+
+void CUndoOutput::ShowFilesLeft(const std::vector<journal::FileLeft>& left) const {
+    if (!left.empty())
+        doc_.ShowMessage(document::kMessageWarning, dialogs::FillText(IDS_UNDO_FILES_LEFT, {document::FilesLeftText(left)}), 0);
 }
 
 void CUndoOutput::UndoSelected() { UndoRows(list_.SelectedItems()); }
@@ -262,6 +272,7 @@ void CUndoOutput::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
         const journal::UndoResult undone = doc_.UndoAction(count - 1, this);
         if (undone.error != ERROR_SUCCESS)
             doc_.ShowMessage(document::kMessageError, dialogs::FillText(IDS_UNDO_FAILED, {FailureText(row, undone)}), 0);
+        ShowFilesLeft(undone.filesLeft);
         list_.SetItemCount(doc_.Journal().Actions().size(), LVSICF_NOSCROLL);
         ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
         break;

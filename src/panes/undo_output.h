@@ -61,6 +61,8 @@ private:
     void UndoRows(const std::vector<int>& rows);
     // Why the row's undo failed: its kind and place, and the snapshot file when that was why.
     std::wstring FailureText(int row, const journal::UndoResult& undone) const;
+    // Tells the user of snapshot files an undo could not remove.
+    void ShowFilesLeft(const std::vector<journal::FileLeft>& left) const;
     void ShowColumnsAsShown();
     void ShowContextMenu(POINT at);
     bool OnNotify(NMHDR* header, LRESULT& result);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,10 +31,12 @@ void Settle() { PumpUntil([] { return false; }, 150); }
 // Every message window shown while it lives is answered with OK; their texts are kept.
 struct Messages {
     std::vector<std::wstring> texts;
+    std::vector<bool> cursors;  // the wait cursor on while each showed
     std::set<HWND> answered;
     test::ModalWatcher watcher{[this](HWND dlg) {
         if (answered.insert(dlg).second) {
             texts.push_back(test::WindowText(::GetDlgItem(dlg, IDC_MESSAGE_TEXT)));
+            cursors.push_back(::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT));
             ::PostMessageW(dlg, WM_COMMAND, IDOK, 0);
         }
         return false;
@@ -557,6 +560,10 @@ TEST_F(UndoSettingsTest, BrowseShowsTheFolderChooserAndTakesOnlyAnAcceptedFolder
         return true;
     };
 
+    // The same number from elsewhere (a key, a menu) is not the button's click.
+    ::SendMessageW(tab.Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_UNDO_BROWSE, 1), 0);
+    EXPECT_FALSE(::IsWindowVisible(chooser));
+
     fw::Button(tab.BrowseButton()).Click();
     ASSERT_TRUE(::IsWindowVisible(chooser));
     EXPECT_FALSE(::IsWindowVisible(tab.FolderField()));
@@ -595,7 +602,39 @@ TEST_F(UndoSettingsTest, BrowseShowsTheFolderChooserAndTakesOnlyAnAcceptedFolder
     EXPECT_EQ(doc->DataFolder(), dataFolder);
 }
 
-TEST_F(UndoSettingsTest, TheBrowseButtonIsFlatAndLowerWithTheThemedLook) {
+// The pixels of the leftmost columns of a 75 x 20 picture: the caption, centred, leaves them
+// to the picture alone.
+std::vector<uint32_t> EdgePixels(const std::function<void(HDC)>& draw) {
+    constexpr int kWidth = 75, kHeight = 20, kColumns = 6;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    fw::MemoryDc dc(::CreateCompatibleDC(nullptr));
+    fw::Bitmap bitmap(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    HGDIOBJ old = ::SelectObject(dc.get(), bitmap.get());
+    RECT all{0, 0, kWidth, kHeight};
+    ::FillRect(dc.get(), &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    draw(dc.get());
+    ::GdiFlush();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kColumns; ++x) pixels.push_back(static_cast<const uint32_t*>(bits)[y * kWidth + x] & 0xFFFFFF);
+    ::SelectObject(dc.get(), old);
+    return pixels;
+}
+
+std::vector<uint32_t> PicturePixels(UINT id) {
+    fw::Bitmap picture(static_cast<HBITMAP>(::LoadImageW(fw::ProgramInstance(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)));
+    if (!picture) return {};
+    return EdgePixels([&](HDC dc) {
+        fw::MemoryDc source(::CreateCompatibleDC(dc));
+        HGDIOBJ old = ::SelectObject(source.get(), picture.get());
+        ::BitBlt(dc, 0, 0, 75, 20, source.get(), 0, 0, SRCCOPY);
+        ::SelectObject(source.get(), old);
+    });
+}
+
+TEST_F(UndoSettingsTest, TheBrowseButtonIsDrawnWithItsPicturesAndLowerWithTheThemedLook) {
     for (int theme : {0, 1}) {
         doc->CurrentSettings().useTheme = theme;
         panes::CSettingsView* page = OpenSettings();
@@ -605,6 +644,24 @@ TEST_F(UndoSettingsTest, TheBrowseButtonIsFlatAndLowerWithTheThemedLook) {
         ::GetWindowRect(browse, &r);
         EXPECT_EQ(r.bottom - r.top, theme ? 20 : 22) << theme;
         EXPECT_EQ(::GetWindowLongPtrW(browse, GWL_STYLE) & BS_TYPEMASK, theme ? BS_OWNERDRAW : BS_PUSHBUTTON) << theme;
+        if (theme) {
+            // Each state shows its own picture: up, held down, disabled.
+            auto drawn = [&] {
+                return EdgePixels([&](HDC dc) { ::SendMessageW(browse, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT); });
+            };
+            const std::vector<uint32_t> up = PicturePixels(IDB_BROWSE_UP), down = PicturePixels(IDB_BROWSE_DOWN),
+                                        disabled = PicturePixels(IDB_BROWSE_DISABLED);
+            ASSERT_FALSE(up.empty() || down.empty() || disabled.empty());
+            EXPECT_NE(up, down);
+            EXPECT_NE(up, disabled);
+            EXPECT_EQ(drawn(), up);
+            ::SendMessageW(browse, BM_SETSTATE, TRUE, 0);
+            EXPECT_EQ(drawn(), down);
+            ::SendMessageW(browse, BM_SETSTATE, FALSE, 0);
+            ::EnableWindow(browse, FALSE);
+            EXPECT_EQ(drawn(), disabled);
+            ::EnableWindow(browse, TRUE);
+        }
         Press(page, IDCANCEL);
     }
 }
@@ -623,11 +680,13 @@ TEST_F(UndoSettingsTest, AMoveThatFailsHalfWayLeavesEveryRecordUndoableFromTheOl
     bool waitCursor = false;
     fw::File held;
     const auto store = doc->storeDataFolder;
+    // Stored, yet the check fails: the setting is put back.
     doc->storeDataFolder = [&](const std::wstring& target, bool chosen) -> DWORD {
         if (!journal::SameFolder(target, newFolder)) return store(target, chosen);
         waitCursor = ::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT);
         EXPECT_TRUE(test::FileExists(newFolder + L"\\uv_index"));
         held = HoldOpen(memberCopy);
+        EXPECT_EQ(store(target, chosen), 0u);
         return ERROR_WRITE_FAULT;
     };
     panes::CSettingsView* page = OpenSettings();
@@ -636,6 +695,8 @@ TEST_F(UndoSettingsTest, AMoveThatFailsHalfWayLeavesEveryRecordUndoableFromTheOl
     Messages messages;
     Press(page, IDOK);
     EXPECT_TRUE(waitCursor);
+    // The wait cursor is gone before the message shows.
+    EXPECT_EQ(messages.cursors, std::vector<bool>{false});
     EXPECT_TRUE(held);
     EXPECT_EQ(SettingsPage(), page);
     ASSERT_EQ(messages.texts.size(), 1u);
@@ -674,6 +735,121 @@ TEST_F(UndoSettingsTest, OldFilesThatCannotBeRemovedAreNamedAndTheNewFolderServe
     EXPECT_FALSE(test::FileExists(oldFolder + L"\\uv_index"));
 
     ExpectAllUndoableAfterRestart(newFolder);
+}
+
+TEST_F(UndoSettingsTest, ASettingThatCanNeitherBeStoredNorPutBackDecidesTheFolderInUse) {
+    // Both stores fail: the put-back after writing (the settings name the old folder again), or
+    // before writing (they still name the new one). The session uses what the settings name,
+    // and both folders keep everything.
+    for (const bool putBackWritten : {true, false}) {
+        SCOPED_TRACE(putBackWritten ? "put back" : "not put back");
+        RecordSingleAndGroup();
+        const std::wstring oldFolder = doc->DataFolder();
+        const std::vector<journal::CLogAction> before = Actions();
+        const std::wstring newFolder = folder / (putBackWritten ? L"put back" : L"not put back");
+        const auto store = doc->storeDataFolder;
+        doc->storeDataFolder = [&](const std::wstring& target, bool chosen) -> DWORD {
+            if (journal::SameFolder(target, newFolder) || putBackWritten) {
+                EXPECT_EQ(store(target, chosen), 0u);
+            }
+            return ERROR_WRITE_FAULT;
+        };
+        panes::CSettingsView* page = OpenSettings();
+        ASSERT_NE(page, nullptr);
+        fw::Control(page->JournalTab().FolderField()).SetText(newFolder);
+        Messages messages;
+        Press(page, IDOK);
+        doc->storeDataFolder = store;
+        ASSERT_EQ(messages.texts.size(), 1u);
+        const std::wstring inUse = putBackWritten ? oldFolder : newFolder;
+        EXPECT_EQ(doc->JournalFile(), inUse + L"\\uv_index");
+        EXPECT_NE(messages.texts[0].find(newFolder), std::wstring::npos) << messages.texts[0];
+        EXPECT_EQ(SettingsPage() == nullptr, !putBackWritten);
+        if (putBackWritten) {
+            EXPECT_EQ(Actions(), before);
+            Press(page, IDCANCEL);
+        } else {
+            EXPECT_NE(messages.texts[0].find(oldFolder), std::wstring::npos) << messages.texts[0];
+            EXPECT_EQ(Actions()[0].snapshotFile, newFolder + L"\\" + FileName(before[0].snapshotFile));
+        }
+        // Both folders are whole: each journal's files are where it names them.
+        for (const std::wstring& dataFolder : {oldFolder, newFolder}) {
+            journal::JournalLists stored;
+            ASSERT_EQ(journal::LoadJournal(dataFolder + L"\\uv_index", stored, nullptr), 0u) << dataFolder;
+            ASSERT_EQ(stored.actions.size(), 2u) << dataFolder;
+            for (const journal::CLogAction& a : stored.actions) EXPECT_TRUE(test::FileExists(a.snapshotFile)) << a.snapshotFile;
+            EXPECT_TRUE(test::FileExists(MemberSnapshot(stored.actions[1].snapshotFile))) << dataFolder;
+        }
+        ExpectAllUndoableAfterRestart(inUse);
+        // The next round starts from the program's own folder again.
+        Close();
+        fw::Profile(profile.Subkey()).WriteInt(L"settings", L"data folder chosen", 0);
+        Open();
+    }
+}
+
+// A copy that fails after others were made: no links (another volume), and the second write
+// finds the disk full.
+BOOL WINAPI NoLink(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES) {
+    ::SetLastError(ERROR_NOT_SAME_DEVICE);
+    return FALSE;
+}
+int g_writes = 0;
+BOOL WINAPI FullAtSecondWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (++g_writes == 2) {
+        ::SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return ::WriteFile(file, data, size, written, overlapped);
+}
+
+TEST_F(UndoSettingsTest, ACopyThatFailsMidWayTakesBackItsCopiesAndFolders) {
+    RecordSingleAndGroup();
+    const std::wstring oldFolder = doc->DataFolder();
+    const std::vector<journal::CLogAction> before = Actions();
+    const std::wstring newFolder = folder / L"made\\new";
+    panes::CSettingsView* page = OpenSettings();
+    ASSERT_NE(page, nullptr);
+    fw::Control(page->JournalTab().FolderField()).SetText(newFolder);
+    Messages messages;
+    journal::FileApi failing;
+    failing.CreateHardLinkW = NoLink;
+    failing.WriteFile = FullAtSecondWrite;
+    g_writes = 0;
+    {
+        journal::ScopedFileApi seam(failing);
+        Press(page, IDOK);
+    }
+    EXPECT_GE(g_writes, 2);
+    EXPECT_EQ(SettingsPage(), page);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.Has(newFolder));
+    // The copy made before the failure went, and so did the folders made for it.
+    EXPECT_FALSE(test::FolderExists(folder / L"made"));
+    EXPECT_EQ(doc->JournalFile(), oldFolder + L"\\uv_index");
+    EXPECT_EQ(Actions(), before);
+    Press(page, IDCANCEL);
+
+    ExpectAllUndoableAfterRestart(oldFolder);
+}
+
+TEST_F(UndoSettingsTest, SnapshotsAnUndoCannotRemoveAreNamed) {
+    RecordSingleAndGroup();
+    const std::wstring single = Actions()[0].snapshotFile;
+    const std::wstring member = MemberSnapshot(Actions()[1].snapshotFile);
+    fw::File heldSingle = HoldOpen(single), heldMember = HoldOpen(member);
+    ASSERT_TRUE(heldSingle && heldMember);
+    Messages messages;
+    Command(ID_JOURNAL_UNDO_ALL);
+    heldSingle.reset();
+    heldMember.reset();
+    // Undone all the same; the files left over are named.
+    EXPECT_TRUE(Actions().empty());
+    EXPECT_TRUE(HasValue(L"single"));
+    EXPECT_TRUE(HasValue(L"grouped"));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.Has(single));
+    EXPECT_TRUE(messages.Has(member));
 }
 
 // The journal as a start finds it: records of 40 and 2 days ago with their files, one of them
