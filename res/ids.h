@@ -663,7 +663,6 @@
 #define IDS_DATA_FOLDER_MISSING         61944
 #define IDS_DAYS_RANGE                  61945
 #define IDS_DATA_FOLDER_UNREAD_JOURNAL  61946
-#define IDS_BROWSE_FOLDER_TITLE         61947
 // Settings page: its tab control, the three tab windows' captions, the look tab's sixteen
 // boxes (controls IDC_LOOK_FIRST + the row; the last is "show path"), the journal tab's fields
 // and browse button, the fonts tab's description boxes and buttons (one per row), and texts.
@@ -703,6 +702,23 @@
 #define IDS_LOOK_SHOW_ACCESS            61400
 #define IDS_LOOK_SHOW_PATH              65087
 #define IDS_HELP_SETTINGS_PAGE          61948
+// The settings page's tab pictures beside the pane icons (IDI_OUTPUT_UNDO, IDI_TAB_TOOLS); what
+// a change of the data folder left behind; an undo whose snapshot file cannot be read.
+#define IDI_SETTINGS_FONTS              193
+#define IDI_SETTINGS_PAGE               194
+#define IDS_DATA_FOLDER_COPIES_LEFT     61949
+#define IDS_DATA_FOLDER_KEPT_BOTH       61950
+#define IDS_DATA_FOLDER_OLD_LEFT        61951
+#define IDS_UNDO_FAILED_SNAPSHOT        61952
+// A data folder change that could neither store nor put back its setting; a file kept with the
+// old journal; snapshot files an undo could not remove.
+#define IDS_DATA_FOLDER_NEW_KEPT_OLD    61953
+#define IDS_FILE_KEPT_WITH_JOURNAL      61954
+#define IDS_UNDO_FILES_LEFT             61955
+// The journal tab's browse button with the themed look: up, held down, disabled.
+#define IDB_BROWSE_UP                   196
+#define IDB_BROWSE_DOWN                 197
+#define IDB_BROWSE_DISABLED             198
 
 // Running as administrator: the offer that follows an access-denied error.
 #define IDS_ELEVATE_OFFER               62041

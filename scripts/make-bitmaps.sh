@@ -51,6 +51,17 @@ img blank 18 18
 img go 18 18 -fill '#2a8a2a' -stroke '#145a14' -draw 'polygon 2,6 9,6 9,2 16,9 9,16 9,12 2,12'
 convert "$tmp"/connect.png "$tmp"/blank.png "$tmp"/go.png +append -type TrueColor BMP3:bitmaps/addressbar.bmp
 
+# The journal tab's browse button with the program's own look (75 x 20, the caption drawn over
+# it): up, held down, disabled.
+face() {
+    local name=$1 top=$2 bottom=$3 frame=$4
+    convert -size 75x20 gradient:"$top"-"$bottom" -fill none -stroke "$frame" -draw 'rectangle 0,0 74,19' \
+        -type TrueColor BMP3:"bitmaps/$name.bmp"
+}
+face browse_up '#FAFCFF' '#D2DEEE' '#5F7A9E'
+face browse_down '#B9CAE0' '#E4EBF5' '#2F4C74'
+face browse_disabled '#EEEEEE' '#E2E2E2' '#B4B4B4'
+
 # Pane tab icons (16 x 16).
 icon() {
     local name=$1; shift

@@ -65,3 +65,11 @@ draw drive_floppy -fill '#34495E' -stroke '#1B2631' -draw 'polygon 3,3 26,3 29,6
     -fill '#D5DBE1' -stroke none -draw 'rectangle 9,3 22,11' \
     -fill '#34495E' -draw 'rectangle 18,4 20,10' \
     -fill white -draw 'rectangle 7,17 25,29'
+# The settings page: its own picture (three sliders) and the fonts tab's (a capital A).
+draw settings_page -stroke '#4A525C' -strokewidth 2 \
+    -draw 'line 4,8 28,8' -draw 'line 4,16 28,16' -draw 'line 4,24 28,24' \
+    -fill '#2E6FB8' -stroke '#163E70' -strokewidth 1 \
+    -draw 'rectangle 18,4 23,12' -draw 'rectangle 7,12 12,20' -draw 'rectangle 14,20 19,28'
+draw settings_fonts -fill '#1F5FA8' -stroke '#0E3366' \
+    -draw 'polygon 13,3 19,3 29,29 23,29 20.7,22 11.3,22 9,29 3,29' \
+    -fill white -draw 'polygon 16,9 19.2,18 12.8,18'

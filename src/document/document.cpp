@@ -102,7 +102,7 @@ void CTarvexDoc::Create() {
     // A data folder chosen on the settings page holds the journal from then on.
     if (settings_.dataFolderChosen && !settings_.dataFolder.empty() &&
         !journal::SameFolder(settings_.dataFolder, dataFolder)) {
-        const DWORD attributes = ::GetFileAttributesW(settings_.dataFolder.c_str());
+        const DWORD attributes = ::GetFileAttributesW(journal::FolderToProbe(settings_.dataFolder).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             dataFolder = journal::TrimFolder(settings_.dataFolder);
         else {
@@ -125,6 +125,7 @@ void CTarvexDoc::Create() {
         return rc;
     };
     saveJournal = [this] { return journal::SaveJournal(journalFile_, journal_.Lists()); };
+    storeDataFolder = [this](const std::wstring& folder, bool chosen) { return StoreDataFolder(folder, chosen); };
     importScript = [this](const std::wstring& file) {
         // Read by its kind, as the import command reads it.
         return reg::ImportResultText(reg::ImportDroppedFile(&journal_, file));
@@ -293,6 +294,7 @@ bool CTarvexDoc::UndoNewest() {
     const int hint = UndoHint(undone, change);
     UpdateAllViews(nullptr, hint, &change);
     UpdateAllViews(nullptr, kHintAddress);
+    if (!undone.filesLeft.empty()) Tell(kMessageWarning, FillText(IDS_UNDO_FILES_LEFT, {FilesLeftText(undone.filesLeft)}), 0);
     return true;
 }
 
@@ -314,6 +316,56 @@ std::wstring CTarvexDoc::DataFolder() const {
     return slash == std::wstring::npos ? std::wstring() : journalFile_.substr(0, slash);
 }
 
+std::wstring FilesLeftText(const std::vector<journal::FileLeft>& left) {
+    std::wstring text;
+    for (const journal::FileLeft& f : left) {
+        if (!text.empty()) text += L"\r\n";
+        text += f.file + L": " + (f.error == ERROR_SUCCESS ? fw::LoadText(IDS_FILE_KEPT_WITH_JOURNAL) : fw::SystemMessage(f.error));
+    }
+    return text;
+}
+
+namespace {
+// The wait cursor while the files move: to another volume they are copied whole. It is gone
+// again before any message is shown.
+class BusyFrame {
+public:
+    explicit BusyFrame(DocumentFrame* frame) : frame_(frame) {
+        if (frame_) frame_->SetBusy(true);
+    }
+    ~BusyFrame() {
+        if (frame_) frame_->SetBusy(false);
+    }
+    BusyFrame(const BusyFrame&) = delete;
+    BusyFrame& operator=(const BusyFrame&) = delete;
+
+private:
+    DocumentFrame* frame_;
+};
+
+// `text`, then `more` on a line of its own when there is any.
+std::wstring WithLine(std::wstring text, const std::wstring& more) {
+    if (!more.empty()) text += L"\r\n" + more;
+    return text;
+}
+}  // namespace
+
+DWORD CTarvexDoc::StoreDataFolder(const std::wstring& folder, bool chosen) {
+    const bool written = profile_.WriteString(kSettingsSection, L"data folder", folder) &&
+                         profile_.WriteInt(kSettingsSection, L"data folder chosen", chosen ? 1 : 0);
+    // Read back: the next start must find exactly this.
+    const bool stored = written && profile_.GetString(kSettingsSection, L"data folder") == folder &&
+                        (profile_.GetInt(kSettingsSection, L"data folder chosen", 2) != 0) == chosen;
+    return stored ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+}
+
+std::wstring CTarvexDoc::StoredDataFolder() const {
+    // As a start reads it: a folder the user chose, else the program's own "backups".
+    const std::wstring named = profile_.GetString(kSettingsSection, L"data folder");
+    const bool chosen = profile_.GetInt(kSettingsSection, L"data folder chosen", 0) != 0;
+    return chosen && !named.empty() ? journal::TrimFolder(named) : programFolder_ + L"backups";
+}
+
 DWORD CTarvexDoc::ChangeDataFolder(const std::wstring& given) {
     const std::wstring folder = journal::TrimFolder(given);
     const std::wstring old = DataFolder();
@@ -324,28 +376,74 @@ DWORD CTarvexDoc::ChangeDataFolder(const std::wstring& given) {
         Tell(kMessageError, FillText(IDS_DATA_FOLDER_UNREAD_JOURNAL, {old}), 0);
         return journalReadError_ ? journalReadError_ : ERROR_READ_FAULT;
     }
-    DWORD rc = journal::PrepareDataFolder(folder);
+    // Back in the program's own "backups", the folder moves with the program again.
+    const bool chosen = !journal::SameFolder(folder, programFolder_ + L"backups");
+    journal::DataFolderMove move(old, folder);
+    journal::PreparedFolder prepared;
     std::wstring failed;
-    if (rc == ERROR_SUCCESS) rc = journal::MoveDataFolder(old, folder, journal_.Lists(), &failed);
+    DWORD rc = ERROR_SUCCESS;
+    // Neither stored nor put back: both folders keep everything, and the one the settings
+    // name now is used.
+    bool bothKept = false;
+    std::vector<journal::FileLeft> left;
+    {
+        BusyFrame busy(frame_);
+        rc = journal::PrepareDataFolder(folder, &prepared);
+        if (rc == ERROR_SUCCESS) {
+            rc = move.Copy(journal_.Lists());
+            failed = move.FailedFile();
+        }
+        // The copies are complete: now the setting names the new folder, and it must hold.
+        if (rc == ERROR_SUCCESS) {
+            const std::wstring priorFolder = profile_.GetString(kSettingsSection, L"data folder");
+            const bool priorChosen = profile_.GetInt(kSettingsSection, L"data folder chosen", 0) != 0;
+            rc = storeDataFolder(folder, chosen);
+            if (rc != ERROR_SUCCESS) {
+                failed = profile_.SectionPath(kSettingsSection);
+                // Put back, the setting names the old folder again.
+                bothKept = storeDataFolder(priorFolder, priorChosen) != ERROR_SUCCESS;
+            }
+        }
+        if (rc != ERROR_SUCCESS && !bothKept) {
+            left = move.Abandon();
+            left.insert(left.end(), prepared.left.begin(), prepared.left.end());
+            if (left.empty()) left = journal::RemoveCreatedFolders(prepared.created);
+        } else if (rc == ERROR_SUCCESS) {
+            // Only now, with the setting stored, the old files go.
+            left = move.Commit();
+        }
+    }
+
     if (rc == ERROR_FILE_EXISTS && failed == folder + L"\\" + journal::kJournalFileName) {
-        Tell(kMessageError, FillText(IDS_DATA_FOLDER_HAS_JOURNAL, {folder, old}), 0);
+        Tell(kMessageError, WithLine(FillText(IDS_DATA_FOLDER_HAS_JOURNAL, {folder, old}),
+                                     left.empty() ? L"" : FillText(IDS_DATA_FOLDER_COPIES_LEFT, {FilesLeftText(left)})), 0);
         return rc;
     }
-    if (rc != ERROR_SUCCESS) {
-        std::wstring reason = fw::SystemMessage(rc);
-        if (!failed.empty()) reason = failed + L": " + reason;
-        Tell(kMessageError, FillText(IDS_DATA_FOLDER_REFUSED, {folder, reason, old}), 0);
+    const std::wstring reason = (failed.empty() ? L"" : failed + L": ") + fw::SystemMessage(rc);
+    // A start takes the folder the settings name: the session uses the same one.
+    if (bothKept && !journal::SameFolder(StoredDataFolder(), folder)) {
+        Tell(kMessageError, WithLine(FillText(IDS_DATA_FOLDER_REFUSED, {folder, reason, old}),
+                                     FillText(IDS_DATA_FOLDER_KEPT_BOTH, {folder})), 0);
+        return rc;
+    }
+    if (rc != ERROR_SUCCESS && !bothKept) {
+        Tell(kMessageError, WithLine(FillText(IDS_DATA_FOLDER_REFUSED, {folder, reason, old}),
+                                     left.empty() ? L"" : FillText(IDS_DATA_FOLDER_COPIES_LEFT, {FilesLeftText(left)})), 0);
         return rc;
     }
     journalFile_ = folder + L"\\" + journal::kJournalFileName;
     journal_.SetFolder(folder);
+    journal_.Lists() = move.Moved();
     settings_.dataFolder = folder;
+    settings_.dataFolderChosen = chosen;
     chosenFolderAway_.clear();
-    // Stored at once: the next start looks for the journal in its new folder. Back in the
-    // program's own "backups", the folder moves with the program again.
-    settings_.dataFolderChosen = !journal::SameFolder(folder, programFolder_ + L"backups");
-    profile_.WriteInt(kSettingsSection, L"data folder chosen", settings_.dataFolderChosen ? 1 : 0);
     Save();
+    if (bothKept) {
+        Tell(kMessageWarning, FillText(IDS_DATA_FOLDER_NEW_KEPT_OLD, {failed + L": " + fw::SystemMessage(rc), folder, old}), 0);
+        return ERROR_SUCCESS;
+    }
+    left.insert(left.end(), prepared.left.begin(), prepared.left.end());
+    if (!left.empty()) Tell(kMessageWarning, FillText(IDS_DATA_FOLDER_OLD_LEFT, {folder, FilesLeftText(left)}), 0);
     return ERROR_SUCCESS;
 }
 

@@ -73,6 +73,10 @@ public:
     virtual void SetBusy(bool busy) = 0;
 };
 
+// Files that could not be removed, one a line with the reason (or that they were kept with the
+// journal that names them), for the user's message.
+std::wstring FilesLeftText(const std::vector<journal::FileLeft>& left);
+
 class CTarvexDoc : public fw::Document {
 public:
     CTarvexDoc(fw::Profile profile, std::wstring programFolder);
@@ -133,9 +137,13 @@ public:
     // The folder of the journal file, where snapshots and backups go.
     std::wstring DataFolder() const;
     // Makes `folder` the data folder: made ready, the journal and every file its records name
-    // moved into it, and the settings saved. 0, or the code of what failed, told to the user
-    // already: then the old folder stays in use with everything in it.
+    // copied into it, the setting that names it stored and checked, and only then the old files
+    // removed. 0, or the code of what failed, told to the user already: then the old folder
+    // stays in use with everything in it. Files that could not be removed are named too.
     DWORD ChangeDataFolder(const std::wstring& folder);
+    // Stores the setting that names the data folder ("data folder" and whether the user chose
+    // it) and checks that it holds; 0 or why not. Set to the profile by Create().
+    std::function<DWORD(const std::wstring& folder, bool chosen)> storeDataFolder;
     // Writes what the settings page changed and tells the views (settings hint).
     void ApplySettings();
     // A run from the command line shows no message window: journal failures are only kept,
@@ -205,6 +213,9 @@ private:
     void EnsureJournalRead();
     void SendPasteHints(const std::vector<reg::PasteOutcome>& outcomes);
     void SaveJournalFile();
+    DWORD StoreDataFolder(const std::wstring& folder, bool chosen);
+    // The data folder a start would take from the stored settings.
+    std::wstring StoredDataFolder() const;
 
     fw::Profile profile_;
     std::wstring programFolder_;  // ends with a backslash

@@ -139,6 +139,13 @@ void TabControl::InsertItem(int index, const std::wstring& text, int image) cons
     TabCtrl_InsertItem(hwnd_, index, &item);
 }
 
+int TabControl::ItemImage(int index) const {
+    TCITEMW item{};
+    item.mask = TCIF_IMAGE;
+    item.iImage = -1;
+    return TabCtrl_GetItem(hwnd_, index, &item) ? item.iImage : -1;
+}
+
 void Toolbar::SetButtonWidth(int command, int cx) const {
     TBBUTTONINFOW info{};
     info.cbSize = sizeof(info);

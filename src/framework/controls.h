@@ -77,6 +77,7 @@ public:
     void SetView(DWORD view) const { ListView_SetView(hwnd_, view); }
     // `which` is LVSIL_SMALL or LVSIL_NORMAL.
     void SetImageList(HIMAGELIST images, int which) const { ListView_SetImageList(hwnd_, images, which); }
+    HIMAGELIST ImageList(int which) const { return ListView_GetImageList(hwnd_, which); }
     void SetBackColor(COLORREF color) const { ListView_SetBkColor(hwnd_, color); }
     void SetTextBackColor(COLORREF color) const { ListView_SetTextBkColor(hwnd_, color); }
     void SetHoverTime(DWORD ms) const { ListView_SetHoverTime(hwnd_, ms); }
@@ -153,6 +154,9 @@ public:
     // The display area of a window rectangle (larger = false), or the reverse.
     void AdjustRect(bool larger, RECT& rect) const { TabCtrl_AdjustRect(hwnd_, larger, &rect); }
     void SetImageList(HIMAGELIST images) const { TabCtrl_SetImageList(hwnd_, images); }
+    HIMAGELIST ImageList() const { return TabCtrl_GetImageList(hwnd_); }
+    // The picture of a tab, or -1.
+    int ItemImage(int index) const;
 };
 
 class Toolbar : public Control {

@@ -1,6 +1,8 @@
 #include "journal/data_folder.h"
 
 #include <cwctype>
+#include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,81 +45,55 @@ bool IsFullPath(const std::wstring& path) {
     return path.find(L"\\\\", 2) == std::wstring::npos;
 }
 
-// The moves of one change of folder, each undone again in reverse order on a failure.
-class Mover {
-public:
-    Mover(const std::wstring& from, const std::wstring& to) : from_(from), to_(to) {}
+// Removes a file; gone already counts as removed.
+DWORD Remove(const std::wstring& file) {
+    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (::DeleteFileW(file.c_str())) return ERROR_SUCCESS;
+    const DWORD rc = ::GetLastError();
+    return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : rc;
+}
 
-    // Moves the file into the new folder when it lies in the old one, and points `path` at
-    // its new place. A file that is gone already keeps its name: its undo says so.
-    DWORD Move(std::wstring& path) {
-        if (path.empty() || !InFolder(path, from_)) return ERROR_SUCCESS;
-        for (const auto& m : moved_) {
-            if (Lower(m.first) == Lower(path)) {
-                path = m.second;  // named by two records
-                return ERROR_SUCCESS;
-            }
-        }
-        if (!Exists(path)) return ERROR_SUCCESS;
-        const std::wstring target = to_ + L"\\" + FileName(path);
-        if (!::MoveFileExW(path.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-            failed_ = path;
-            return ::GetLastError();
-        }
-        moved_.emplace_back(path, target);
-        path = target;
+// Makes the new `target` hold what `source` holds, on disk before the setting that names its
+// folder is stored: a second link to the same data where the volume allows, else a copy. The
+// target is made only where no file has that name; `made` tells whether a file of this move
+// stands there now (one whose partial copy could not be removed again). 0, or why not, with
+// `failed` the file it concerns.
+DWORD Duplicate(const std::wstring& source, const std::wstring& target, bool& made, std::wstring& failed) {
+    made = false;
+    failed = target;
+    if (FileCalls().CreateHardLinkW(target.c_str(), source.c_str(), nullptr)) {
+        made = true;
         return ERROR_SUCCESS;
     }
-
-    // A group file: its members' snapshots move, and the file is written anew in the new
-    // folder with their new paths; the old one goes once the whole change has worked.
-    DWORD MoveGroup(std::wstring& path) {
-        if (path.empty() || !InFolder(path, from_) || !Exists(path)) return ERROR_SUCCESS;
-        std::string bytes;
-        std::vector<CLogAction> members;
-        // A group file that cannot be read moves as it is: its members keep their places.
-        if (!ReadWholeFile(path, bytes) || !DecodeActions(bytes, members, fw::AnsiText)) return Move(path);
-        for (CLogAction& m : members)
-            if (DWORD rc = Move(m.snapshotFile)) return rc;
-        const std::wstring target = to_ + L"\\" + FileName(path);
-        fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!h) {
-            failed_ = path;
-            return ::GetLastError();
+    // Made anew, so a read-only source gives a copy that takes the flush, and nobody's file
+    // is ever replaced.
+    fw::File in(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!in) {
+        failed = source;
+        return ::GetLastError();
+    }
+    fw::File out(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) return ::GetLastError();
+    made = true;
+    DWORD rc = ERROR_SUCCESS;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            rc = ::GetLastError();
+            failed = source;
+            break;
         }
-        written_.push_back(target);
-        DWORD rc = fw::WriteAll(h.get(), EncodeActions(members));
-        if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
-        if (rc != ERROR_SUCCESS) {
-            failed_ = path;
-            return rc;
-        }
-        replacedGroups_.push_back(path);
-        path = target;
-        return ERROR_SUCCESS;
+        if (got == 0) break;
+        rc = fw::WriteAll(out.get(), std::string_view(buffer.data(), got), FileCalls().WriteFile);
+        if (rc != ERROR_SUCCESS) break;
     }
-
-    // Everything back where it was. A file that cannot go back is named in `stuck` with its
-    // new place, so the records can follow it.
-    void RollBack(std::vector<std::pair<std::wstring, std::wstring>>& stuck) {
-        for (const std::wstring& file : written_) ::DeleteFileW(file.c_str());
-        for (auto it = moved_.rbegin(); it != moved_.rend(); ++it)
-            if (!::MoveFileExW(it->second.c_str(), it->first.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-                stuck.push_back(*it);
-    }
-
-    void Commit() {
-        for (const std::wstring& file : replacedGroups_) ::DeleteFileW(file.c_str());
-    }
-
-    const std::wstring& Failed() const { return failed_; }
-
-private:
-    std::wstring from_, to_;
-    std::vector<std::pair<std::wstring, std::wstring>> moved_;
-    std::vector<std::wstring> written_, replacedGroups_;
-    std::wstring failed_;
-};
+    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(out.get())) rc = ::GetLastError();
+    out.reset();
+    // A partial copy is this move's own: it goes at once.
+    if (rc != ERROR_SUCCESS && Remove(target) == ERROR_SUCCESS) made = false;
+    return rc;
+}
 
 }  // namespace
 
@@ -129,7 +105,9 @@ std::wstring TrimFolder(const std::wstring& folder) {
 
 bool SameFolder(const std::wstring& a, const std::wstring& b) { return Lower(TrimFolder(a)) == Lower(TrimFolder(b)); }
 
-DWORD PrepareDataFolder(const std::wstring& given) {
+DWORD PrepareDataFolder(const std::wstring& given, PreparedFolder* prepared) {
+    PreparedFolder ignored;
+    PreparedFolder& done = prepared ? *prepared : ignored;
     const std::wstring folder = TrimFolder(given);
     if (folder.size() > kMaxDataFolderChars) return ERROR_FILENAME_EXCED_RANGE;
     if (!IsFullPath(folder + L"\\")) return ERROR_BAD_PATHNAME;
@@ -138,67 +116,143 @@ DWORD PrepareDataFolder(const std::wstring& given) {
     for (size_t at = first; at != std::wstring::npos && at < folder.size();) {
         const size_t next = folder.find(L'\\', at + 1);
         const std::wstring level = folder.substr(0, next);
-        if (!::CreateDirectoryW(level.c_str(), nullptr)) {
+        if (::CreateDirectoryW(level.c_str(), nullptr)) {
+            done.created.push_back(level);
+        } else {
             const DWORD rc = ::GetLastError();
             if (rc != ERROR_ALREADY_EXISTS && rc != ERROR_ACCESS_DENIED) return rc;
         }
         at = next;
     }
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    const std::wstring probed = FolderToProbe(folder);
+    const DWORD attributes = ::GetFileAttributesW(probed.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
     // A folder that takes no file cannot hold the journal.
     wchar_t probe[MAX_PATH + 16] = {};
-    if (!::GetTempFileNameW(folder.c_str(), L"uvt", 0, probe)) return ::GetLastError();
-    ::DeleteFileW(probe);
+    if (!::GetTempFileNameW(probed.c_str(), L"uvt", 0, probe)) return ::GetLastError();
+    if (const DWORD rc = Remove(probe)) done.left.push_back({probe, rc});
     return ERROR_SUCCESS;
 }
 
-DWORD MoveDataFolder(const std::wstring& fromGiven, const std::wstring& toGiven, JournalLists& lists,
-                     std::wstring* failedFile) try {
-    const std::wstring from = TrimFolder(fromGiven), to = TrimFolder(toGiven);
-    if (SameFolder(from, to)) return ERROR_SUCCESS;
-    const std::wstring newJournal = to + L"\\" + kJournalFileName;
-    if (Exists(newJournal)) {
-        if (failedFile) *failedFile = newJournal;
-        return ERROR_FILE_EXISTS;
+std::vector<FileLeft> RemoveCreatedFolders(const std::vector<std::wstring>& created) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        // A level that stays (something else is in it) keeps every level above it too.
+        if (::RemoveDirectoryW(it->c_str())) continue;
+        const DWORD rc = ::GetLastError();
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) return {{*it, rc}};
     }
-    JournalLists moved = lists;
-    Mover mover(from, to);
-    DWORD rc = ERROR_SUCCESS;
-    for (CLogAction& a : moved.actions) {
-        rc = a.kind == kKindGroup ? mover.MoveGroup(a.snapshotFile) : mover.Move(a.snapshotFile);
-        if (rc != ERROR_SUCCESS) break;
-    }
-    for (size_t i = 0; rc == ERROR_SUCCESS && i < moved.backups.size(); ++i) rc = mover.Move(moved.backups[i].backupFile);
-    std::wstring failed = mover.Failed();
-    if (rc == ERROR_SUCCESS) {
-        rc = SaveJournal(newJournal, moved);
-        if (rc != ERROR_SUCCESS) failed = newJournal;
-    }
-    if (rc != ERROR_SUCCESS) {
-        ::SetFileAttributesW(newJournal.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(newJournal.c_str());
-        std::vector<std::pair<std::wstring, std::wstring>> stuck;
-        mover.RollBack(stuck);
-        // What could not go back is named by its new place, so no record loses its file.
-        for (const auto& s : stuck) {
-            for (CLogAction& a : lists.actions)
-                if (a.snapshotFile == s.first) a.snapshotFile = s.second;
-            for (CLogBackup& b : lists.backups)
-                if (b.backupFile == s.first) b.backupFile = s.second;
+    return {};
+}
+
+std::wstring FolderToProbe(const std::wstring& folder) {
+    if (folder.size() == 2 && std::iswalpha(folder[0]) && folder[1] == L':') return folder + L"\\";
+    return folder;
+}
+
+DataFolderMove::DataFolderMove(const std::wstring& from, const std::wstring& to)
+    : from_(TrimFolder(from)), to_(TrimFolder(to)) {}
+
+DWORD DataFolderMove::Fail(const std::wstring& file, DWORD rc) {
+    failed_ = file;
+    return rc;
+}
+
+DWORD DataFolderMove::CopyOne(std::wstring& path) {
+    if (path.empty() || !InFolder(path, from_)) return ERROR_SUCCESS;
+    for (const auto& c : copied_) {
+        if (Lower(c.first) == Lower(path)) {
+            path = c.second;  // named by two records
+            return ERROR_SUCCESS;
         }
-        if (failedFile) *failedFile = failed;
-        return rc;
     }
-    mover.Commit();
-    const std::wstring oldJournal = from + L"\\" + kJournalFileName;
-    ::SetFileAttributesW(oldJournal.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(oldJournal.c_str());
-    lists = std::move(moved);
+    // A file that is gone already keeps its name: its undo says so.
+    if (!Exists(path)) return ERROR_SUCCESS;
+    const std::wstring target = to_ + L"\\" + FileName(path);
+    // A name taken in the new folder is someone else's file: it is never replaced.
+    if (Exists(target)) return Fail(target, ERROR_FILE_EXISTS);
+    bool made = false;
+    std::wstring failed;
+    const DWORD rc = Duplicate(path, target, made, failed);
+    // Only a file this move made is ever removed again.
+    if (made) written_.push_back(target);
+    if (rc != ERROR_SUCCESS) return Fail(failed, rc);
+    copied_.emplace_back(path, target);
+    path = target;
+    return ERROR_SUCCESS;
+}
+
+DWORD DataFolderMove::CopyGroup(std::wstring& path) {
+    if (path.empty() || !InFolder(path, from_) || !Exists(path)) return ERROR_SUCCESS;
+    std::string bytes;
+    std::vector<CLogAction> members;
+    // A group file that cannot be read is copied as it is: its members keep their places.
+    if (!ReadWholeFile(path, bytes) || !DecodeActions(bytes, members, fw::AnsiText)) return CopyOne(path);
+    for (CLogAction& m : members)
+        if (const DWORD rc = CopyOne(m.snapshotFile)) return rc;
+    const std::wstring target = to_ + L"\\" + FileName(path);
+    fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return Fail(target, ::GetLastError());
+    written_.push_back(target);
+    DWORD rc = fw::WriteAll(h.get(), EncodeActions(members), FileCalls().WriteFile);
+    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
+    if (rc != ERROR_SUCCESS) return Fail(target, rc);
+    copied_.emplace_back(path, target);
+    path = target;
+    return ERROR_SUCCESS;
+}
+
+DWORD DataFolderMove::Copy(const JournalLists& lists) try {
+    moved_ = lists;
+    if (SameFolder(from_, to_)) return ERROR_SUCCESS;
+    const std::wstring newJournal = to_ + L"\\" + kJournalFileName;
+    if (Exists(newJournal)) return Fail(newJournal, ERROR_FILE_EXISTS);
+    for (CLogAction& a : moved_.actions)
+        if (const DWORD rc = a.kind == kKindGroup ? CopyGroup(a.snapshotFile) : CopyOne(a.snapshotFile)) return rc;
+    for (CLogBackup& b : moved_.backups)
+        if (const DWORD rc = CopyOne(b.backupFile)) return rc;
+    // Made anew: a journal someone put there meanwhile is refused, never replaced, and only a
+    // journal this move made is ever removed again.
+    fw::File h(::CreateFileW(newJournal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (!h) {
+        const DWORD rc = ::GetLastError();
+        return Fail(newJournal, rc == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : rc);
+    }
+    written_.push_back(newJournal);
+    DWORD rc = fw::WriteAll(h.get(), EncodeJournal(moved_), FileCalls().WriteFile);
+    if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
+    if (rc != ERROR_SUCCESS) return Fail(newJournal, rc);
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+std::vector<FileLeft> DataFolderMove::Abandon() {
+    std::vector<FileLeft> left;
+    for (auto it = written_.rbegin(); it != written_.rend(); ++it)
+        if (const DWORD rc = Remove(*it)) left.push_back({*it, rc});
+    written_.clear();
+    copied_.clear();
+    return left;
+}
+
+std::vector<FileLeft> DataFolderMove::Commit() {
+    std::vector<FileLeft> left;
+    if (SameFolder(from_, to_)) return left;
+    // The old journal first: an interrupted clean-up leaves no journal naming files that went.
+    // One that stays keeps every file it names, so it can still be read whole.
+    const std::wstring oldJournal = from_ + L"\\" + kJournalFileName;
+    if (const DWORD rc = Remove(oldJournal)) {
+        left.push_back({oldJournal, rc});
+        for (const auto& c : copied_) left.push_back({c.first, ERROR_SUCCESS});
+        copied_.clear();
+    }
+    for (const auto& c : copied_)
+        if (const DWORD rc = Remove(c.first)) left.push_back({c.first, rc});
+    written_.clear();
+    copied_.clear();
+    return left;
 }
 
 size_t ForgetActionsBefore(Journal& journal, int64_t cutoff) {

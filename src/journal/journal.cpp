@@ -382,7 +382,15 @@ DWORD Journal::EndGroup() try {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-DWORD Journal::UndoOne(const CLogAction& a) {
+namespace {
+// True when the file cannot be opened for reading (gone, or held by another program).
+bool Unreadable(const std::wstring& file) {
+    fw::File h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return !h;
+}
+}  // namespace
+
+DWORD Journal::UndoOne(const CLogAction& a, std::wstring* unreadFile) {
     switch (a.kind) {
     case kKindRename:
         return static_cast<DWORD>(a.object == kObjectKey
@@ -394,6 +402,8 @@ DWORD Journal::UndoOne(const CLogAction& a) {
         LONG opened = reg::CreateKeyByPath(a.keyPath, 0, KEY_WRITE | KEY_READ, key);
         if (opened != ERROR_SUCCESS) return static_cast<DWORD>(opened);
         DWORD rc = RestoreSnapshot(key.get(), a.snapshotFile);
+        if (rc != ERROR_SUCCESS && rc != 1 && unreadFile && unreadFile->empty() && Unreadable(a.snapshotFile))
+            *unreadFile = a.snapshotFile;
         if (rc != 1) return rc;
         // A deleted key that held nothing has an empty snapshot: making the key again is all.
         // Any other change's snapshot holds what it lost; empty, it cannot give that back.
@@ -411,12 +421,25 @@ DWORD Journal::UndoOne(const CLogAction& a) {
     }
 }
 
-DWORD Journal::UndoGroup(const CLogAction& group, bool* partly) {
+namespace {
+// Removes a snapshot whose change is undone; one that stays is named in the result.
+void RemoveSnapshot(const std::wstring& file, UndoResult& result) {
+    if (file.empty() || ::DeleteFileW(file.c_str())) return;
+    const DWORD rc = ::GetLastError();
+    if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) result.filesLeft.push_back({file, rc});
+}
+}  // namespace
+
+DWORD Journal::UndoGroup(const CLogAction& group, bool* partly, UndoResult& result) {
+    std::wstring* unreadFile = &result.unreadFile;
     *partly = false;
     std::string bytes;
     std::vector<CLogAction> members;
     DWORD read = ERROR_SUCCESS;
-    if (!ReadWholeFile(group.snapshotFile, bytes, &read)) return read != ERROR_SUCCESS ? read : ERROR_READ_FAULT;
+    if (!ReadWholeFile(group.snapshotFile, bytes, &read)) {
+        *unreadFile = group.snapshotFile;
+        return read != ERROR_SUCCESS ? read : ERROR_READ_FAULT;
+    }
     if (!DecodeActions(bytes, members, fw::AnsiText)) return ERROR_INVALID_DATA;
     bytes.clear();
     bytes.shrink_to_fit();
@@ -425,7 +448,7 @@ DWORD Journal::UndoGroup(const CLogAction& group, bool* partly) {
     size_t done = 0;
     DWORD first = ERROR_SUCCESS;  // the first member that could not be undone
     for (size_t i = members.size(); i-- > 0;) {
-        DWORD rc = UndoOne(members[i]);
+        DWORD rc = UndoOne(members[i], first == ERROR_SUCCESS ? unreadFile : nullptr);
         undone[i] = rc == ERROR_SUCCESS;
         if (undone[i]) ++done;
         else if (first == ERROR_SUCCESS) first = rc;
@@ -444,7 +467,7 @@ DWORD Journal::UndoGroup(const CLogAction& group, bool* partly) {
         if (ReplaceGroupFile(group.snapshotFile, left) != ERROR_SUCCESS) return first;
     }
     for (size_t i = 0; i < members.size(); ++i)
-        if (undone[i] && !members[i].snapshotFile.empty()) ::DeleteFileW(members[i].snapshotFile.c_str());
+        if (undone[i]) RemoveSnapshot(members[i].snapshotFile, result);
     return first;
 }
 
@@ -456,7 +479,7 @@ UndoResult Journal::UndoAction(size_t index) try {
     }
     const CLogAction a = lists_.actions[index];
     bool partly = false;
-    result.error = a.kind == kKindGroup ? UndoGroup(a, &partly) : UndoOne(a);
+    result.error = a.kind == kKindGroup ? UndoGroup(a, &partly, result) : UndoOne(a, &result.unreadFile);
     if (result.error != ERROR_SUCCESS) {
         if (partly) {
             result.kind = Undone::Group;
@@ -464,7 +487,7 @@ UndoResult Journal::UndoAction(size_t index) try {
         }
         return result;
     }
-    if (!a.snapshotFile.empty()) ::DeleteFileW(a.snapshotFile.c_str());
+    RemoveSnapshot(a.snapshotFile, result);
     lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(index));
     result.key = a.object == kObjectKey;
     switch (a.kind) {

@@ -32,10 +32,12 @@ DWORD RestoreSnapshot(HKEY key, const std::wstring& file);
 // Bytes of a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::wstring& file, std::string& bytes, DWORD* error = nullptr);
 
-// The writes of the journal file and the group files, in one table so that a test can put a
-// failing write (a full disk) in their place. Production code never changes the table.
+// The writes of the journal file, the group files and a data folder's copies, and the links a
+// change of data folder makes, in one table so that a test can put a failing call (a full disk,
+// another volume) in their place. Production code never changes the table.
 struct FileApi {
     decltype(&::WriteFile) WriteFile = ::WriteFile;
+    decltype(&::CreateHardLinkW) CreateHardLinkW = ::CreateHardLinkW;
 };
 FileApi& FileCalls();
 class ScopedFileApi {
@@ -47,6 +49,13 @@ public:
 
 private:
     FileApi saved_;
+};
+
+// A file that could not be removed, and why; ERROR_SUCCESS for one kept on purpose.
+struct FileLeft {
+    std::wstring file;
+    DWORD error = ERROR_SUCCESS;
+    bool operator==(const FileLeft&) const = default;
 };
 
 // What an undo did, so that the views can show it.
@@ -63,6 +72,11 @@ struct UndoResult {
     // rename also the key path or value name it had until the undo.
     std::wstring keyPath, valueName, renamedFrom;
     std::wstring description;  // a group's
+    // With an error: the snapshot (or group) file that could not be read, when that was why.
+    std::wstring unreadFile;
+    // Snapshot files of what was undone that could not be removed: the registry is back, the
+    // files are only left over.
+    std::vector<FileLeft> filesLeft;
 };
 
 class Journal final : public reg::ChangeRecorder {
@@ -105,8 +119,8 @@ public:
 
 private:
     DWORD Append(CLogAction a);
-    DWORD UndoOne(const CLogAction& a);
-    DWORD UndoGroup(const CLogAction& group, bool* partly);
+    DWORD UndoOne(const CLogAction& a, std::wstring* unreadFile);
+    DWORD UndoGroup(const CLogAction& group, bool* partly, UndoResult& result);
     DWORD FlushGroup();
     void AbandonGroupFile(DWORD error);
     std::wstring folder_, user_;

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <shlobj.h>
 
 #include <cwchar>
 #include <cwctype>
@@ -10,6 +9,7 @@
 
 #include "framework/dpi.h"
 #include "framework/app.h"
+#include "framework/flat_button.h"
 #include "journal/data_folder.h"
 
 namespace panes {
@@ -59,11 +59,6 @@ const FontRow kFontRows[CFontOptions::kRows] = {
     {IDS_FONT_TAB, &document::Settings::tabFont},
 };
 
-int CALLBACK BrowseStart(HWND dialog, UINT msg, LPARAM, LPARAM start) {
-    if (msg == BFFM_INITIALIZED && start) ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, start);
-    return 0;
-}
-
 }  // namespace
 
 document::FontSetting FontFromDialog(const LOGFONTW& chosen, int pointTenths) {
@@ -108,23 +103,6 @@ bool ChooseFontWithDialog(HWND owner, const document::FontSetting& current, LOGF
     chosen = lf;
     pointTenths = cf.iPointSize;
     return true;
-}
-
-bool ChooseFolderWithDialog(HWND owner, const std::wstring& start, std::wstring& chosen) {
-    const std::wstring title = fw::LoadText(IDS_BROWSE_FOLDER_TITLE);
-    BROWSEINFOW bi{};
-    bi.hwndOwner = owner;
-    bi.lpszTitle = title.c_str();
-    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
-    bi.lpfn = BrowseStart;
-    bi.lParam = reinterpret_cast<LPARAM>(start.c_str());
-    PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&bi);
-    if (!item) return false;
-    wchar_t path[MAX_PATH] = {};
-    const bool ok = ::SHGetPathFromIDListW(item, path) != FALSE;
-    ::CoTaskMemFree(item);
-    if (ok) chosen = path;
-    return ok;
 }
 
 // ---- SettingsTab -------------------------------------------------------------------------------
@@ -225,18 +203,28 @@ void CLook::OnSize(int width, int height) {
 
 // ---- CUndoSettings -----------------------------------------------------------------------------
 
-bool CUndoSettings::CreateJournal(HWND parent, HFONT font, COLORREF background) {
+bool CUndoSettings::CreateJournal(HWND parent, HFONT font, COLORREF background, bool themed) {
     if (!CreateTab(parent, font, background)) return false;
     HWND folder = AddControl(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, IDC_UNDO_FOLDER, WS_EX_CLIENTEDGE);
     HWND days = AddControl(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, IDC_UNDO_DAYS, WS_EX_CLIENTEDGE);
-    HWND browse = AddControl(L"BUTTON", fw::LoadText(IDS_UNDO_BROWSE), WS_TABSTOP | BS_PUSHBUTTON, IDC_UNDO_BROWSE);
+    HWND browse = AddControl(L"BUTTON", fw::LoadText(IDS_UNDO_BROWSE), WS_TABSTOP | (themed ? BS_OWNERDRAW : BS_PUSHBUTTON),
+                             IDC_UNDO_BROWSE);
     if (!folder || !days || !browse) return false;
+    if (themed) {
+        for (int i = 0; i < 3; ++i) {
+            browseFaces_[i].reset(static_cast<HBITMAP>(::LoadImageW(
+                fw::ProgramInstance(), MAKEINTRESOURCEW(IDB_BROWSE_UP + i), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+            if (!browseFaces_[i]) return false;
+        }
+    }
+    // Hidden until the browse button: then over the whole tab, with its own OK and Cancel.
+    if (!chooser_.CreateChooser(Hwnd(), IDC_DIRECTORY_CHOOSER, true)) return false;
     fw::EditBox(folder).LimitText(static_cast<int>(journal::kMaxDataFolderChars));
     fw::EditBox(days).LimitText(8);
     const fw::Dpi d = fw::DpiOf(Hwnd());
     ::MoveWindow(folder, d(5), d(20), d(270), d(22), FALSE);
     ::MoveWindow(days, d(5), d(60), d(90), d(22), FALSE);
-    ::MoveWindow(browse, d(190), d(60), d(75), d(22), FALSE);
+    ::MoveWindow(browse, d(190), d(60), d(75), d(themed ? 20 : 22), FALSE);
     return true;
 }
 
@@ -266,13 +254,74 @@ bool CUndoSettings::ReadDays(int& days) const {
     return true;
 }
 
-void CUndoSettings::Browse() {
-    std::wstring chosen;
-    if (chooseFolder && chooseFolder(Hwnd(), Folder(), chosen)) fw::Control(FolderField()).SetText(chosen);
+void CUndoSettings::ShowChooser(bool show) {
+    for (HWND field : {FolderField(), DaysField(), BrowseButton()}) ::ShowWindow(field, show ? SW_HIDE : SW_SHOW);
+    // Shown, the chooser fills its drive tree and takes the focus.
+    ::ShowWindow(chooser_.Hwnd(), show ? SW_SHOW : SW_HIDE);
+    if (!show) ::SetFocus(BrowseButton());
 }
 
 void CUndoSettings::OnCommand(UINT id, UINT code, HWND control) {
-    if (id == IDC_UNDO_BROWSE && control && code == BN_CLICKED) Browse();
+    // The browse button and the chooser's own buttons send the same command number.
+    const bool browse = id == IDC_UNDO_BROWSE && code == BN_CLICKED && control == BrowseButton();
+    const bool chosen = id == ID_DIRECTORY_DONE && control == chooser_.Hwnd();
+    if (!browse && !chosen) return;
+    if (!::IsWindowVisible(chooser_.Hwnd())) {
+        // A folder accepted before stays the chooser's; else it starts from the field.
+        if (!chooser_.Accepted()) chooser_.SetPath(Folder());
+        ShowChooser(true);
+        return;
+    }
+    if (chooser_.Accepted()) fw::Control(FolderField()).SetText(chooser_.Path());
+    ShowChooser(false);
+}
+
+void CUndoSettings::OnSize(int width, int height) { ::MoveWindow(chooser_.Hwnd(), 0, 0, width, height, TRUE); }
+
+LRESULT CUndoSettings::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DRAWITEM) {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (item->CtlType == ODT_BUTTON && item->CtlID == IDC_UNDO_BROWSE) {
+            DrawBrowseButton(*item);
+            return TRUE;
+        }
+    }
+    return SettingsTab::HandleMessage(msg, wp, lp);
+}
+
+void CUndoSettings::DrawBrowseButton(const DRAWITEMSTRUCT& item) const {
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    HBITMAP picture = browseFaces_[disabled ? 2 : pressed ? 1 : 0].get();
+    if (!picture) {
+        fw::DrawFlatButton(item, background_, false);
+        return;
+    }
+    const RECT& box = item.rcItem;
+    BITMAP size{};
+    ::GetObjectW(picture, sizeof(size), &size);
+    fw::MemoryDc source(::CreateCompatibleDC(item.hDC));
+    HGDIOBJ old = ::SelectObject(source.get(), picture);
+    ::SetStretchBltMode(item.hDC, COLORONCOLOR);
+    ::StretchBlt(item.hDC, box.left, box.top, box.right - box.left, box.bottom - box.top, source.get(), 0, 0,
+                 size.bmWidth, size.bmHeight, SRCCOPY);
+    ::SelectObject(source.get(), old);
+    // The caption over the picture, moved with it while held down.
+    const std::wstring text = fw::Control(item.hwndItem).Text();
+    RECT label = box;
+    if (pressed) ::OffsetRect(&label, 1, 1);
+    HGDIOBJ oldFont = ::SelectObject(item.hDC, font_);
+    const int oldMode = ::SetBkMode(item.hDC, TRANSPARENT);
+    const COLORREF oldColour = ::SetTextColor(item.hDC, ::GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    ::DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::SetTextColor(item.hDC, oldColour);
+    ::SetBkMode(item.hDC, oldMode);
+    ::SelectObject(item.hDC, oldFont);
+    if ((item.itemState & ODS_FOCUS) && !disabled) {
+        RECT ring = box;
+        ::InflateRect(&ring, -3, -3);
+        ::DrawFocusRect(item.hDC, &ring);
+    }
 }
 
 void CUndoSettings::OnPaint(HDC dc, const PAINTSTRUCT&) {
@@ -345,7 +394,8 @@ void CFontOptions::OnPaint(HDC dc, const PAINTSTRUCT&) {
 
 CSettingsView::CSettingsView(document::CTarvexDoc& doc)
     : ToolPage(doc, IDS_HELP_SETTINGS_PAGE,
-               {{IDOK, IDS_EDITOR_OK, 170, 75, true}, {IDCANCEL, IDS_EDITOR_CANCEL, 85, 75}}, 32) {}
+               {{IDOK, IDS_EDITOR_OK, 170, 75, true}, {IDCANCEL, IDS_EDITOR_CANCEL, 85, 75}}, 32),
+      journal_(doc) {}
 
 RECT CSettingsView::ContentRect(int width, int height) const {
     return RECT{10, 10, width > 20 ? width - 10 : 10, height > 45 ? height - 35 : 10};
@@ -361,7 +411,7 @@ bool CSettingsView::CreateContent() {
     tabs_.SetFont(tabFont_.get(), false);
     const int iconSize = fw::SmallIconSize(fw::WindowDpi(Hwnd()));
     pictures_.reset(::ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, 4, 0));
-    for (UINT id : {IDI_OUTPUT_SPARE, IDI_OUTPUT_UNDO, IDI_TAB_TOOLS, IDI_TYPE_SZ}) {
+    for (UINT id : {IDI_SETTINGS_PAGE, IDI_OUTPUT_UNDO, IDI_TAB_TOOLS, IDI_SETTINGS_FONTS}) {
         fw::Icon icon(fw::LoadIconAt(fw::ProgramInstance(), id, iconSize));
         ::ImageList_AddIcon(pictures_.get(), icon.get());
     }
@@ -370,7 +420,7 @@ bool CSettingsView::CreateContent() {
     tabs_.InsertItem(kTabJournal, fw::LoadText(IDS_SETTINGS_JOURNAL_TAB), 1);
     tabs_.InsertItem(kTabFonts, fw::LoadText(IDS_SETTINGS_FONTS_TAB), 3);
     fonts_.themed = s.useTheme != 0;
-    if (!look_.CreateLook(Hwnd(), PageFont(), PageColour()) || !journal_.CreateJournal(Hwnd(), PageFont(), PageColour()) ||
+    if (!look_.CreateLook(Hwnd(), PageFont(), PageColour()) || !journal_.CreateJournal(Hwnd(), PageFont(), PageColour(), s.useTheme != 0) ||
         !fonts_.CreateFonts(Hwnd(), PageFont(), PageColour()))
         return false;
     look_.Fill(s);
@@ -416,6 +466,7 @@ bool CSettingsView::Confirm() {
     int days = 0;
     if (!journal_.ReadDays(days)) {
         SelectTab(kTabJournal);
+        journal_.ShowFields();
         doc_.ShowMessage(document::kMessageError, fw::LoadText(IDS_DAYS_RANGE), 0);
         ::SetFocus(journal_.DaysField());
         fw::EditBox(journal_.DaysField()).Select(0, static_cast<DWORD>(-1));
@@ -426,6 +477,7 @@ bool CSettingsView::Confirm() {
         // The document tells the user why a folder cannot be taken.
         if (doc_.ChangeDataFolder(folder) != ERROR_SUCCESS) {
             SelectTab(kTabJournal);
+            journal_.ShowFields();
             ::SetFocus(journal_.FolderField());
             return false;
         }

@@ -13,6 +13,7 @@
 #include "framework/handles.h"
 #include "framework/window.h"
 #include "ids.h"
+#include "panes/directory_chooser.h"
 #include "panes/tool_page.h"
 
 namespace panes {
@@ -29,10 +30,6 @@ std::wstring DescribeFont(const document::FontSetting& font);
 using FontChooser = std::function<bool(HWND owner, const document::FontSetting& current, LOGFONTW& chosen, int& pointTenths)>;
 // The system's font dialog: screen fonts, no vertical fonts, no script choice, 12 to 20 points.
 bool ChooseFontWithDialog(HWND owner, const document::FontSetting& current, LOGFONTW& chosen, int& pointTenths);
-// Asks for a folder starting from `start`; false when the user cancelled.
-using FolderChooser = std::function<bool(HWND owner, const std::wstring& start, std::wstring& chosen)>;
-// The system's folder dialog.
-bool ChooseFolderWithDialog(HWND owner, const std::wstring& start, std::wstring& chosen);
 
 // A tab's window: the form font, the page's background, captions drawn on it.
 class SettingsTab : public fw::Window {
@@ -63,22 +60,37 @@ protected:
     void OnSize(int width, int height) override;
 };
 
-// The journal tab: the data folder and the days records are kept, and a browse button.
+// The journal tab: the data folder and the days records are kept, and a browse button that
+// lays the folder chooser over the whole tab until one of the chooser's own buttons is pressed.
 class CUndoSettings : public SettingsTab {
 public:
-    bool CreateJournal(HWND parent, HFONT font, COLORREF background);
+    explicit CUndoSettings(document::CTarvexDoc& doc) : chooser_(doc) {}
+    // With the program's own look the browse button is 20 high and drawn with its pictures
+    // (up, held down, disabled), else a push button 22 high.
+    bool CreateJournal(HWND parent, HFONT font, COLORREF background, bool themed);
     void Fill(const std::wstring& folder, int days) const;
     std::wstring Folder() const;
     // False (and no value) unless the days field holds a whole number from 1 to 90.
     bool ReadDays(int& days) const;
     HWND FolderField() const { return ::GetDlgItem(Hwnd(), IDC_UNDO_FOLDER); }
     HWND DaysField() const { return ::GetDlgItem(Hwnd(), IDC_UNDO_DAYS); }
-    void Browse();
-    FolderChooser chooseFolder = ChooseFolderWithDialog;
+    HWND BrowseButton() const { return ::GetDlgItem(Hwnd(), IDC_UNDO_BROWSE); }
+    CDirectory& Chooser() { return chooser_; }
+    // The fields again in place of the chooser (its choice not taken), e.g. to show a refusal.
+    void ShowFields() { ShowChooser(false); }
 
 protected:
     void OnCommand(UINT id, UINT code, HWND control) override;
+    void OnSize(int width, int height) override;
     void OnPaint(HDC dc, const PAINTSTRUCT& ps) override;
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    // The fields and the browse button, or the chooser in their place.
+    void ShowChooser(bool show);
+    void DrawBrowseButton(const DRAWITEMSTRUCT& item) const;
+    CDirectory chooser_;
+    fw::Bitmap browseFaces_[3];
 };
 
 // The fonts tab: four rows, each a working copy of one font with its description and button.

@@ -27,11 +27,11 @@ const ColumnLook kColumns[] = {
     {IDS_BACKUP_TIME, 150, 110}, {IDS_BACKUP_USER, 120, 80}, {IDS_COLUMN_KEY, 180, 0},
 };
 
-// Pictures 0 to 15 of the list, in order.
+// Pictures 0 to 15 of the list, in order (a group shows the inspector tab's picture).
 const UINT kPictures[16] = {IDI_TYPE_FIRST + 0, IDI_TYPE_FIRST + 1, IDI_TYPE_FIRST + 2,  IDI_TYPE_FIRST + 3,
                             IDI_TYPE_FIRST + 4, IDI_TYPE_FIRST + 5, IDI_TYPE_FIRST + 6,  IDI_TYPE_FIRST + 7,
                             IDI_TYPE_FIRST + 8, IDI_TYPE_FIRST + 9, IDI_TYPE_FIRST + 10, IDI_TYPE_CUSTOM,
-                            IDI_KEY,            IDI_ITEM_ERROR,     IDI_OUTPUT_UNDO,     IDI_BOOKMARK_ROOT};
+                            IDI_KEY,            IDI_ITEM_ERROR,     IDI_OUTPUT_INSPECTOR, IDI_BOOKMARK_ROOT};
 
 UINT KindText(uint32_t kind) {
     switch (kind) {
@@ -142,6 +142,23 @@ std::wstring CUndoOutput::CellText(int row, int column) const {
     }
 }
 
+std::wstring CUndoOutput::PlaceText(int row) const {
+    const auto& actions = doc_.Journal().Actions();
+    if (row < 0 || static_cast<size_t>(row) >= actions.size()) return L"";
+    const journal::CLogAction& a = actions[static_cast<size_t>(row)];
+    // A key's path ends with its name already; a group has only its description.
+    if (a.kind == journal::kKindGroup) return CellText(row, kColumnName);
+    if (a.object == journal::kObjectKey) return a.keyPath;
+    return a.keyPath + L"\\" + CellText(row, kColumnName);
+}
+
+std::wstring CUndoOutput::FailureText(int row, const journal::UndoResult& undone) const {
+    const std::wstring kind = CellText(row, kColumnKind), place = PlaceText(row);
+    if (!undone.unreadFile.empty())
+        return dialogs::FillText(IDS_UNDO_FAILED_SNAPSHOT, {kind, place, undone.unreadFile, fw::SystemMessage(undone.error)});
+    return dialogs::FillText(IDS_UNDO_FAILED_ROW, {kind, place, fw::SystemMessage(undone.error)});
+}
+
 void CUndoOutput::FollowActions() {
     const int have = list_.Count();
     const int want = static_cast<int>(doc_.Journal().Actions().size());
@@ -156,22 +173,30 @@ void CUndoOutput::FollowActions() {
 }
 
 void CUndoOutput::UndoRows(const std::vector<int>& rows) {
-    WaitCursor wait;
     std::wstring reasons;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const size_t row = static_cast<size_t>(*it);
-        if (row >= doc_.Journal().Actions().size()) continue;
-        const std::wstring kind = CellText(*it, kColumnKind), name = CellText(*it, kColumnName);
-        const std::wstring key = CellText(*it, kColumnKey);
-        const journal::UndoResult undone = doc_.UndoAction(row, this);
-        if (undone.error == ERROR_SUCCESS) continue;
-        if (!reasons.empty()) reasons += L"\r\n";
-        reasons += dialogs::FillText(IDS_UNDO_FAILED_ROW, {kind, key + L"\\" + name, fw::SystemMessage(undone.error)});
+    std::vector<journal::FileLeft> left;
+    {
+        WaitCursor wait;
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            const size_t row = static_cast<size_t>(*it);
+            if (row >= doc_.Journal().Actions().size()) continue;
+            const journal::UndoResult undone = doc_.UndoAction(row, this);
+            left.insert(left.end(), undone.filesLeft.begin(), undone.filesLeft.end());
+            if (undone.error == ERROR_SUCCESS) continue;
+            if (!reasons.empty()) reasons += L"\r\n";
+            reasons += FailureText(*it, undone);
+        }
+        list_.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        list_.SetItemCount(doc_.Journal().Actions().size(), LVSICF_NOSCROLL);
+        ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
     }
-    list_.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    list_.SetItemCount(doc_.Journal().Actions().size(), LVSICF_NOSCROLL);
-    ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
     if (!reasons.empty()) doc_.ShowMessage(document::kMessageError, dialogs::FillText(IDS_UNDO_FAILED, {reasons}), 0);
+    ShowFilesLeft(left);
+}
+
+void CUndoOutput::ShowFilesLeft(const std::vector<journal::FileLeft>& left) const {
+    if (!left.empty())
+        doc_.ShowMessage(document::kMessageWarning, dialogs::FillText(IDS_UNDO_FILES_LEFT, {document::FilesLeftText(left)}), 0);
 }
 
 void CUndoOutput::UndoSelected() { UndoRows(list_.SelectedItems()); }
@@ -244,8 +269,11 @@ void CUndoOutput::OnUpdate(fw::View*, int hint, const fw::ChangeNotice*) {
     case document::kHintUndoNewest: {
         const size_t count = doc_.Journal().Actions().size();
         if (count == 0) break;
+        const int row = static_cast<int>(count - 1);
         const journal::UndoResult undone = doc_.UndoAction(count - 1, this);
-        if (undone.error != ERROR_SUCCESS) doc_.ShowMessage(document::kMessageError, L"", undone.error);
+        if (undone.error != ERROR_SUCCESS)
+            doc_.ShowMessage(document::kMessageError, dialogs::FillText(IDS_UNDO_FAILED, {FailureText(row, undone)}), 0);
+        ShowFilesLeft(undone.filesLeft);
         list_.SetItemCount(doc_.Journal().Actions().size(), LVSICF_NOSCROLL);
         ::InvalidateRect(list_.Hwnd(), nullptr, TRUE);
         break;
@@ -299,8 +327,7 @@ bool CUndoOutput::OnNotify(NMHDR* header, LRESULT& result) {
     case LVN_GETINFOTIPW: {
         // The whole place of the change, which the columns may cut.
         auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(header);
-        const std::wstring text = CellText(tip->iItem, kColumnKey) + L"\\" + CellText(tip->iItem, kColumnName);
-        CopyText(text, tip->pszText, tip->cchTextMax);
+        CopyText(PlaceText(tip->iItem), tip->pszText, tip->cchTextMax);
         result = 0;
         return true;
     }

@@ -31,6 +31,9 @@ public:
     HWND List() const { return list_.Hwnd(); }
     int RowCount() const { return list_.Count(); }
     std::wstring CellText(int row, int column) const;
+    // Where the row's change was made, as its tip and its messages name it: a key's path, a
+    // value's key path and name, a group's description.
+    std::wstring PlaceText(int row) const;
 
     // The journal commands: whether one applies now, and running it.
     bool CommandState(UINT id, bool& enabled) const;
@@ -56,6 +59,10 @@ private:
     void FollowActions();
     // Undoes the rows given in ascending order, newest first.
     void UndoRows(const std::vector<int>& rows);
+    // Why the row's undo failed: its kind and place, and the snapshot file when that was why.
+    std::wstring FailureText(int row, const journal::UndoResult& undone) const;
+    // Tells the user of snapshot files an undo could not remove.
+    void ShowFilesLeft(const std::vector<journal::FileLeft>& left) const;
     void ShowColumnsAsShown();
     void ShowContextMenu(POINT at);
     bool OnNotify(NMHDR* header, LRESULT& result);
