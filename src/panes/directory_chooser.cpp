@@ -146,6 +146,17 @@ void CDirectory::FillDrives() {
     // The entry after the first one in view, past what is on older machines the floppy drive
     // (whose folders would be read from a medium). A single drive is chosen all the same.
     const HTREEITEM first = drives_.FirstVisible();
+    const std::wstring openAt = std::move(openAt_);
+    openAt_.clear();
+    if (openAt.size() >= 2 && openAt[1] == L':') {
+        const wchar_t letter = static_cast<wchar_t>(std::towupper(openAt[0]));
+        for (HTREEITEM drive = first; drive; drive = drives_.NextVisible(drive)) {
+            if (static_cast<wchar_t>(drives_.ItemData(drive)) != letter) continue;
+            drives_.Select(drive);
+            SetPath(openAt);
+            return;
+        }
+    }
     const HTREEITEM second = first ? drives_.NextVisible(first) : nullptr;
     if (HTREEITEM select = second ? second : first) drives_.Select(select);
 }

@@ -41,6 +41,9 @@ public:
     // The text of the edit box: the chosen path, or what the user typed.
     std::wstring Path() const;
     void SetPath(const std::wstring& path);
+    // The next time the chooser is shown it opens on this path's drive with the path in its edit
+    // box, rather than on the entry after the first drive (for a caller that has a folder).
+    void OpenAt(const std::wstring& path) { openAt_ = path; }
     bool Accepted() const { return accepted_; }
 
     fw::TreeView Drives() const { return drives_; }
@@ -73,6 +76,7 @@ private:
     COLORREF colour_ = 0;
     std::wstring drive_;  // "C:" of the drive whose folders show
     bool accepted_ = false;
+    std::wstring openAt_;  // see OpenAt; used once
 };
 
 }  // namespace panes

@@ -268,7 +268,7 @@ void CUndoSettings::OnCommand(UINT id, UINT code, HWND control) {
     if (!browse && !chosen) return;
     if (!::IsWindowVisible(chooser_.Hwnd())) {
         // A folder accepted before stays the chooser's; else it starts from the field.
-        if (!chooser_.Accepted()) chooser_.SetPath(Folder());
+        chooser_.OpenAt(chooser_.Accepted() ? chooser_.Path() : Folder());
         ShowChooser(true);
         return;
     }
