@@ -433,14 +433,8 @@ TEST_F(UndoSettingsTest, DaysOutsideOneToNinetyAreRefusedAndNothingIsStored) {
 }
 
 TEST_F(UndoSettingsTest, ANewDataFolderTakesEveryRecordAlongAndStaysUndoable) {
+    ASSERT_NO_FATAL_FAILURE(RecordSingleAndGroup());
     journal::Journal& j = doc->Journal();
-    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, scratch.Subkey(), L"single", L"one"));
-    ASSERT_TRUE(test::SetText(HKEY_CURRENT_USER, scratch.Subkey(), L"grouped", L"two"));
-    Changed(reg::DeleteValue(&j, scratch.Path(), L"single", REG_SZ, true), document::kHintValueDeleted);
-    j.BeginGroup(L"import");
-    ASSERT_EQ(reg::DeleteValue(&j, scratch.Path(), L"grouped", REG_SZ, true), ERROR_SUCCESS);
-    ASSERT_EQ(j.EndGroup(), 0u);
-    Changed(ERROR_SUCCESS, document::kHintProblemRemoved);
     // A backup lives in the data folder too.
     const std::wstring oldFolder = doc->DataFolder();
     ASSERT_TRUE(test::WriteTextFile(oldFolder + L"\\20240101000000000", "backup"));
