@@ -125,6 +125,11 @@ void CTarvexDoc::Create() {
         return rc;
     };
     saveJournal = [this] { return journal::SaveJournal(journalFile_, journal_.Lists()); };
+    // A group (an import) has its record on the disk before its first change. A journal not
+    // read yet is never written over.
+    journal_.SetKeeper([this] {
+        if (journalRead_) SaveJournalFile();
+    });
     importScript = [this](const std::wstring& file) {
         // Read by its kind, as the import command reads it.
         return reg::ImportResultText(reg::ImportDroppedFile(&journal_, file));

@@ -8,6 +8,7 @@
 
 #include "codec/bytes.h"
 #include "codec/snapshot_lines.h"
+#include "framework/kill_point.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/snapshot_file.h"
@@ -17,10 +18,31 @@ namespace {
 
 // Snapshot and group files are read in pieces of this size.
 constexpr size_t kChunkBytes = 1 << 16;
-// A group's buffered members go to its file when they pass this size.
-constexpr size_t kGroupFlushBytes = 1 << 20;
 
 DWORD WriteWholeFile(HANDLE h, std::string_view bytes) { return fw::WriteAll(h, bytes, FileCalls().WriteFile); }
+
+// Writes `bytes` at `offset` of a file opened for synchronous writing (the offset goes in with
+// the write, so no file pointer is moved).
+DWORD WriteAt(HANDLE h, uint64_t offset, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        if (!FileCalls().WriteFile(h, bytes.data() + done, chunk, &written, &at)) return ::GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;
+        done += written;
+    }
+    return ERROR_SUCCESS;
+}
+
+std::string CountBytes(uint32_t n) {
+    const char b[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                       static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 24) & 0xFF)};
+    return std::string(b, 4);
+}
 
 // True when the key holds a value `name` of exactly this type and data.
 bool HoldsValue(HKEY key, const std::wstring& name, uint32_t type, const std::vector<uint8_t>& data) {
@@ -164,11 +186,14 @@ DWORD SaveJournal(const std::wstring& file, const JournalLists& lists) try {
     fw::File h(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (!h) return ::GetLastError();
+    fw::KillPoint("journal-save-created");
     DWORD rc = WriteWholeFile(h.get(), bytes);
     if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
     h.reset();
+    fw::KillPoint("journal-save-written");
     if (rc == ERROR_SUCCESS) {
         ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        fw::KillPoint("journal-save-unhidden");
         if (!::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             rc = ::GetLastError();
     }
@@ -281,103 +306,122 @@ DWORD Journal::Append(CLogAction a) try {
     a.user = user_;
     if (groupOpen_) ++groupMembers_;
     if (groupOpen_ && groupError_ == ERROR_SUCCESS) {
-        ArchiveWriter w;
-        w.Action(a);
-        groupBuffer_ += w.Bytes();
-        ++groupPending_;
-        if (groupBuffer_.size() > kGroupFlushBytes) FlushGroup();
-        return ERROR_SUCCESS;
+        DWORD rc = WriteMember(a);
+        if (rc == ERROR_SUCCESS) {
+            last_ = Last::GroupFile;
+            fw::KillPoint("group-member");
+            return ERROR_SUCCESS;
+        }
+        AbandonGroupFile(rc);  // this member and all after it go to the list
     }
     lists_.actions.push_back(std::move(a));
+    last_ = Last::List;
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
+// The member after the last one, then the count that takes it in: until the count is written,
+// a reader sees the members before it, a whole group file either way.
+DWORD Journal::WriteMember(const CLogAction& a) {
+    ArchiveWriter w;
+    w.Action(a);
+    const std::string& bytes = w.Bytes();
+    DWORD rc = WriteAt(group_.get(), groupBytes_, bytes);
+    if (rc == ERROR_SUCCESS) rc = WriteAt(group_.get(), 0, CountBytes(groupWritten_ + 1));
+    if (rc != ERROR_SUCCESS) return rc;
+    lastMemberAt_ = groupBytes_;
+    groupBytes_ += bytes.size();
+    ++groupWritten_;
+    return ERROR_SUCCESS;
+}
+
+void Journal::Retract() {
+    const Last last = last_;
+    last_ = Last::None;
+    if (last == Last::List) {
+        if (!lists_.actions.empty()) lists_.actions.pop_back();
+        if (groupOpen_ && groupMembers_ > 0) --groupMembers_;
+        return;
+    }
+    if (last != Last::GroupFile || !group_ || groupWritten_ == 0) return;
+    --groupMembers_;
+    // Should the smaller count not be written, the member stays: undoing a change that was
+    // not made changes nothing.
+    if (WriteAt(group_.get(), 0, CountBytes(groupWritten_ - 1)) != ERROR_SUCCESS) return;
+    --groupWritten_;
+    groupBytes_ = lastMemberAt_;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(groupBytes_);
+    if (::SetFilePointerEx(group_.get(), at, nullptr, FILE_BEGIN)) ::SetEndOfFile(group_.get());
+}
+
 void Journal::BeginGroup(const std::wstring& description) {
     if (groupOpen_) return;
-    groupOpen_ = true;
     groupDescription_ = description;
-    groupWritten_ = groupPending_ = groupMembers_ = 0;
-    groupBuffer_.clear();
+    groupWritten_ = groupMembers_ = 0;
+    groupBytes_ = lastMemberAt_ = 0;
     groupError_ = ERROR_SUCCESS;
+    last_ = Last::None;
     groupFile_ = NewSnapshotName(folder_);
     group_.reset(::CreateFileW(groupFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
-    // The count comes first and is written again with every piece of members: the file on
-    // disk is always a whole group file of the members written so far.
-    DWORD rc = group_ ? WriteWholeFile(group_.get(), std::string_view("\0\0\0\0", 4)) : ::GetLastError();
-    if (rc != ERROR_SUCCESS) AbandonGroupFile(rc);
+    // The count comes first and is written again with every member: the file on disk is
+    // always a whole group file of the members written so far.
+    DWORD rc = group_ ? WriteAt(group_.get(), 0, CountBytes(0)) : ::GetLastError();
+    if (rc == ERROR_SUCCESS) {
+        groupBytes_ = 4;
+        CLogAction group;
+        group.time = static_cast<int64_t>(std::time(nullptr));
+        group.user = user_;
+        group.kind = kKindGroup;
+        group.valueName = group.secondValueName = groupDescription_;
+        group.snapshotFile = groupFile_;
+        lists_.actions.push_back(std::move(group));
+    }
+    groupOpen_ = true;
+    if (rc != ERROR_SUCCESS) {
+        AbandonGroupFile(rc);
+        return;
+    }
+    if (keeper_) keeper_();
+}
+
+void Journal::DropGroupRecord() {
+    for (size_t i = lists_.actions.size(); i-- > 0;) {
+        if (lists_.actions[i].kind == kKindGroup && lists_.actions[i].snapshotFile == groupFile_) {
+            lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
 }
 
 void Journal::AbandonGroupFile(DWORD error) {
     groupError_ = error;
     group_.reset();
-    // The members the file holds stay one record; the buffered ones, and all that follow,
-    // become ordinary records after it.
-    std::vector<CLogAction> pending;
-    ArchiveReader r(groupBuffer_);
-    for (uint32_t i = 0; i < groupPending_; ++i) {
-        CLogAction a;
-        if (!r.Action(a)) break;  // cannot happen: the bytes were written by ArchiveWriter
-        pending.push_back(std::move(a));
-    }
-    groupBuffer_.clear();
-    groupPending_ = 0;
-    if (groupWritten_ > 0) {
-        CLogAction g;
-        g.time = pending.empty() ? static_cast<int64_t>(std::time(nullptr)) : pending.front().time;
-        g.kind = kKindGroup;
-        g.valueName = g.secondValueName = groupDescription_;
-        g.snapshotFile = groupFile_;
-        g.user = user_;
-        lists_.actions.push_back(std::move(g));
-    } else {
+    // The members the file holds stay one record; those that follow become ordinary records
+    // after it.
+    if (groupWritten_ == 0) {
+        DropGroupRecord();
         ::DeleteFileW(groupFile_.c_str());
     }
-    for (CLogAction& a : pending) lists_.actions.push_back(std::move(a));
-}
-
-DWORD Journal::FlushGroup() {
-    if (groupError_ != ERROR_SUCCESS) return groupError_;
-    if (groupPending_ == 0) return ERROR_SUCCESS;
-    const uint32_t total = groupWritten_ + groupPending_;
-    const char count[4] = {static_cast<char>(total & 0xFF), static_cast<char>((total >> 8) & 0xFF),
-                           static_cast<char>((total >> 16) & 0xFF), static_cast<char>((total >> 24) & 0xFF)};
-    DWORD rc = ::SetFilePointer(group_.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER ? ::GetLastError()
-                                                                                             : ERROR_SUCCESS;
-    if (rc == ERROR_SUCCESS) rc = WriteWholeFile(group_.get(), groupBuffer_);
-    if (rc == ERROR_SUCCESS && ::SetFilePointer(group_.get(), 0, nullptr, FILE_BEGIN) != 0) rc = ::GetLastError();
-    if (rc == ERROR_SUCCESS) rc = WriteWholeFile(group_.get(), std::string_view(count, 4));
-    if (rc != ERROR_SUCCESS) {
-        AbandonGroupFile(rc);
-        return rc;
-    }
-    groupWritten_ = total;
-    groupPending_ = 0;
-    groupBuffer_.clear();
-    return ERROR_SUCCESS;
 }
 
 DWORD Journal::EndGroup() try {
     if (!groupOpen_) return ERROR_INVALID_FUNCTION;
     groupOpen_ = false;
-    DWORD rc = FlushGroup();
+    last_ = Last::None;
     // The members are in the list; with none, the file's failure cost nothing.
-    if (rc != ERROR_SUCCESS) return groupMembers_ > 0 ? rc : ERROR_SUCCESS;
-    // Every member is in the file; a failed flush to the disk is said, the record still made.
+    if (groupError_ != ERROR_SUCCESS) return groupMembers_ > 0 ? groupError_ : ERROR_SUCCESS;
+    // Every member is in the file; a failed flush to the disk is said, the record still kept.
+    DWORD rc = ERROR_SUCCESS;
     if (!::FlushFileBuffers(group_.get())) rc = ::GetLastError();
     group_.reset();
     if (groupWritten_ == 0) {
+        DropGroupRecord();
         ::DeleteFileW(groupFile_.c_str());
-        return rc;
     }
-    CLogAction group;
-    group.kind = kKindGroup;
-    group.valueName = group.secondValueName = groupDescription_;
-    group.snapshotFile = groupFile_;
-    DWORD recorded = Append(std::move(group));
-    return rc != ERROR_SUCCESS ? rc : recorded;
+    return rc;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
 }

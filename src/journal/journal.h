@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ public:
     void SetFolder(std::wstring folder) { folder_ = std::move(folder); }
     const std::wstring& Folder() const { return folder_; }
     void SetUser(std::wstring user) { user_ = std::move(user); }
+    // Writes the journal file as the lists stand; called when a group begins, so that its
+    // record is on the disk before the first of its changes is made.
+    void SetKeeper(std::function<void()> keeper) { keeper_ = std::move(keeper); }
 
     JournalLists& Lists() { return lists_; }
     std::vector<CLogAction>& Actions() { return lists_.actions; }
@@ -85,10 +89,13 @@ public:
     // back what the snapshot holds and accepts what is still in place unchanged. 0, or
     // ERROR_NOT_ENOUGH_MEMORY when the record could not be kept.
     DWORD RecordAction(const reg::ChangeRecord& change) override;
+    void Retract() override;
 
     // While a group is open, every recorded action goes into the group's file instead of the
-    // list; closing it adds one group record (kind 255) that undoes them all, newest first.
-    // A large import so stays one record, and the journal file stays small.
+    // list, written there at once; one group record (kind 255) undoes them all, newest first.
+    // A large import so stays one record, and the journal file stays small. The record joins
+    // the list, and the keeper writes the journal, as the group begins: a process ended at
+    // any point of the group leaves a journal that undoes what the group had done.
     void BeginGroup(const std::wstring& description) override;
     // 0 when every member is in the one group record (or there were none). Otherwise the code
     // of the write that failed; no member is lost even then: those the group file took are in
@@ -107,18 +114,21 @@ private:
     DWORD Append(CLogAction a);
     DWORD UndoOne(const CLogAction& a);
     DWORD UndoGroup(const CLogAction& group, bool* partly);
-    DWORD FlushGroup();
+    DWORD WriteMember(const CLogAction& a);
     void AbandonGroupFile(DWORD error);
+    void DropGroupRecord();
     std::wstring folder_, user_;
     JournalLists lists_;
+    std::function<void()> keeper_;
     bool groupOpen_ = false;
     fw::File group_;
     std::wstring groupFile_, groupDescription_;
     uint32_t groupWritten_ = 0;  // members in the file, counted in its first four bytes
-    uint32_t groupPending_ = 0;  // members in the buffer
     uint32_t groupMembers_ = 0;  // members recorded since the group began
-    std::string groupBuffer_;
+    uint64_t groupBytes_ = 0;     // the file's length
+    uint64_t lastMemberAt_ = 0;   // where the newest member begins
     DWORD groupError_ = ERROR_SUCCESS;  // set once the file failed: members go to the list
+    enum class Last { None, List, GroupFile } last_ = Last::None;  // where the newest record went
 };
 
 }  // namespace journal

@@ -172,11 +172,12 @@ LONG CreateKey(ChangeRecorder* recorder, const std::wstring& path) {
     if (PathLastPart(path).empty() || path.find(L'\\') == std::wstring::npos) return ERROR_INVALID_PARAMETER;
     Key existing;
     if (OpenKeyByPath(path, KEY_ALL_ACCESS, existing) == ERROR_SUCCESS) return ERROR_SUCCESS;
-    Key created;
-    LONG rc = CreateKeyByPath(path, 0, KEY_ALL_ACCESS, created);
-    if (rc == ERROR_SUCCESS && recorder)
+    if (recorder)
         recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = path,
                                 .secondKeyPath = path});
+    Key created;
+    LONG rc = CreateKeyByPath(path, 0, KEY_ALL_ACCESS, created);
+    if (rc != ERROR_SUCCESS && recorder) recorder->Retract();
     return rc;
 }
 
@@ -263,16 +264,16 @@ LONG DeleteKey(ChangeRecorder* recorder, const std::wstring& path, bool record) 
     std::wstring snapshot;
     rc = TakeSnapshot(record ? recorder : nullptr, path, nullptr, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
-    bool changed = false;
-    rc = DeleteKeyTree(nullptr, path, &changed);
-    if (rc != ERROR_SUCCESS && !changed) {
-        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
-        return rc;
-    }
-    // Also a deletion that stopped part-way is recorded: its snapshot holds what went.
+    // Also a deletion that stopped part-way keeps its record: its snapshot holds what went.
     if (record && recorder)
         recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Key, .keyPath = path,
                                 .secondKeyPath = path, .snapshotFile = snapshot});
+    bool changed = false;
+    rc = DeleteKeyTree(nullptr, path, &changed);
+    if (rc != ERROR_SUCCESS && !changed) {
+        if (record && recorder) recorder->Retract();
+        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
+    }
     return rc;
 }
 
@@ -282,10 +283,11 @@ LONG CreateValue(ChangeRecorder* recorder, const std::wstring& path, const std::
     LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
     if (ValueExists(key.get(), name)) return ERROR_ALREADY_EXISTS;
-    rc = Write(key.get(), name, type, data);
-    if (rc == ERROR_SUCCESS && recorder)
+    if (recorder)
         recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Value, .valueType = type,
                                 .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name});
+    rc = Write(key.get(), name, type, data);
+    if (rc != ERROR_SUCCESS && recorder) recorder->Retract();
     return rc;
 }
 
@@ -301,15 +303,16 @@ LONG SetValue(ChangeRecorder* recorder, const std::wstring& path, const std::wst
     std::wstring snapshot;
     rc = TakeSnapshot(recorder, path, &name, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
-    rc = Write(key.get(), name, type, data);
-    if (rc != ERROR_SUCCESS) {
-        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
-        return rc;
-    }
     if (recorder)
         recorder->RecordAction({.kind = ChangeKind::Change, .object = ChangeObject::Value, .valueType = type,
                                 .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name,
                                 .snapshotFile = snapshot});
+    rc = Write(key.get(), name, type, data);
+    if (rc != ERROR_SUCCESS) {
+        if (recorder) recorder->Retract();
+        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
+        return rc;
+    }
     return ERROR_SUCCESS;
 }
 
@@ -356,15 +359,16 @@ LONG DeleteValue(ChangeRecorder* recorder, const std::wstring& path, const std::
     std::wstring snapshot;
     rc = TakeSnapshot(record ? recorder : nullptr, path, &name, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
-    rc = ::RegDeleteValueW(key.get(), name.c_str());
-    if (rc != ERROR_SUCCESS) {
-        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
-        return rc;
-    }
     if (record && recorder)
         recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Value, .valueType = type,
                                 .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name,
                                 .snapshotFile = snapshot});
+    rc = ::RegDeleteValueW(key.get(), name.c_str());
+    if (rc != ERROR_SUCCESS) {
+        if (record && recorder) recorder->Retract();
+        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
+        return rc;
+    }
     return ERROR_SUCCESS;
 }
 
