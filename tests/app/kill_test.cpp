@@ -1,0 +1,380 @@
+// tarvex.exe ended by TerminateProcess in the middle of its jobs (an import of a large .reg
+// file, with its snapshots and journal saves; an export of a registry script; a backup): at
+// places the program names (TARVEX_KILL_POINT, see framework/kill_point.h) and after spread
+// delays. After every kill each file the program keeps is whole, the journal loads with the
+// program's own reader, and undoing all it holds brings the scratch keys back to what they
+// were before the job.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codec/backup_format.h"
+#include "codec/bytes.h"
+#include "codec/snapshot_lines.h"
+#include "journal/journal.h"
+#include "program_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+// Every key and value below a key, in a fixed order: the registry's state as one text.
+std::wstring Dump(HKEY root, const std::wstring& subkey) {
+    std::map<std::wstring, std::wstring> lines;
+    std::vector<std::wstring> pending{L""};
+    while (!pending.empty()) {
+        const std::wstring rel = pending.back();
+        pending.pop_back();
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(root, (rel.empty() ? subkey : subkey + L"\\" + rel).c_str(), 0, KEY_READ, &key) !=
+            ERROR_SUCCESS) {
+            lines[L"[" + rel + L"] unreadable"] = L"";
+            continue;
+        }
+        lines[L"[" + rel + L"]"] = L"";
+        std::vector<wchar_t> name(16384);
+        std::vector<BYTE> data(1 << 16);
+        for (DWORD i = 0;; ++i) {
+            DWORD n = 16384, size = static_cast<DWORD>(data.size()), type = 0;
+            if (::RegEnumValueW(key, i, name.data(), &n, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
+            std::wstring hex;
+            for (DWORD b = 0; b < size; ++b) hex += L"0123456789abcdef"[data[b] >> 4], hex += L"0123456789abcdef"[data[b] & 15];
+            lines[L"[" + rel + L"] " + std::wstring(name.data(), n)] = std::to_wstring(type) + L":" + hex;
+        }
+        for (DWORD i = 0;; ++i) {
+            DWORD n = 16384;
+            if (::RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            pending.push_back(rel.empty() ? std::wstring(name.data(), n) : rel + L"\\" + std::wstring(name.data(), n));
+        }
+        ::RegCloseKey(key);
+    }
+    std::wstring all;
+    for (const auto& [k, v] : lines) all += k + L"=" + v + L"\n";
+    return all;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (::FindNextFileW(find, &fd));
+    ::FindClose(find);
+    return names;
+}
+
+// Whether the bytes are a whole snapshot or script: UTF-16 lines, each a key or value line.
+::testing::AssertionResult WholeSnapshot(const std::string& bytes) {
+    if (bytes.size() % 2) return ::testing::AssertionFailure() << "odd length " << bytes.size();
+    std::wstring text(bytes.size() / 2, L'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = codec::Utf16Unit(bytes.data() + 2 * i);
+    if (!text.empty() && text.back() != L'\n') return ::testing::AssertionFailure() << "no end of line at the end";
+    for (const std::wstring& line : codec::SplitLines(text))
+        if (codec::ParseSnapshotLine(line).kind == codec::SnapshotLine::Kind::Bad)
+            return ::testing::AssertionFailure() << "bad line: " << test::Utf8(line);
+    return ::testing::AssertionSuccess();
+}
+
+bool AllDigits(const std::wstring& name, size_t length) {
+    return name.size() == length && name.find_first_not_of(L"0123456789") == std::wstring::npos;
+}
+
+class KillTest : public test::ProgramFixture {
+protected:
+    void SetUp() override {
+        test::ExpectResourceLock("program_keys");
+        Install();
+        data = folder / L"backups";
+    }
+
+    // One run of tarvex.exe: with `point`, ended at that place's `count`-th pass (which must
+    // come); else ended after `delayMs` if still running. True when it was ended.
+    bool RunAndKill(const std::wstring& arguments, const char* point, int count, DWORD delayMs = 0) {
+        const std::wstring eventName = L"TarvexKillTest." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                                       std::to_wstring(++runs);
+        HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+        EXPECT_NE(event, nullptr);
+        if (point) {
+            std::wstring plan(point, point + strlen(point));
+            ::SetEnvironmentVariableW(L"TARVEX_KILL_POINT", (plan + L" " + std::to_wstring(count) + L" " + eventName).c_str());
+        }
+        std::wstring commandLine = L"\"" + Program() + L"\" " + arguments;
+        // What the commands print goes nowhere: only the files count here.
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, 0, nullptr);
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = si.hStdOutput = si.hStdError = nul;
+        PROCESS_INFORMATION pi{};
+        const bool started = ::CreateProcessW(Program().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                              CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi) != 0;
+        if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
+        ::SetEnvironmentVariableW(L"TARVEX_KILL_POINT", nullptr);
+        EXPECT_TRUE(started);
+        if (!started) {
+            ::CloseHandle(event);
+            return false;
+        }
+        bool killed = false;
+        if (point) {
+            HANDLE both[2] = {event, pi.hProcess};
+            DWORD which = ::WaitForMultipleObjects(2, both, FALSE, 60000);
+            EXPECT_EQ(which, WAIT_OBJECT_0) << point << " " << count << " was not reached";
+            killed = which == WAIT_OBJECT_0;
+        } else {
+            killed = ::WaitForSingleObject(pi.hProcess, delayMs) == WAIT_TIMEOUT;
+        }
+        if (killed || ::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(pi.hProcess, 99);
+        ::WaitForSingleObject(pi.hProcess, 60000);
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+        ::CloseHandle(event);
+        return killed;
+    }
+
+    // A run to its end: how long it took, in milliseconds.
+    DWORD RunWhole(const std::wstring& arguments) {
+        const DWORD start = ::GetTickCount();
+        EXPECT_FALSE(RunAndKill(arguments, nullptr, 0, 120000));
+        return ::GetTickCount() - start;
+    }
+
+    // The data folder as a run left it: the journal loads whole and holds what it held before
+    // the run; every snapshot, group and backup file is whole. Temporaries (".new", the
+    // work folders and their locks) are never read by the program and are left out. The
+    // journal read is returned.
+    journal::JournalLists CheckFiles() {
+        journal::JournalLists lists;
+        std::wstring damaged;
+        EXPECT_EQ(journal::LoadJournal(data + L"\\uv_index", lists, &damaged), 0u);
+        EXPECT_EQ(damaged, L"") << "the journal was not whole";
+        EXPECT_EQ(lists.bookmarks, seeded.bookmarks) << "the journal lost what it held";
+        std::vector<std::wstring> groups;
+        for (const journal::CLogAction& a : lists.actions)
+            if (a.kind == journal::kKindGroup) groups.push_back(a.snapshotFile);
+        for (const std::wstring& name : FilesIn(data)) {
+            SCOPED_TRACE(test::Utf8(name));
+            if (name == L"uv_index" || name.find(L".new") != std::wstring::npos || name.rfind(L"tmp.", 0) == 0) continue;
+            const std::wstring path = data + L"\\" + name;
+            const std::string bytes = test::ReadTextFile(path);
+            if (AllDigits(name, 17)) {
+                codec::BackupHeader header;
+                EXPECT_EQ(codec::ParseBackupHeader(bytes, bytes.size(), header), codec::BackupHeaderError::None);
+                EXPECT_FALSE(header.entries.empty());
+            } else if (std::any_of(groups.begin(), groups.end(),
+                                   [&](const std::wstring& g) { return _wcsicmp(g.c_str(), path.c_str()) == 0; })) {
+                std::vector<journal::CLogAction> members;
+                EXPECT_TRUE(journal::DecodeActions(bytes, members));
+                for (const journal::CLogAction& m : members) {
+                    if (!m.snapshotFile.empty()) {
+                        EXPECT_TRUE(WholeSnapshot(test::ReadTextFile(m.snapshotFile)));
+                    }
+                }
+            } else if (AllDigits(name, 20)) {
+                // A snapshot, the empty file that holds its name, or a group file whose record
+                // the journal did not take yet.
+                std::vector<journal::CLogAction> members;
+                if (!journal::DecodeActions(bytes, members)) {
+                    EXPECT_TRUE(WholeSnapshot(bytes));
+                }
+            } else {
+                ADD_FAILURE() << "a file the program does not keep";
+            }
+        }
+        return lists;
+    }
+
+    // Undoes every action the journal holds, newest first, with the program's own journal.
+    void UndoAll(journal::JournalLists lists) {
+        journal::Journal j;
+        j.SetFolder(data);
+        j.Lists() = std::move(lists);
+        while (!j.Actions().empty()) {
+            const journal::UndoResult undone = j.UndoAction(j.Actions().size() - 1);
+            ASSERT_EQ(undone.error, 0u) << "record " << j.Actions().size() - 1 << " could not be undone";
+        }
+    }
+
+    // Before a run: a data folder with a journal that holds a bookmark, nothing else.
+    void FreshDataFolder() {
+        test::DeleteTree(data);
+        ASSERT_TRUE(::CreateDirectoryW(data.c_str(), nullptr));
+        seeded = {};
+        seeded.bookmarks.push_back({L"kept", L"HKEY_CURRENT_USER\\Software", L"what the journal held"});
+        ASSERT_EQ(journal::SaveJournal(data + L"\\uv_index", seeded), 0u);
+    }
+
+    std::wstring data;
+    journal::JournalLists seeded;
+    int runs = 0;
+};
+
+// ---- An import of a large .reg file ---------------------------------------------------------
+
+class KillImportTest : public KillTest {
+protected:
+    void SetUp() override {
+        KillTest::SetUp();
+        // Before the import: values it overwrites and one it deletes, and a subtree it deletes
+        // (each a snapshot first).
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(test::SetText(scratch.Handle(), L"old", L"v" + std::to_wstring(i), L"before " + std::to_wstring(i)));
+        ASSERT_TRUE(test::SetDword(scratch.Handle(), L"old", L"drop", 7));
+        for (int k = 0; k < 12; ++k)
+            for (int v = 0; v < 6; ++v)
+                ASSERT_TRUE(test::SetText(scratch.Handle(), L"gone\\a" + std::to_wstring(k % 3) + L"\\k" + std::to_wstring(k),
+                                          L"x" + std::to_wstring(v), std::wstring(200, L'g')));
+        before = Dump(scratch.Handle(), L"");
+
+        std::wstring text = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n";
+        const std::wstring base = scratch.Path();
+        text += L"[" + base + L"\\old]\r\n\"drop\"=-\r\n";
+        for (int i = 0; i < 40; ++i) text += L"\"v" + std::to_wstring(i) + L"\"=\"after\"\r\n";
+        for (int i = 0; i < 40; ++i) text += L"\"n" + std::to_wstring(i) + L"\"=dword:0000002a\r\n";
+        text += L"\r\n[-" + base + L"\\gone]\r\n\r\n";
+        // Thousands of values in keys the import makes.
+        for (int k = 0; k < 30; ++k) {
+            text += L"[" + base + L"\\new\\k" + std::to_wstring(k) + L"]\r\n";
+            for (int v = 0; v < 100; ++v)
+                text += L"\"value " + std::to_wstring(v) + L"\"=\"data of value " + std::to_wstring(v) + L" in key " +
+                        std::to_wstring(k) + L"\"\r\n";
+            text += L"\r\n";
+        }
+        ASSERT_TRUE(test::WriteTextFile(folder / L"big.reg", std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)));
+        arguments = L"/s \"" + folder / L"big.reg" + L"\"";
+    }
+
+    // After a run, ended or not: the files are whole, and undoing the journal puts the keys
+    // back as they were.
+    void CheckAndUndo(const std::string& what) {
+        SCOPED_TRACE(what);
+        journal::JournalLists lists = CheckFiles();
+        UndoAll(std::move(lists));
+        const std::wstring after = Dump(scratch.Handle(), L"");
+        if (after != before) {
+            size_t at = 0;
+            while (at < after.size() && at < before.size() && after[at] == before[at]) ++at;
+            const size_t line = before.rfind(L'\n', at) == std::wstring::npos ? 0 : before.rfind(L'\n', at) + 1;
+            ADD_FAILURE() << "the keys differ from before the import, from: " << test::Utf8(before.substr(line, 120))
+                          << " | now: " << test::Utf8(after.substr(line, 120));
+        }
+    }
+
+    test::ScratchKey scratch{L"kill import"};
+    std::wstring before, arguments;
+};
+
+TEST_F(KillImportTest, EndedAtAnyPointTheJournalUndoesTheImport) {
+    // Run whole once: the import does what it should, and its time spreads the timed kills.
+    FreshDataFolder();
+    const DWORD whole = RunWhole(arguments);
+    DWORD value = 0;
+    ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\old", L"n3", value));
+    ASSERT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\new\\k29"));
+    ASSERT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\gone"));
+    CheckAndUndo("whole run");
+    if (HasFailure()) return;
+
+    struct Point {
+        const char* name;
+        int count;
+    };
+    // Saves of the journal: the first as the import's group begins, the second at its end.
+    // Snapshots: the deleted subtree is written key by key; each overwritten value has one.
+    // Group members go to their file before each change; then keys and values are written.
+    const Point points[] = {
+        {"journal-save-created", 1}, {"journal-save-written", 1}, {"journal-save-unhidden", 1},
+        {"journal-save-created", 2}, {"journal-save-written", 2}, {"journal-save-unhidden", 2},
+        {"snapshot-key", 1},         {"snapshot-key", 9},         {"snapshot-written", 1},
+        {"snapshot-written", 20},    {"snapshot-written", 41},    {"group-member", 1},
+        {"group-member", 40},        {"group-member", 83},        {"import-value", 1},
+        {"import-value", 60},        {"import-key", 10},          {"import-value", 1500},
+        {"import-value", 3080},
+    };
+    for (const Point& p : points) {
+        FreshDataFolder();
+        EXPECT_TRUE(RunAndKill(arguments, p.name, p.count));
+        CheckAndUndo(std::string(p.name) + " " + std::to_string(p.count));
+        // Keys not put back would fail every point after this one as well.
+        if (HasFailure()) return;
+    }
+    for (int i = 0; i < 6; ++i) {
+        FreshDataFolder();
+        const DWORD delay = whole * (2 * i + 1) / 12;
+        RunAndKill(arguments, nullptr, 0, delay);
+        CheckAndUndo("after " + std::to_string(delay) + " ms");
+        if (HasFailure()) return;
+    }
+}
+
+// ---- An export of a registry script (the snapshot writer) -----------------------------------
+
+TEST_F(KillTest, AnEndedScriptExportLeavesTheEarlierFileWhole) {
+    test::ScratchKey scratch(L"kill export");
+    for (int k = 0; k < 40; ++k)
+        for (int v = 0; v < 20; ++v)
+            ASSERT_TRUE(test::SetText(scratch.Handle(), L"k" + std::to_wstring(k), L"v" + std::to_wstring(v), std::wstring(300, L'e')));
+    const std::wstring script = folder / L"out.rxp";
+    const std::string earlier = codec::Utf16Bytes(codec::KeyLine(L"HKEY_CURRENT_USER\\earlier"));
+    ASSERT_TRUE(test::WriteTextFile(script, earlier));
+    const std::wstring arguments = L"/e \"" + script + L"\" \"" + scratch.Path() + L"\"";
+    FreshDataFolder();
+
+    const char* const points[] = {"snapshot-key", "snapshot-key", "snapshot-written"};
+    const int counts[] = {1, 25, 1};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(std::string(points[i]) + " " + std::to_string(counts[i]));
+        EXPECT_TRUE(RunAndKill(arguments, points[i], counts[i]));
+        const std::string left = test::ReadTextFile(script);
+        EXPECT_TRUE(left == earlier) << "the file holds " << left.size() << " bytes, not the earlier file";
+    }
+    // Whole, it takes the earlier file's place; a file that was not there before is never
+    // there half-written either.
+    ASSERT_EQ(RunWhole(arguments) > 0, true);
+    const std::string whole = test::ReadTextFile(script);
+    EXPECT_TRUE(WholeSnapshot(whole));
+    EXPECT_GT(whole.size(), 40u * 20u * 600u);
+    const std::wstring fresh = folder / L"fresh.rxp";
+    EXPECT_TRUE(RunAndKill(L"/e \"" + fresh + L"\" \"" + scratch.Path() + L"\"", "snapshot-key", 10));
+    EXPECT_FALSE(test::FileExists(fresh));
+    CheckFiles();
+}
+
+// ---- A backup ------------------------------------------------------------------------------
+
+TEST_F(KillTest, AnEndedBackupLeavesOnlyWholeFilesAndTheJournal) {
+    FreshDataFolder();
+    struct Point {
+        const char* name;
+        int count;
+    };
+    const Point points[] = {{"backup-hive", 1}, {"backup-hive", 3}, {"pack-entry", 2},
+                            {"backup-placed", 1}, {"journal-save-written", 1}};
+    for (const Point& p : points) {
+        SCOPED_TRACE(std::string(p.name) + " " + std::to_string(p.count));
+        EXPECT_TRUE(RunAndKill(L"/backup", p.name, p.count));
+        CheckFiles();
+    }
+    for (DWORD delay : {300u, 900u}) {
+        SCOPED_TRACE(delay);
+        RunAndKill(L"/backup", nullptr, 0, delay);
+        CheckFiles();
+    }
+    // What the ended runs left is cleared by the next one, which records its backup.
+    RunWhole(L"/backup");
+    journal::JournalLists lists = CheckFiles();
+    ASSERT_FALSE(lists.backups.empty());
+    EXPECT_TRUE(test::FileExists(lists.backups.back().backupFile));
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((data + L"\\tmp*").c_str(), &found);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << test::Utf8(found.cFileName);
+    if (find != INVALID_HANDLE_VALUE) ::FindClose(find);
+}
+
+}  // namespace
