@@ -85,11 +85,17 @@ int wmain(int argc, wchar_t** argv) {
     journal.SetFolder(temp);
     reg::ImportResult result;
     size_t importPeak = 0;
+    double plainWrites = -1;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& a : journal.Actions()) ::DeleteFileW(a.snapshotFile.c_str());
         journal.Actions().clear();
+        // The floor of an import: the same keys and values written by plain registry calls.
         reset();
         auto start = std::chrono::steady_clock::now();
+        bench::FillTree(kBase, keys);
+        best(plainWrites, Seconds(start));
+        reset();
+        start = std::chrono::steady_clock::now();
         result = reg::ImportRegFile(&journal, ours);
         best(importTime, Seconds(start));
         importPeak = PeakMegabytes();
@@ -122,6 +128,11 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("export: tarvex / regedit /E %.3fx, tarvex / bare enumeration %.3fx\n", exportTime / regeditExport,
                 exportTime / floor);
     std::printf("import: tarvex / regedit /s %.3fx, group file %llu bytes\n", importTime / regeditImport, groupBytes);
+    std::printf("plain writes       %7.2f s  (the floor of an import)\n", plainWrites);
+    bench::Figure("reg_file_export", exportTime, "s", "bare_enumeration", floor,
+                  {{"regedit_/E", regeditExport}, {"reg_export", regExport}});
+    bench::Figure("reg_file_import", importTime, "s", "plain_writes", plainWrites,
+                  {{"regedit_/s", regeditImport}, {"reg_import", regImport}});
     for (const auto& a : journal.Actions()) ::DeleteFileW(a.snapshotFile.c_str());
     for (const std::wstring& f : {ours, theirs, regedit}) ::DeleteFileW(f.c_str());
     return 0;

@@ -229,6 +229,8 @@ int wmain(int argc, wchar_t** argv) {
                 whole, whole / floor, whole / sized, static_cast<unsigned long>(code), CountLines(ours));
     std::printf("reg query /s            %7.2f s  %.2fx the floor  (exit %lu, no filter)\n", regQuery, regQuery / floor,
                 static_cast<unsigned long>(regCode));
+    bench::Figure("search_in_process", engine, "s", "bare_enumeration", floor, {{"reg_query_/s", regQuery}});
+    bench::Figure("tarvex_/find", whole, "s", "bare_enumeration", floor, {{"reg_query_/s", regQuery}});
     if (CountLines(ours) > 0) ::DeleteFileW(ours.c_str());
     ::DeleteFileW(theirs.c_str());
 
@@ -238,6 +240,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("find page to result pane: first row drawn %.3f s after start, summary row %.2f s (%.2fx the floor,\n"
                     "  %zu hits, the list painted %d times)\n",
                     window.firstRow, window.finished, window.finished / floor, window.hits, window.paints);
+        bench::Figure("find_page_to_summary", window.finished, "s", "bare_enumeration", floor);
     }
     return 0;
 }

@@ -444,9 +444,9 @@ BOOL WINAPI FullDiskWrite(HANDLE h, LPCVOID data, DWORD size, LPDWORD written, L
 }
 
 TEST_F(JournalTest, GroupFileThatFailsLosesNoMember) {
-    // About 4 KB a member: the group file is written in three pieces of 1 MB or less, each
-    // followed by its count. Writes: 1 the count at the start, 2-3 the first piece, 4-5 the
-    // second, 6-7 the last when the group ends.
+    // Each member goes to the group file as it is recorded, followed by the count that takes it
+    // in. Writes: 1 the count at the start, 2-3 the first member and its count, 4-5 the second,
+    // 6-7 the third.
     const std::wstring padding(1000, L'p');
     const int failures[] = {0, 1, 2, 3, 5, 6, 7};
     for (int failAt : failures) {
