@@ -125,11 +125,9 @@ void CTarvexDoc::Create() {
         return rc;
     };
     saveJournal = [this] { return journal::SaveJournal(journalFile_, journal_.Lists()); };
-    // A group (an import) has its record on the disk before its first change. A journal not
-    // read yet is never written over.
-    journal_.SetKeeper([this] {
-        if (journalRead_) SaveJournalFile();
-    });
+    // A group (an import) has its record on the disk before its first change, or makes none.
+    // A journal not read yet is never written over: then nothing can be kept.
+    journal_.SetKeeper([this]() -> DWORD { return journalRead_ ? SaveJournalFile() : DWORD(ERROR_NOT_READY); });
     importScript = [this](const std::wstring& file) {
         // Read by its kind, as the import command reads it.
         return reg::ImportResultText(reg::ImportDroppedFile(&journal_, file));
@@ -177,14 +175,16 @@ void CTarvexDoc::EnsureJournalRead() {
     if (!windowless_) Tell(kMessageError, JournalText(IDS_JOURNAL_UNREAD, journalFile_, rc), 0);
 }
 
-void CTarvexDoc::SaveJournalFile() {
-    if (!saveJournal || !journalWritable_) return;
+DWORD CTarvexDoc::SaveJournalFile() {
+    if (!saveJournal) return ERROR_SUCCESS;
+    if (!journalWritable_) return journalReadError_ ? journalReadError_ : DWORD(ERROR_READ_FAULT);
     DWORD rc = saveJournal();
     // Said once for each spell of failures: the records stay in memory, and the next save
     // that works writes them all.
     if (rc != ERROR_SUCCESS && rc != journalSaveError_ && !windowless_)
         Tell(kMessageError, JournalText(IDS_JOURNAL_NOT_SAVED, journalFile_, rc), 0);
     journalSaveError_ = rc;
+    return rc;
 }
 
 void CTarvexDoc::NewDocumentDuties() {

@@ -202,7 +202,7 @@ private:
     int AskReplace(const reg::ReplaceQuestion& question);
     void EnsureJournalRead();
     void SendPasteHints(const std::vector<reg::PasteOutcome>& outcomes);
-    void SaveJournalFile();
+    DWORD SaveJournalFile();
 
     fw::Profile profile_;
     std::wstring programFolder_;  // ends with a backslash

@@ -281,6 +281,7 @@ DWORD Journal::TakeSnapshot(const std::wstring& keyPath, const std::wstring* val
 }
 
 DWORD Journal::RecordAction(const reg::ChangeRecord& change) try {
+    last_ = Last::None;  // a record that fails leaves nothing for Retract to take
     CLogAction a;
     switch (change.kind) {
     case reg::ChangeKind::Rename: a.kind = kKindRename; break;
@@ -304,10 +305,10 @@ DWORD Journal::RecordAction(const reg::ChangeRecord& change) try {
 DWORD Journal::Append(CLogAction a) try {
     a.time = static_cast<int64_t>(std::time(nullptr));
     a.user = user_;
-    if (groupOpen_) ++groupMembers_;
     if (groupOpen_ && groupError_ == ERROR_SUCCESS) {
         DWORD rc = WriteMember(a);
         if (rc == ERROR_SUCCESS) {
+            ++groupMembers_;
             last_ = Last::GroupFile;
             fw::KillPoint("group-member");
             return ERROR_SUCCESS;
@@ -315,6 +316,15 @@ DWORD Journal::Append(CLogAction a) try {
         AbandonGroupFile(rc);  // this member and all after it go to the list
     }
     lists_.actions.push_back(std::move(a));
+    if (groupOpen_) {
+        // Without its file, a group's member is on the disk before its change is made, or the
+        // change is not made.
+        if (DWORD kept = Keep()) {
+            lists_.actions.pop_back();
+            return kept;
+        }
+        ++groupMembers_;
+    }
     last_ = Last::List;
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {
@@ -322,12 +332,14 @@ DWORD Journal::Append(CLogAction a) try {
 }
 
 // The member after the last one, then the count that takes it in: until the count is written,
-// a reader sees the members before it, a whole group file either way.
+// a reader sees the members before it, a whole group file either way. The member's bytes reach
+// the disk before the count that names them.
 DWORD Journal::WriteMember(const CLogAction& a) {
     ArchiveWriter w;
     w.Action(a);
     const std::string& bytes = w.Bytes();
     DWORD rc = WriteAt(group_.get(), groupBytes_, bytes);
+    if (rc == ERROR_SUCCESS && !FileCalls().FlushFileBuffers(group_.get())) rc = ::GetLastError();
     if (rc == ERROR_SUCCESS) rc = WriteAt(group_.get(), 0, CountBytes(groupWritten_ + 1));
     if (rc != ERROR_SUCCESS) return rc;
     lastMemberAt_ = groupBytes_;
@@ -336,64 +348,93 @@ DWORD Journal::WriteMember(const CLogAction& a) {
     return ERROR_SUCCESS;
 }
 
-void Journal::Retract() {
+bool Journal::Retract() {
     const Last last = last_;
     last_ = Last::None;
-    if (last == Last::List) {
-        if (!lists_.actions.empty()) lists_.actions.pop_back();
+    if (last == Last::List && !lists_.actions.empty()) {
+        CLogAction taken = std::move(lists_.actions.back());
+        lists_.actions.pop_back();
+        // A group's member in the list went to the disk at once: it leaves the disk the same way.
+        if (groupOpen_ && Keep() != ERROR_SUCCESS) {
+            lists_.actions.push_back(std::move(taken));
+            return false;
+        }
         if (groupOpen_ && groupMembers_ > 0) --groupMembers_;
-        return;
+        return true;
     }
-    if (last != Last::GroupFile || !group_ || groupWritten_ == 0) return;
-    --groupMembers_;
+    if (last != Last::GroupFile || !group_ || groupWritten_ == 0) return false;
     // Should the smaller count not be written, the member stays: undoing a change that was
-    // not made changes nothing.
-    if (WriteAt(group_.get(), 0, CountBytes(groupWritten_ - 1)) != ERROR_SUCCESS) return;
+    // not made puts back what is there anyway.
+    if (WriteAt(group_.get(), 0, CountBytes(groupWritten_ - 1)) != ERROR_SUCCESS) return false;
+    --groupMembers_;
     --groupWritten_;
     groupBytes_ = lastMemberAt_;
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(groupBytes_);
     if (::SetFilePointerEx(group_.get(), at, nullptr, FILE_BEGIN)) ::SetEndOfFile(group_.get());
+    return true;
 }
 
-void Journal::BeginGroup(const std::wstring& description) {
-    if (groupOpen_) return;
+DWORD Journal::BeginGroup(const std::wstring& description) {
+    if (groupOpen_) return ERROR_SUCCESS;
     groupDescription_ = description;
     groupWritten_ = groupMembers_ = 0;
     groupBytes_ = lastMemberAt_ = 0;
     groupError_ = ERROR_SUCCESS;
     last_ = Last::None;
+    listMark_ = lists_.actions.size();
     groupFile_ = NewSnapshotName(folder_);
     group_.reset(::CreateFileW(groupFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
     // The count comes first and is written again with every member: the file on disk is
     // always a whole group file of the members written so far.
     DWORD rc = group_ ? WriteAt(group_.get(), 0, CountBytes(0)) : ::GetLastError();
-    if (rc == ERROR_SUCCESS) {
-        groupBytes_ = 4;
-        CLogAction group;
-        group.time = static_cast<int64_t>(std::time(nullptr));
-        group.user = user_;
-        group.kind = kKindGroup;
-        group.valueName = group.secondValueName = groupDescription_;
-        group.snapshotFile = groupFile_;
-        lists_.actions.push_back(std::move(group));
-    }
     groupOpen_ = true;
     if (rc != ERROR_SUCCESS) {
-        AbandonGroupFile(rc);
-        return;
+        AbandonGroupFile(rc);  // the members go to the list, each kept as it comes
+        return ERROR_SUCCESS;
     }
-    if (keeper_) keeper_();
+    groupBytes_ = 4;
+    CLogAction group;
+    group.time = static_cast<int64_t>(std::time(nullptr));
+    group.user = user_;
+    group.kind = kKindGroup;
+    group.valueName = group.secondValueName = groupDescription_;
+    group.snapshotFile = groupFile_;
+    lists_.actions.push_back(std::move(group));
+    if (DWORD kept = Keep()) {
+        // A record not on the disk would leave the group's changes beyond undo: none are made.
+        lists_.actions.pop_back();
+        group_.reset();
+        ::DeleteFileW(groupFile_.c_str());
+        groupOpen_ = false;
+        return kept;
+    }
+    return ERROR_SUCCESS;
 }
 
-void Journal::DropGroupRecord() {
+bool Journal::DropGroupRecord(size_t* at, CLogAction* record) {
     for (size_t i = lists_.actions.size(); i-- > 0;) {
         if (lists_.actions[i].kind == kKindGroup && lists_.actions[i].snapshotFile == groupFile_) {
+            *at = i;
+            *record = std::move(lists_.actions[i]);
             lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
+            return true;
         }
     }
+    return false;
+}
+
+// A group with no member needs no record. Its file goes only once the journal on the disk no
+// longer names it; else record and file stay, an empty group that undoes nothing.
+void Journal::ForgetEmptyGroupFile() {
+    size_t at = 0;
+    CLogAction record;
+    if (DropGroupRecord(&at, &record) && Keep() != ERROR_SUCCESS) {
+        lists_.actions.insert(lists_.actions.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+        return;
+    }
+    ::DeleteFileW(groupFile_.c_str());
 }
 
 void Journal::AbandonGroupFile(DWORD error) {
@@ -401,29 +442,65 @@ void Journal::AbandonGroupFile(DWORD error) {
     group_.reset();
     // The members the file holds stay one record; those that follow become ordinary records
     // after it.
-    if (groupWritten_ == 0) {
-        DropGroupRecord();
-        ::DeleteFileW(groupFile_.c_str());
-    }
+    if (groupWritten_ == 0) ForgetEmptyGroupFile();
 }
 
 DWORD Journal::EndGroup() try {
     if (!groupOpen_) return ERROR_INVALID_FUNCTION;
     groupOpen_ = false;
     last_ = Last::None;
-    // The members are in the list; with none, the file's failure cost nothing.
-    if (groupError_ != ERROR_SUCCESS) return groupMembers_ > 0 ? groupError_ : ERROR_SUCCESS;
-    // Every member is in the file; a failed flush to the disk is said, the record still kept.
     DWORD rc = ERROR_SUCCESS;
-    if (!::FlushFileBuffers(group_.get())) rc = ::GetLastError();
-    group_.reset();
-    if (groupWritten_ == 0) {
-        DropGroupRecord();
-        ::DeleteFileW(groupFile_.c_str());
+    if (groupError_ != ERROR_SUCCESS) {
+        // The members are in the list; with none, the file's failure cost nothing.
+        if (groupMembers_ > 0) rc = groupError_;
+    } else {
+        // Every member is in the file; a failed flush to the disk is said, the record still kept.
+        if (!FileCalls().FlushFileBuffers(group_.get())) rc = ::GetLastError();
+        group_.reset();
+        if (groupWritten_ == 0) ForgetEmptyGroupFile();
     }
+    fw::KillPoint("group-ended");
     return rc;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+bool Journal::DropGroup() try {
+    if (!groupOpen_) return false;
+    last_ = Last::None;
+    if (groupError_ == ERROR_SUCCESS) {
+        // A count of 0 takes every member back at once.
+        if (groupWritten_ > 0 && WriteAt(group_.get(), 0, CountBytes(0)) != ERROR_SUCCESS) {
+            EndGroup();
+            return false;
+        }
+        LARGE_INTEGER at;
+        at.QuadPart = 4;
+        if (::SetFilePointerEx(group_.get(), at, nullptr, FILE_BEGIN)) ::SetEndOfFile(group_.get());
+        groupWritten_ = groupMembers_ = 0;
+        groupOpen_ = false;
+        group_.reset();
+        ForgetEmptyGroupFile();
+        return true;
+    }
+    // The file failed part-way: what it took stays a group.
+    if (groupWritten_ > 0) {
+        EndGroup();
+        return false;
+    }
+    // The members are in the list after the mark (with an empty group's record, should it
+    // have stayed): they go, from the disk as well.
+    const auto mark = lists_.actions.begin() + static_cast<std::ptrdiff_t>(std::min(listMark_, lists_.actions.size()));
+    std::vector<CLogAction> taken(std::make_move_iterator(mark), std::make_move_iterator(lists_.actions.end()));
+    lists_.actions.erase(mark, lists_.actions.end());
+    groupOpen_ = false;
+    if (Keep() != ERROR_SUCCESS) {
+        for (CLogAction& a : taken) lists_.actions.push_back(std::move(a));
+        return false;
+    }
+    return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 DWORD Journal::UndoOne(const CLogAction& a) {

@@ -37,6 +37,7 @@ bool ReadWholeFile(const std::wstring& file, std::string& bytes, DWORD* error = 
 // failing write (a full disk) in their place. Production code never changes the table.
 struct FileApi {
     decltype(&::WriteFile) WriteFile = ::WriteFile;
+    decltype(&::FlushFileBuffers) FlushFileBuffers = ::FlushFileBuffers;  // the group file's
 };
 FileApi& FileCalls();
 class ScopedFileApi {
@@ -75,9 +76,10 @@ public:
     void SetFolder(std::wstring folder) { folder_ = std::move(folder); }
     const std::wstring& Folder() const { return folder_; }
     void SetUser(std::wstring user) { user_ = std::move(user); }
-    // Writes the journal file as the lists stand; called when a group begins, so that its
-    // record is on the disk before the first of its changes is made.
-    void SetKeeper(std::function<void()> keeper) { keeper_ = std::move(keeper); }
+    // Writes the journal file as the lists stand: 0, or why it could not. Called when a group
+    // begins, so that its record is on the disk before the first of its changes is made, and
+    // for each member while the group's file has failed.
+    void SetKeeper(std::function<DWORD()> keeper) { keeper_ = std::move(keeper); }
 
     JournalLists& Lists() { return lists_; }
     std::vector<CLogAction>& Actions() { return lists_.actions; }
@@ -89,18 +91,21 @@ public:
     // back what the snapshot holds and accepts what is still in place unchanged. 0, or
     // ERROR_NOT_ENOUGH_MEMORY when the record could not be kept.
     DWORD RecordAction(const reg::ChangeRecord& change) override;
-    void Retract() override;
+    bool Retract() override;
 
     // While a group is open, every recorded action goes into the group's file instead of the
     // list, written there at once; one group record (kind 255) undoes them all, newest first.
     // A large import so stays one record, and the journal file stays small. The record joins
     // the list, and the keeper writes the journal, as the group begins: a process ended at
-    // any point of the group leaves a journal that undoes what the group had done.
-    void BeginGroup(const std::wstring& description) override;
+    // any point of the group leaves a journal that undoes what the group had done. Should the
+    // keeper fail, the group does not begin and its code is returned. Without a group file the
+    // members go to the list, each kept by the keeper before its change.
+    DWORD BeginGroup(const std::wstring& description) override;
     // 0 when every member is in the one group record (or there were none). Otherwise the code
     // of the write that failed; no member is lost even then: those the group file took are in
     // a group record, and every one after them is an ordinary record in the list.
     DWORD EndGroup() override;
+    bool DropGroup() override;
     bool InGroup() const { return groupOpen_; }
 
     // Undoes action `index` (0 = oldest); on success the record and its snapshot are gone. A
@@ -116,10 +121,12 @@ private:
     DWORD UndoGroup(const CLogAction& group, bool* partly);
     DWORD WriteMember(const CLogAction& a);
     void AbandonGroupFile(DWORD error);
-    void DropGroupRecord();
+    bool DropGroupRecord(size_t* at, CLogAction* record);
+    void ForgetEmptyGroupFile();
+    DWORD Keep() { return keeper_ ? keeper_() : DWORD(ERROR_SUCCESS); }
     std::wstring folder_, user_;
     JournalLists lists_;
-    std::function<void()> keeper_;
+    std::function<DWORD()> keeper_;
     bool groupOpen_ = false;
     fw::File group_;
     std::wstring groupFile_, groupDescription_;
@@ -127,6 +134,7 @@ private:
     uint32_t groupMembers_ = 0;  // members recorded since the group began
     uint64_t groupBytes_ = 0;     // the file's length
     uint64_t lastMemberAt_ = 0;   // where the newest member begins
+    size_t listMark_ = 0;         // the list's length as the group began
     DWORD groupError_ = ERROR_SUCCESS;  // set once the file failed: members go to the list
     enum class Last { None, List, GroupFile } last_ = Last::None;  // where the newest record went
 };
