@@ -483,6 +483,7 @@ DWORD PlaceBackupFile(const std::wstring& packed, const std::wstring& dataFolder
 }
 
 BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& sources, const StepFn& step) {
+    fw::KillPoint("backup-begin");
     BackupOutcome out;
     auto stepDone = [&] {
         if (step) step();

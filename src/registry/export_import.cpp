@@ -5,6 +5,7 @@
 
 #include "framework/app.h"
 #include "framework/handles.h"
+#include "framework/kill_point.h"
 #include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -15,16 +16,6 @@
 
 namespace reg {
 namespace {
-
-// A name in the folder of `file` that no file has yet.
-std::wstring FreeNameBeside(const std::wstring& file) {
-    for (int n = 0; n < 1000; ++n) {
-        std::wstring name = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
-        if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
-            return name;
-    }
-    return {};
-}
 
 // Buffered writes to a new file beside the target; the first failure is kept. Only a complete
 // file takes the target's place, so a failed export never destroys an earlier file.
@@ -302,6 +293,7 @@ ImportResult ImportRegFile(ChangeRecorder* recorder, const std::wstring& file) {
     }
 
     // Then it is written, as one undo step, once the step is kept where it outlives the process.
+    fw::KillPoint("import-begin");
     if (recorder) {
         if (DWORD kept = recorder->BeginGroup(L"Import " + PathLastPart(file))) {
             result.code = kept;

@@ -235,6 +235,7 @@ ImportResult ImportScript(ChangeRecorder* recorder, const std::wstring& file, co
     }
 
     // Then it is written, as one undo step, once the step is kept where it outlives the process.
+    fw::KillPoint("import-begin");
     if (recorder) {
         if (DWORD kept = recorder->BeginGroup(L"Import " + PathLastPart(file))) {
             result.code = kept;
