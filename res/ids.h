@@ -702,4 +702,7 @@
 #define IDS_LOOK_SHOW_PATH              65087
 #define IDS_HELP_SETTINGS_PAGE          61948
 
+// Half-written files of ended runs
+#define IDS_TEMPORARY_NOT_REMOVED       61870
+
 #endif  // TARVEX_RES_IDS_H

@@ -122,6 +122,19 @@ void CTarvexDoc::Create() {
             if (at != std::wstring::npos) text.replace(at, 2, damagedCopy);
             Tell(kMessageWarning, text, 0);
         }
+        // What ended runs left half-written goes; what cannot go is said, one line a file.
+        if (rc == ERROR_SUCCESS) {
+            std::vector<std::pair<std::wstring, DWORD>> failed;
+            journal::RemoveLeftTemporaries(journal_.Folder(), failed);
+            for (const auto& [file, why] : failed) {
+                std::wstring text = fw::LoadText(IDS_TEMPORARY_NOT_REMOVED);
+                for (const std::wstring& part : {file, fw::SystemMessage(why)}) {
+                    size_t at = text.find(L"%s");
+                    if (at != std::wstring::npos) text.replace(at, 2, part);
+                }
+                Tell(kMessageWarning, text, 0);
+            }
+        }
         return rc;
     };
     saveJournal = [this] { return journal::SaveJournal(journalFile_, journal_.Lists()); };

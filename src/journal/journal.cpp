@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <cwchar>
+
 #include "codec/bytes.h"
 #include "codec/snapshot_lines.h"
 #include "framework/kill_point.h"
@@ -220,6 +222,21 @@ std::wstring NewSnapshotName(const std::wstring& folder) {
             return path;  // the write that follows reports why the folder cannot take it
     }
     return {};
+}
+
+void RemoveLeftTemporaries(const std::wstring& folder, std::vector<std::pair<std::wstring, DWORD>>& failed) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*.new*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !std::wcsstr(found.cFileName, L".new")) continue;
+        const std::wstring path = folder + L"\\" + found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (::DeleteFileW(path.c_str())) continue;
+        const DWORD why = ::GetLastError();
+        if (why != ERROR_SHARING_VIOLATION && why != ERROR_FILE_NOT_FOUND) failed.emplace_back(path, why);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
 }
 
 DWORD RestoreSnapshot(HKEY key, const std::wstring& file) try {

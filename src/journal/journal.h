@@ -24,6 +24,11 @@ DWORD SaveJournal(const std::wstring& file, const JournalLists& lists);
 
 // A fresh snapshot file in `folder`, created so that no existing file is ever reused.
 std::wstring NewSnapshotName(const std::wstring& folder);
+// Removes what writers of the journal, snapshot and script files left half-written in
+// `folder` when their process ended ("*.new*": nothing ever reads them). A file another
+// running process is writing is in use and stays. Each file that could not be removed is
+// added to `failed` with the reason.
+void RemoveLeftTemporaries(const std::wstring& folder, std::vector<std::pair<std::wstring, DWORD>>& failed);
 // Puts the file's keys and values back under `key`, reading the file a piece at a time. A
 // value that already holds the snapshot's type and data counts as restored even where it
 // cannot be written (what a change that stopped half-way left in place). The first failure is

@@ -73,6 +73,15 @@ DWORD PutSubtree(HKEY key, const std::wstring& relative, const std::wstring& ful
 
 }  // namespace
 
+std::wstring FreeNameBeside(const std::wstring& file) {
+    for (int n = 0; n < 1000; ++n) {
+        std::wstring name = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
+        if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return name;
+    }
+    return {};
+}
+
 DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
                     const std::wstring* valueName, bool subtree, bool fullPaths) try {
     if (valueName && subtree) return ERROR_INVALID_PARAMETER;
@@ -83,14 +92,10 @@ DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
     // Written under a new name and put in place only when complete: a process ended half-way
     // leaves the file as it was (an earlier export, or the empty file that holds a snapshot's
     // name), never half a file under its name.
-    std::wstring target;
-    fw::File h;
-    for (int n = 0; n < 1000 && !h; ++n) {
-        target = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
-        h.reset(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!h && ::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
+    const std::wstring target = FreeNameBeside(file);
+    if (target.empty()) return ERROR_FILE_EXISTS;
+    fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!h) return ::GetLastError();
     DWORD w = ERROR_SUCCESS;
     try {
