@@ -1,13 +1,14 @@
 // tarvex.exe ended by TerminateProcess in the middle of its jobs (an import of a large .reg
 // file, with its snapshots and journal saves; an export of a registry script; a backup): at
-// places the program names (TARVEX_KILL_POINT, see framework/kill_point.h) and after spread
-// delays. After every kill each file the program keeps is whole, the journal loads with the
+// places the program names (TARVEX_KILL_POINT, see framework/kill_point.h) and after delays
+// spread over the job, counted from the job's beginning. After every kill each file the program keeps is whole, the journal loads with the
 // program's own reader, and undoing all it holds brings the scratch keys back to what they
 // were before the job.
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,9 +30,9 @@ std::wstring Dump(HKEY root, const std::wstring& subkey) {
         const std::wstring rel = pending.back();
         pending.pop_back();
         HKEY key = nullptr;
-        if (::RegOpenKeyExW(root, (rel.empty() ? subkey : subkey + L"\\" + rel).c_str(), 0, KEY_READ, &key) !=
-            ERROR_SUCCESS) {
-            lines[L"[" + rel + L"] unreadable"] = L"";
+        const std::wstring path = rel.empty() ? subkey : subkey.empty() ? rel : subkey + L"\\" + rel;
+        if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "a key that cannot be read: " << test::Utf8(path);
             continue;
         }
         lines[L"[" + rel + L"]"] = L"";
@@ -84,6 +85,76 @@ bool AllDigits(const std::wstring& name, size_t length) {
     return name.size() == length && name.find_first_not_of(L"0123456789") == std::wstring::npos;
 }
 
+// One run of tarvex.exe, its output going nowhere (only the files count here). With a plan
+// ("stop" or "mark", a place and a count) the program sets this run's event at that pass of
+// the place; "stop" then waits there. A run still going at the end is ended.
+class ProgramRun {
+public:
+    ProgramRun(const std::wstring& program, const std::wstring& arguments, const char* action, const char* point, int count) {
+        static int runs = 0;
+        const std::wstring eventName = L"TarvexKillPoint.test." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                                       std::to_wstring(++runs);
+        event_ = ::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+        EXPECT_NE(event_, nullptr);
+        if (point) {
+            const std::string plan = std::string(action) + " " + point + " " + std::to_string(count);
+            ::SetEnvironmentVariableW(L"TARVEX_KILL_POINT",
+                                      (std::wstring(plan.begin(), plan.end()) + L" " + eventName).c_str());
+        }
+        std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, 0, nullptr);
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = si.hStdOutput = si.hStdError = nul;
+        started_ = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                    nullptr, nullptr, &si, &pi_) != 0;
+        if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
+        ::SetEnvironmentVariableW(L"TARVEX_KILL_POINT", nullptr);
+        EXPECT_TRUE(started_);
+    }
+    ~ProgramRun() {
+        if (started_) {
+            Kill();
+            ::CloseHandle(pi_.hThread);
+            ::CloseHandle(pi_.hProcess);
+        }
+        if (event_) ::CloseHandle(event_);
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // True when the planned pass came; false when the process ended (or a minute went) first.
+    bool ReachesPoint() {
+        if (!started_) return false;
+        HANDLE both[2] = {event_, pi_.hProcess};
+        return ::WaitForMultipleObjects(2, both, FALSE, 60000) == WAIT_OBJECT_0;
+    }
+    // Ends the process after `ms` unless it ended by itself: true when it had to be ended.
+    bool KillAfter(DWORD ms) {
+        if (!started_ || ::WaitForSingleObject(pi_.hProcess, ms) != WAIT_TIMEOUT) return false;
+        Kill();
+        return true;
+    }
+    void Kill() {
+        if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(pi_.hProcess, 99);
+        ::WaitForSingleObject(pi_.hProcess, 60000);
+    }
+    // The exit code once it ended by itself, within two minutes; STILL_ACTIVE otherwise.
+    DWORD ExitCode() {
+        DWORD code = STILL_ACTIVE;
+        if (started_ && ::WaitForSingleObject(pi_.hProcess, 120000) == WAIT_OBJECT_0) ::GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+
+private:
+    bool started_ = false;
+    HANDLE event_ = nullptr;
+    PROCESS_INFORMATION pi_{};
+};
+
 class KillTest : public test::ProgramFixture {
 protected:
     void SetUp() override {
@@ -92,64 +163,39 @@ protected:
         data = folder / L"backups";
     }
 
-    // One run of tarvex.exe: with `point`, ended at that place's `count`-th pass (which must
-    // come); else ended after `delayMs` if still running. True when it was ended.
-    bool RunAndKill(const std::wstring& arguments, const char* point, int count, DWORD delayMs = 0) {
-        const std::wstring eventName = L"TarvexKillTest." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                                       std::to_wstring(++runs);
-        HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
-        EXPECT_NE(event, nullptr);
-        if (point) {
-            std::wstring plan(point, point + strlen(point));
-            ::SetEnvironmentVariableW(L"TARVEX_KILL_POINT", (plan + L" " + std::to_wstring(count) + L" " + eventName).c_str());
-        }
-        std::wstring commandLine = L"\"" + Program() + L"\" " + arguments;
-        // What the commands print goes nowhere: only the files count here.
-        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-        HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                   OPEN_EXISTING, 0, nullptr);
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = si.hStdOutput = si.hStdError = nul;
-        PROCESS_INFORMATION pi{};
-        const bool started = ::CreateProcessW(Program().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                              CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi) != 0;
-        if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
-        ::SetEnvironmentVariableW(L"TARVEX_KILL_POINT", nullptr);
-        EXPECT_TRUE(started);
-        if (!started) {
-            ::CloseHandle(event);
-            return false;
-        }
-        bool killed = false;
-        if (point) {
-            HANDLE both[2] = {event, pi.hProcess};
-            DWORD which = ::WaitForMultipleObjects(2, both, FALSE, 60000);
-            EXPECT_EQ(which, WAIT_OBJECT_0) << point << " " << count << " was not reached";
-            killed = which == WAIT_OBJECT_0;
-        } else {
-            killed = ::WaitForSingleObject(pi.hProcess, delayMs) == WAIT_TIMEOUT;
-        }
-        if (killed || ::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(pi.hProcess, 99);
-        ::WaitForSingleObject(pi.hProcess, 60000);
-        ::CloseHandle(pi.hThread);
-        ::CloseHandle(pi.hProcess);
-        ::CloseHandle(event);
-        return killed;
+    // Ended at the `count`-th pass of `point`, which must come. True when it came.
+    bool KillAt(const std::wstring& arguments, const char* point, int count) {
+        ProgramRun run(Program(), arguments, "stop", point, count);
+        const bool reached = run.ReachesPoint();
+        EXPECT_TRUE(reached) << point << " " << count << " was not reached";
+        return reached;
     }
 
-    // A run to its end: how long it took, in milliseconds.
-    DWORD RunWhole(const std::wstring& arguments) {
-        const DWORD start = ::GetTickCount();
-        EXPECT_FALSE(RunAndKill(arguments, nullptr, 0, 120000));
-        return ::GetTickCount() - start;
+    // Ended `delayMs` after its job began (the pass of `begin`): true when it was still going.
+    bool KillAfter(const std::wstring& arguments, const char* begin, DWORD delayMs) {
+        ProgramRun run(Program(), arguments, "mark", begin, 1);
+        EXPECT_TRUE(run.ReachesPoint()) << "the job never began";
+        return run.KillAfter(delayMs);
+    }
+
+    // A run to its end: its exit code; `jobMs` gets the time from its job's beginning (the pass
+    // of `begin`) to its end.
+    DWORD RunWhole(const std::wstring& arguments, const char* begin, DWORD* jobMs = nullptr) {
+        ProgramRun run(Program(), arguments, "mark", begin, 1);
+        EXPECT_TRUE(run.ReachesPoint()) << "the job never began";
+        const auto start = std::chrono::steady_clock::now();
+        const DWORD code = run.ExitCode();
+        if (jobMs)
+            *jobMs = static_cast<DWORD>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        return code;
     }
 
     // The data folder as a run left it: the journal loads whole and holds what it held before
-    // the run; every snapshot, group and backup file is whole. Temporaries (".new", the
-    // work folders and their locks) are never read by the program and are left out. The
-    // journal read is returned.
+    // the run; every file a record names is there; every snapshot, group and backup file is
+    // whole. Temporaries (".new", the work folders and their locks) are never read by the
+    // program and are left out here; the next whole run removes them. The journal read is
+    // returned.
     journal::JournalLists CheckFiles() {
         journal::JournalLists lists;
         std::wstring damaged;
@@ -157,8 +203,13 @@ protected:
         EXPECT_EQ(damaged, L"") << "the journal was not whole";
         EXPECT_EQ(lists.bookmarks, seeded.bookmarks) << "the journal lost what it held";
         std::vector<std::wstring> groups;
-        for (const journal::CLogAction& a : lists.actions)
+        for (const journal::CLogAction& a : lists.actions) {
             if (a.kind == journal::kKindGroup) groups.push_back(a.snapshotFile);
+            EXPECT_TRUE(a.snapshotFile.empty() || test::FileExists(a.snapshotFile))
+                << "a record names a missing file: " << test::Utf8(a.snapshotFile);
+        }
+        for (const journal::CLogBackup& b : lists.backups)
+            EXPECT_TRUE(test::FileExists(b.backupFile)) << "a record names a missing file: " << test::Utf8(b.backupFile);
         for (const std::wstring& name : FilesIn(data)) {
             SCOPED_TRACE(test::Utf8(name));
             if (name == L"uv_index" || name.find(L".new") != std::wstring::npos || name.rfind(L"tmp.", 0) == 0) continue;
@@ -173,9 +224,9 @@ protected:
                 std::vector<journal::CLogAction> members;
                 EXPECT_TRUE(journal::DecodeActions(bytes, members));
                 for (const journal::CLogAction& m : members) {
-                    if (!m.snapshotFile.empty()) {
-                        EXPECT_TRUE(WholeSnapshot(test::ReadTextFile(m.snapshotFile)));
-                    }
+                    if (m.snapshotFile.empty()) continue;
+                    EXPECT_TRUE(test::FileExists(m.snapshotFile)) << "a member names a missing file";
+                    EXPECT_TRUE(WholeSnapshot(test::ReadTextFile(m.snapshotFile)));
                 }
             } else if (AllDigits(name, 20)) {
                 // A snapshot, the empty file that holds its name, or a group file whose record
@@ -191,7 +242,16 @@ protected:
         return lists;
     }
 
-    // Undoes every action the journal holds, newest first, with the program's own journal.
+    // The temporaries the data folder holds: what writers ended half-way left.
+    std::vector<std::wstring> Temporaries() const {
+        std::vector<std::wstring> left;
+        for (const std::wstring& name : FilesIn(data))
+            if (name.find(L".new") != std::wstring::npos || name.rfind(L"tmp.", 0) == 0) left.push_back(name);
+        return left;
+    }
+
+    // Undoes every action the journal holds, newest first, with the program's own journal, and
+    // saves it as the program would.
     void UndoAll(journal::JournalLists lists) {
         journal::Journal j;
         j.SetFolder(data);
@@ -200,6 +260,7 @@ protected:
             const journal::UndoResult undone = j.UndoAction(j.Actions().size() - 1);
             ASSERT_EQ(undone.error, 0u) << "record " << j.Actions().size() - 1 << " could not be undone";
         }
+        EXPECT_EQ(journal::SaveJournal(data + L"\\uv_index", j.Lists()), 0u);
     }
 
     // Before a run: a data folder with a journal that holds a bookmark, nothing else.
@@ -213,7 +274,6 @@ protected:
 
     std::wstring data;
     journal::JournalLists seeded;
-    int runs = 0;
 };
 
 // ---- An import of a large .reg file ---------------------------------------------------------
@@ -246,8 +306,13 @@ protected:
                         std::to_wstring(k) + L"\"\r\n";
             text += L"\r\n";
         }
-        ASSERT_TRUE(test::WriteTextFile(folder / L"big.reg", std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)));
-        arguments = L"/s \"" + folder / L"big.reg" + L"\"";
+        arguments = WriteReg(L"big.reg", text);
+    }
+
+    // A .reg file (UTF-16) of `text` in the test's folder: the import command's arguments.
+    std::wstring WriteReg(const std::wstring& name, const std::wstring& text) {
+        EXPECT_TRUE(test::WriteTextFile(folder / name, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)));
+        return L"/s \"" + folder / name + L"\"";
     }
 
     // After a run, ended or not: the files are whole, and undoing the journal puts the keys
@@ -271,15 +336,21 @@ protected:
 };
 
 TEST_F(KillImportTest, EndedAtAnyPointTheJournalUndoesTheImport) {
-    // Run whole once: the import does what it should, and its time spreads the timed kills.
-    FreshDataFolder();
-    const DWORD whole = RunWhole(arguments);
-    DWORD value = 0;
-    ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\old", L"n3", value));
-    ASSERT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\new\\k29"));
-    ASSERT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\gone"));
-    CheckAndUndo("whole run");
-    if (HasFailure()) return;
+    // Run whole: the import does what it should, and its time (the shorter of two runs, the
+    // first being slowed by what the system reads once) spreads the timed kills.
+    DWORD job = 0;
+    for (int round = 0; round < 2; ++round) {
+        FreshDataFolder();
+        DWORD took = 0;
+        EXPECT_EQ(RunWhole(arguments, "import-begin", &took), 0u);
+        job = round == 0 ? took : std::min(job, took);
+        DWORD value = 0;
+        ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\old", L"n3", value));
+        ASSERT_TRUE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\new\\k29"));
+        ASSERT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\gone"));
+        CheckAndUndo("whole run");
+        if (HasFailure()) return;
+    }
 
     struct Point {
         const char* name;
@@ -295,22 +366,63 @@ TEST_F(KillImportTest, EndedAtAnyPointTheJournalUndoesTheImport) {
         {"snapshot-written", 20},    {"snapshot-written", 41},    {"group-member", 1},
         {"group-member", 40},        {"group-member", 83},        {"import-value", 1},
         {"import-value", 60},        {"import-key", 10},          {"import-value", 1500},
-        {"import-value", 3080},
+        {"import-value", 3080},      {"group-ended", 1},
     };
     for (const Point& p : points) {
         FreshDataFolder();
-        EXPECT_TRUE(RunAndKill(arguments, p.name, p.count));
+        EXPECT_TRUE(KillAt(arguments, p.name, p.count));
         CheckAndUndo(std::string(p.name) + " " + std::to_string(p.count));
         // Keys not put back would fail every point after this one as well.
         if (HasFailure()) return;
     }
-    for (int i = 0; i < 6; ++i) {
+    // Spread over the job; nearly all of them find it under way, with the keys changed.
+    const int timed = 6;
+    int changed = 0;
+    for (int i = 0; i < timed; ++i) {
         FreshDataFolder();
-        const DWORD delay = whole * (2 * i + 1) / 12;
-        RunAndKill(arguments, nullptr, 0, delay);
-        CheckAndUndo("after " + std::to_string(delay) + " ms");
+        // Over the first two thirds of the job: a run a little faster than the measured one is
+        // still going at the last of them.
+        const DWORD delay = job * (2 * i + 1) / (3 * timed);
+        SCOPED_TRACE("after " + std::to_string(delay) + " of " + std::to_string(job) + " ms");
+        EXPECT_TRUE(KillAfter(arguments, "import-begin", delay));
+        changed += Dump(scratch.Handle(), L"") != before;
+        CheckAndUndo("timed");
         if (HasFailure()) return;
     }
+    EXPECT_GE(changed, timed - 1);
+
+    // What an ended run left half-written goes with the next run that reads the journal.
+    FreshDataFolder();
+    EXPECT_TRUE(KillAt(arguments, "snapshot-written", 1));
+    EXPECT_FALSE(Temporaries().empty());
+    CheckAndUndo("ended with a snapshot half-written");
+    EXPECT_EQ(RunWhole(arguments, "import-begin"), 0u);
+    EXPECT_EQ(Temporaries(), std::vector<std::wstring>{});
+    CheckAndUndo("the next whole run");
+}
+
+TEST_F(KillImportTest, AnImportThatChangedNothingLeavesNoRecordOfAMissingFile) {
+    // Every line fails (key names longer than the registry takes): the group ends with no
+    // member, and the process is ended before it saves the journal again.
+    const std::wstring base = scratch.Path();
+    std::wstring text = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n";
+    for (wchar_t c : {L'a', L'b'}) text += L"[" + base + L"\\" + std::wstring(300, c) + L"]\r\n\"v\"=dword:00000001\r\n\r\n";
+    const std::wstring failing = WriteReg(L"failing.reg", text);
+    FreshDataFolder();
+    EXPECT_TRUE(KillAt(failing, "group-ended", 1));
+    CheckAndUndo("ended after an empty group");
+}
+
+TEST_F(KillImportTest, AnImportWhoseRecordCannotBeSavedChangesNothing) {
+    FreshDataFolder();
+    // The journal's new file cannot be made: a folder has its name.
+    const std::wstring blocker = data + L"\\uv_index.new";
+    ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));
+    EXPECT_NE(RunWhole(arguments, "import-begin"), 0u);
+    EXPECT_TRUE(Dump(scratch.Handle(), L"") == before) << "the import changed the keys";
+    ::RemoveDirectoryW(blocker.c_str());
+    journal::JournalLists lists = CheckFiles();
+    EXPECT_TRUE(lists.actions.empty());
 }
 
 // ---- An export of a registry script (the snapshot writer) -----------------------------------
@@ -330,18 +442,18 @@ TEST_F(KillTest, AnEndedScriptExportLeavesTheEarlierFileWhole) {
     const int counts[] = {1, 25, 1};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(std::string(points[i]) + " " + std::to_string(counts[i]));
-        EXPECT_TRUE(RunAndKill(arguments, points[i], counts[i]));
+        EXPECT_TRUE(KillAt(arguments, points[i], counts[i]));
         const std::string left = test::ReadTextFile(script);
         EXPECT_TRUE(left == earlier) << "the file holds " << left.size() << " bytes, not the earlier file";
     }
     // Whole, it takes the earlier file's place; a file that was not there before is never
     // there half-written either.
-    ASSERT_EQ(RunWhole(arguments) > 0, true);
+    EXPECT_EQ(RunWhole(arguments, "snapshot-key"), 0u);
     const std::string whole = test::ReadTextFile(script);
     EXPECT_TRUE(WholeSnapshot(whole));
     EXPECT_GT(whole.size(), 40u * 20u * 600u);
     const std::wstring fresh = folder / L"fresh.rxp";
-    EXPECT_TRUE(RunAndKill(L"/e \"" + fresh + L"\" \"" + scratch.Path() + L"\"", "snapshot-key", 10));
+    EXPECT_TRUE(KillAt(L"/e \"" + fresh + L"\" \"" + scratch.Path() + L"\"", "snapshot-key", 10));
     EXPECT_FALSE(test::FileExists(fresh));
     CheckFiles();
 }
@@ -350,31 +462,43 @@ TEST_F(KillTest, AnEndedScriptExportLeavesTheEarlierFileWhole) {
 
 TEST_F(KillTest, AnEndedBackupLeavesOnlyWholeFilesAndTheJournal) {
     FreshDataFolder();
+    DWORD job = 0;
+    EXPECT_EQ(RunWhole(L"/backup", "backup-begin", &job), 0u);
+    EXPECT_EQ(CheckFiles().backups.size(), 1u);
     struct Point {
         const char* name;
         int count;
     };
-    const Point points[] = {{"backup-hive", 1}, {"backup-hive", 3}, {"pack-entry", 2},
-                            {"backup-placed", 1}, {"journal-save-written", 1}};
+    const Point points[] = {{"backup-begin", 1},  {"backup-hive", 1},   {"backup-hive", 3},
+                            {"pack-entry", 2},    {"backup-placed", 1}, {"journal-save-created", 1},
+                            {"journal-save-written", 1}};
     for (const Point& p : points) {
         SCOPED_TRACE(std::string(p.name) + " " + std::to_string(p.count));
-        EXPECT_TRUE(RunAndKill(L"/backup", p.name, p.count));
+        EXPECT_TRUE(KillAt(L"/backup", p.name, p.count));
         CheckFiles();
     }
-    for (DWORD delay : {300u, 900u}) {
-        SCOPED_TRACE(delay);
-        RunAndKill(L"/backup", nullptr, 0, delay);
+    const int timed = 4;
+    for (int i = 0; i < timed; ++i) {
+        const DWORD delay = job * (2 * i + 1) / (3 * timed);
+        SCOPED_TRACE("after " + std::to_string(delay) + " of " + std::to_string(job) + " ms");
+        EXPECT_TRUE(KillAfter(L"/backup", "backup-begin", delay));
         CheckFiles();
     }
-    // What the ended runs left is cleared by the next one, which records its backup.
-    RunWhole(L"/backup");
+    // The next whole run clears what the ended ones left and takes in the backups they placed
+    // without recording them: every backup file has its record.
+    EXPECT_EQ(RunWhole(L"/backup", "backup-begin"), 0u);
     journal::JournalLists lists = CheckFiles();
-    ASSERT_FALSE(lists.backups.empty());
-    EXPECT_TRUE(test::FileExists(lists.backups.back().backupFile));
-    WIN32_FIND_DATAW found;
-    HANDLE find = ::FindFirstFileW((data + L"\\tmp*").c_str(), &found);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << test::Utf8(found.cFileName);
-    if (find != INVALID_HANDLE_VALUE) ::FindClose(find);
+    EXPECT_EQ(Temporaries(), std::vector<std::wstring>{});
+    size_t files = 0;
+    for (const std::wstring& name : FilesIn(data)) {
+        if (!AllDigits(name, 17)) continue;
+        ++files;
+        EXPECT_TRUE(std::any_of(lists.backups.begin(), lists.backups.end(),
+                                [&](const journal::CLogBackup& b) { return b.backupFile == data + L"\\" + name; }))
+            << "no record names " << test::Utf8(name);
+    }
+    EXPECT_EQ(lists.backups.size(), files);
+    EXPECT_GE(files, 3u);  // the first whole run's, the one ended once it was placed, the last
 }
 
 }  // namespace
