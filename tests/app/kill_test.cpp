@@ -86,20 +86,23 @@ bool AllDigits(const std::wstring& name, size_t length) {
 }
 
 // One run of tarvex.exe, its output going nowhere (only the files count here). With a plan
-// ("stop" or "mark", a place and a count) the program sets this run's event at that pass of
-// the place; "stop" then waits there. A run still going at the end is ended.
+// ("ACTION NAME COUNT {event}": "stop" or "mark", a place and a count; {event} stands for this
+// run's event, made in the family `family`) the program sets the event at that pass of the
+// place; "stop" then waits there. A run still going at the end is ended.
 class ProgramRun {
 public:
-    ProgramRun(const std::wstring& program, const std::wstring& arguments, const char* action, const char* point, int count) {
+    ProgramRun(const std::wstring& program, const std::wstring& arguments, const std::string& plan,
+               const std::wstring& family = L"TarvexKillPoint.") {
         static int runs = 0;
-        const std::wstring eventName = L"TarvexKillPoint.test." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                                       std::to_wstring(++runs);
+        const std::wstring eventName =
+            family + L"test." + std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(++runs);
         event_ = ::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
         EXPECT_NE(event_, nullptr);
-        if (point) {
-            const std::string plan = std::string(action) + " " + point + " " + std::to_string(count);
-            ::SetEnvironmentVariableW(L"TARVEX_KILL_POINT",
-                                      (std::wstring(plan.begin(), plan.end()) + L" " + eventName).c_str());
+        if (!plan.empty()) {
+            std::wstring text(plan.begin(), plan.end());
+            const size_t at = text.find(L"{event}");
+            if (at != std::wstring::npos) text.replace(at, 7, eventName);
+            ::SetEnvironmentVariableW(L"TARVEX_KILL_POINT", text.c_str());
         }
         std::wstring commandLine = L"\"" + program + L"\" " + arguments;
         SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
@@ -165,7 +168,7 @@ protected:
 
     // Ended at the `count`-th pass of `point`, which must come. True when it came.
     bool KillAt(const std::wstring& arguments, const char* point, int count) {
-        ProgramRun run(Program(), arguments, "stop", point, count);
+        ProgramRun run(Program(), arguments, std::string("stop ") + point + " " + std::to_string(count) + " {event}");
         const bool reached = run.ReachesPoint();
         EXPECT_TRUE(reached) << point << " " << count << " was not reached";
         return reached;
@@ -173,7 +176,7 @@ protected:
 
     // Ended `delayMs` after its job began (the pass of `begin`): true when it was still going.
     bool KillAfter(const std::wstring& arguments, const char* begin, DWORD delayMs) {
-        ProgramRun run(Program(), arguments, "mark", begin, 1);
+        ProgramRun run(Program(), arguments, std::string("mark ") + begin + " 1 {event}");
         EXPECT_TRUE(run.ReachesPoint()) << "the job never began";
         return run.KillAfter(delayMs);
     }
@@ -181,7 +184,7 @@ protected:
     // A run to its end: its exit code; `jobMs` gets the time from its job's beginning (the pass
     // of `begin`) to its end.
     DWORD RunWhole(const std::wstring& arguments, const char* begin, DWORD* jobMs = nullptr) {
-        ProgramRun run(Program(), arguments, "mark", begin, 1);
+        ProgramRun run(Program(), arguments, std::string("mark ") + begin + " 1 {event}");
         EXPECT_TRUE(run.ReachesPoint()) << "the job never began";
         const auto start = std::chrono::steady_clock::now();
         const DWORD code = run.ExitCode();
@@ -456,6 +459,31 @@ TEST_F(KillTest, AnEndedScriptExportLeavesTheEarlierFileWhole) {
     EXPECT_TRUE(KillAt(L"/e \"" + fresh + L"\" \"" + scratch.Path() + L"\"", "snapshot-key", 10));
     EXPECT_FALSE(test::FileExists(fresh));
     CheckFiles();
+}
+
+TEST_F(KillTest, APlanThatDoesNotReadWhollyStopsNothing) {
+    test::ScratchKey scratch(L"kill plan");
+    ASSERT_TRUE(test::SetText(scratch.Handle(), L"k", L"v", L"x"));
+    const std::wstring arguments = L"/e \"" + folder / L"plan.rxp" + L"\" \"" + scratch.Path() + L"\"";
+    struct Case {
+        const char* plan;
+        const wchar_t* family;
+    };
+    const Case cases[] = {
+        {"stop snapshot-key 1x {event}", L"TarvexKillPoint."},      // not a whole count
+        {"stop snapshot-key 1 {event}", L"OtherProgram."},           // an event of another family
+        {"stop snapshot-key 1 {event} more", L"TarvexKillPoint."},  // a fifth word
+        {"halt snapshot-key 1 {event}", L"TarvexKillPoint."},       // no such action
+        {"stop snapshot-key 0 {event}", L"TarvexKillPoint."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plan);
+        ProgramRun run(Program(), arguments, c.plan, c.family);
+        EXPECT_FALSE(run.ReachesPoint());
+        EXPECT_EQ(run.ExitCode(), 0u);
+    }
+    ProgramRun planned(Program(), arguments, "stop snapshot-key 1 {event}");
+    EXPECT_TRUE(planned.ReachesPoint());
 }
 
 // ---- A backup ------------------------------------------------------------------------------
