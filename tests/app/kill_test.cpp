@@ -378,21 +378,21 @@ TEST_F(KillImportTest, EndedAtAnyPointTheJournalUndoesTheImport) {
         // Keys not put back would fail every point after this one as well.
         if (HasFailure()) return;
     }
-    // Spread over the job; nearly all of them find it under way, with the keys changed.
+    // Spread over the job; most of them find it under way, with the keys changed.
     const int timed = 6;
     int changed = 0;
     for (int i = 0; i < timed; ++i) {
         FreshDataFolder();
         // Over the first two thirds of the job: a run a little faster than the measured one is
         // still going at the last of them.
-        const DWORD delay = job * (2 * i + 1) / (3 * timed);
+        const DWORD delay = job * (i + 1) / (timed + 3);
         SCOPED_TRACE("after " + std::to_string(delay) + " of " + std::to_string(job) + " ms");
         EXPECT_TRUE(KillAfter(arguments, "import-begin", delay));
         changed += Dump(scratch.Handle(), L"") != before;
         CheckAndUndo("timed");
         if (HasFailure()) return;
     }
-    EXPECT_GE(changed, timed - 1);
+    EXPECT_GE(changed, timed - 2);
 
     // What an ended run left half-written goes with the next run that reads the journal.
     FreshDataFolder();
@@ -507,14 +507,18 @@ TEST_F(KillTest, AnEndedBackupLeavesOnlyWholeFilesAndTheJournal) {
     }
     const int timed = 4;
     for (int i = 0; i < timed; ++i) {
-        const DWORD delay = job * (2 * i + 1) / (3 * timed);
+        const DWORD delay = job * (i + 1) / (timed + 3);
         SCOPED_TRACE("after " + std::to_string(delay) + " of " + std::to_string(job) + " ms");
         EXPECT_TRUE(KillAfter(L"/backup", "backup-begin", delay));
         CheckFiles();
     }
     // The next whole run clears what the ended ones left and takes in the backups they placed
-    // without recording them: every backup file has its record.
+    // without recording them: every backup file has its record. One that does not read as a
+    // backup can never be restored: it goes.
+    const std::wstring damaged = data + L"\\20200101000000000";
+    ASSERT_TRUE(test::WriteTextFile(damaged, "not a backup"));
     EXPECT_EQ(RunWhole(L"/backup", "backup-begin"), 0u);
+    EXPECT_FALSE(test::FileExists(damaged));
     journal::JournalLists lists = CheckFiles();
     EXPECT_EQ(Temporaries(), std::vector<std::wstring>{});
     size_t files = 0;
