@@ -382,15 +382,19 @@ TEST_F(KillImportTest, EndedAtAnyPointTheJournalUndoesTheImport) {
     const int timed = 6;
     int changed = 0;
     for (int i = 0; i < timed; ++i) {
-        FreshDataFolder();
-        // Over the first two thirds of the job: a run a little faster than the measured one is
-        // still going at the last of them.
-        const DWORD delay = job * (i + 1) / (timed + 3);
-        SCOPED_TRACE("after " + std::to_string(delay) + " of " + std::to_string(job) + " ms");
-        EXPECT_TRUE(KillAfter(arguments, "import-begin", delay));
-        changed += Dump(scratch.Handle(), L"") != before;
-        CheckAndUndo("timed");
-        if (HasFailure()) return;
+        // Over the first two thirds of the job. A run faster than the measured one (the
+        // machine's load varies) may be over before its delay: it is checked like any run and
+        // taken again, sooner.
+        bool killed = false;
+        for (DWORD delay = job * (i + 1) / (timed + 3), attempt = 0; attempt < 3 && !killed; ++attempt, delay /= 2) {
+            SCOPED_TRACE("after " + std::to_string(delay) + " of " + std::to_string(job) + " ms");
+            FreshDataFolder();
+            killed = KillAfter(arguments, "import-begin", delay);
+            changed += killed && Dump(scratch.Handle(), L"") != before;
+            CheckAndUndo("timed");
+            if (HasFailure()) return;
+        }
+        EXPECT_TRUE(killed) << "every run was over before its delay";
     }
     EXPECT_GE(changed, timed - 2);
 
@@ -507,10 +511,13 @@ TEST_F(KillTest, AnEndedBackupLeavesOnlyWholeFilesAndTheJournal) {
     }
     const int timed = 4;
     for (int i = 0; i < timed; ++i) {
-        const DWORD delay = job * (i + 1) / (timed + 3);
-        SCOPED_TRACE("after " + std::to_string(delay) + " of " + std::to_string(job) + " ms");
-        EXPECT_TRUE(KillAfter(L"/backup", "backup-begin", delay));
-        CheckFiles();
+        bool killed = false;
+        for (DWORD delay = job * (i + 1) / (timed + 3), attempt = 0; attempt < 3 && !killed; ++attempt, delay /= 2) {
+            SCOPED_TRACE("after " + std::to_string(delay) + " of " + std::to_string(job) + " ms");
+            killed = KillAfter(L"/backup", "backup-begin", delay);
+            CheckFiles();
+        }
+        EXPECT_TRUE(killed) << "every run was over before its delay";
     }
     // The next whole run clears what the ended ones left and takes in the backups they placed
     // without recording them: every backup file has its record. One that does not read as a
