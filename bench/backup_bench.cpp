@@ -152,5 +152,6 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     std::printf("%8.2f\n", full / plain);
+    bench::Figure("backup", full, "s", "plain_RegSaveKeyW", plain);
     return 0;
 }

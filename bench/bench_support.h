@@ -4,10 +4,29 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// One line for bench/run's table, beside the program's own lines:
+//   FIGURE name value unit floor floor_value [tool tool_value]...
+// The floor is the least the same job can cost, measured in the same run ("-" 0 when there is
+// none); each tool is a program of Wine's that does the same job. Names hold no spaces ("_"
+// stands for one).
+struct Tool {
+    const char* name;
+    double value;
+};
+inline void Figure(const char* name, double value, const char* unit, const char* floorName, double floorValue,
+                   std::initializer_list<Tool> tools = {}) {
+    std::printf("FIGURE %s %.6g %s %s %.6g", name, value, unit, floorName, floorValue);
+    for (const Tool& t : tools) std::printf(" %s %.6g", t.name, t.value);
+    std::printf("\n");
+    std::fflush(stdout);
+}
 
 inline double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "editors/hex_wnd.h"
 
 namespace {
@@ -64,6 +65,10 @@ int wmain(int argc, wchar_t** argv) {
                 "length after %llu\n",
                 data.size(), open, seek, static_cast<unsigned long long>(sel.caretEnd), edit,
                 static_cast<unsigned long long>(get.length));
+    // No floor: nothing cheaper does the same job.
+    bench::Figure("hex_open", open, "ms", "-", 0);
+    bench::Figure("hex_jump_to_end", seek, "ms", "-", 0);
+    bench::Figure("hex_type_a_byte", edit, "ms", "-", 0);
     ::DestroyWindow(hex);
     editors::UnregisterHexWindowClass();
     return 0;

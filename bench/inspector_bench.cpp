@@ -140,6 +140,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%10lu %10lu %10zu %10.3f %10.3f %8.2f %12.1f\n", static_cast<unsigned long>(classes),
                     static_cast<unsigned long>(classes * 2 / 5), r.problems, r.floor, r.scan, r.scan / r.floor,
                     r.scan * 1e6 / classes);
+        const std::string name = "inspector_scan_" + std::to_string(classes);
+        bench::Figure(name.c_str(), r.scan, "s", "sized_enumeration", r.floor);
     }
     return 0;
 }

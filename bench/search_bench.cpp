@@ -229,6 +229,10 @@ int wmain(int argc, wchar_t** argv) {
                 whole, whole / floor, whole / sized, static_cast<unsigned long>(code), CountLines(ours));
     std::printf("reg query /s            %7.2f s  %.2fx the floor  (exit %lu, no filter)\n", regQuery, regQuery / floor,
                 static_cast<unsigned long>(regCode));
+    // Whole processes side by side; reg query /s lists every value (it has no filter), so it
+    // is named as the unfiltered dump it is.
+    bench::Figure("search_in_process", engine, "s", "bare_enumeration", floor);
+    bench::Figure("tarvex_/find", whole, "s", "bare_enumeration", floor, {{"reg_query_/s_(unfiltered_dump)", regQuery}});
     if (CountLines(ours) > 0) ::DeleteFileW(ours.c_str());
     ::DeleteFileW(theirs.c_str());
 
@@ -238,6 +242,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("find page to result pane: first row drawn %.3f s after start, summary row %.2f s (%.2fx the floor,\n"
                     "  %zu hits, the list painted %d times)\n",
                     window.firstRow, window.finished, window.finished / floor, window.hits, window.paints);
+        bench::Figure("find_page_to_summary", window.finished, "s", "bare_enumeration", floor);
     }
-    return 0;
+    // A run that could not search (1 is "nothing found") or a tool that failed fails the benchmark.
+    return whole < 0 || code > 1 || regQuery < 0 || regCode != 0 ? 1 : 0;
 }

@@ -87,6 +87,8 @@ int wmain() {
         double shown = Seconds(start);
         std::printf("%ls: %zu rows, bare enumeration %.3f s, value list %.3f s, ratio %.2f\n", sub.c_str(),
                     pane.Values().Rows().size(), floor, shown, shown / floor);
+        bench::Figure(sub == values ? "value_list_100000_values" : "value_list_20000_keys", shown, "s",
+                      "bare_enumeration", floor);
     }
     // The key tree: expanding the key of 20,000 subkeys.
     panes::CLeftView left(doc);
@@ -99,6 +101,7 @@ int wmain() {
         double shown = Seconds(start);
         std::printf("key tree, %ls expanded: bare enumeration %.3f s, tree %.3f s, ratio %.2f\n", keys.c_str(),
                     floor, shown, shown / floor);
+        bench::Figure("key_tree_expand_20000", shown, "s", "bare_enumeration", floor);
     }
     std::printf("(the bench keys stay under HKEY_CURRENT_USER\\%ls for the next run)\n", kBase);
     return 0;

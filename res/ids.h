@@ -723,4 +723,7 @@
 // Running as administrator: the offer that follows an access-denied error.
 #define IDS_ELEVATE_OFFER               62041
 
+// Half-written files of ended runs
+#define IDS_TEMPORARY_NOT_REMOVED       61870
+
 #endif  // TARVEX_RES_IDS_H

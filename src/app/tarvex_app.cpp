@@ -197,6 +197,13 @@ DWORD CTarvexApp::RunBackupCommand(StdStream& out) {
         errors.Write(L"The journal cannot be read: " + systemText(rc) + L"\n");
         return rc;
     }
+    // A backup an ended run put in place but never recorded is taken in (or, damaged, removed).
+    {
+        std::vector<std::pair<std::wstring, DWORD>> failed;
+        if (document::AdoptUnrecordedBackups(maintenance::DataFolderOf(doc.JournalFile()), doc, failed) > 0)
+            doc.Save();
+        for (const auto& [file, why] : failed) errors.Write(file + L": " + systemText(why) + L"\n");
+    }
     maintenance::BackupOutcome result;
     {
         maintenance::HivePrivileges privileges;

@@ -122,10 +122,26 @@ void CTarvexDoc::Create() {
             if (at != std::wstring::npos) text.replace(at, 2, damagedCopy);
             Tell(kMessageWarning, text, 0);
         }
+        // What ended runs left half-written goes; what cannot go is said, one line a file.
+        if (rc == ERROR_SUCCESS) {
+            std::vector<std::pair<std::wstring, DWORD>> failed;
+            journal::RemoveLeftTemporaries(journal_.Folder(), failed);
+            for (const auto& [file, why] : failed) {
+                std::wstring text = fw::LoadText(IDS_TEMPORARY_NOT_REMOVED);
+                for (const std::wstring& part : {file, fw::SystemMessage(why)}) {
+                    size_t at = text.find(L"%s");
+                    if (at != std::wstring::npos) text.replace(at, 2, part);
+                }
+                Tell(kMessageWarning, text, 0);
+            }
+        }
         return rc;
     };
     saveJournal = [this] { return journal::SaveJournal(journalFile_, journal_.Lists()); };
     storeDataFolder = [this](const std::wstring& folder, bool chosen) { return StoreDataFolder(folder, chosen); };
+    // A group (an import) has its record on the disk before its first change, or makes none.
+    // A journal not read yet is never written over: then nothing can be kept.
+    journal_.SetKeeper([this]() -> DWORD { return journalRead_ ? SaveJournalFile() : DWORD(ERROR_NOT_READY); });
     importScript = [this](const std::wstring& file) {
         // Read by its kind, as the import command reads it.
         return reg::ImportResultText(reg::ImportDroppedFile(&journal_, file));
@@ -173,14 +189,16 @@ void CTarvexDoc::EnsureJournalRead() {
     if (!windowless_) Tell(kMessageError, JournalText(IDS_JOURNAL_UNREAD, journalFile_, rc), 0);
 }
 
-void CTarvexDoc::SaveJournalFile() {
-    if (!saveJournal || !journalWritable_) return;
+DWORD CTarvexDoc::SaveJournalFile() {
+    if (!saveJournal) return ERROR_SUCCESS;
+    if (!journalWritable_) return journalReadError_ ? journalReadError_ : DWORD(ERROR_READ_FAULT);
     DWORD rc = saveJournal();
     // Said once for each spell of failures: the records stay in memory, and the next save
     // that works writes them all.
     if (rc != ERROR_SUCCESS && rc != journalSaveError_ && !windowless_)
         Tell(kMessageError, JournalText(IDS_JOURNAL_NOT_SAVED, journalFile_, rc), 0);
     journalSaveError_ = rc;
+    return rc;
 }
 
 void CTarvexDoc::NewDocumentDuties() {

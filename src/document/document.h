@@ -212,7 +212,7 @@ private:
     int AskReplace(const reg::ReplaceQuestion& question);
     void EnsureJournalRead();
     void SendPasteHints(const std::vector<reg::PasteOutcome>& outcomes);
-    void SaveJournalFile();
+    DWORD SaveJournalFile();
     DWORD StoreDataFolder(const std::wstring& folder, bool chosen);
     // The data folder a start would take from the stored settings.
     std::wstring StoredDataFolder() const;

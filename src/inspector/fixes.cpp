@@ -119,7 +119,12 @@ std::vector<LONG> RemoveProblems(reg::ChangeRecorder* recorder, const std::vecto
                                  const std::wstring& description, DWORD* groupError) {
     std::vector<LONG> results;
     results.reserve(entries.size());
-    if (recorder) recorder->BeginGroup(description);
+    // A step the journal could not keep on the disk is not taken at all.
+    if (DWORD kept = recorder ? recorder->BeginGroup(description) : DWORD(ERROR_SUCCESS)) {
+        results.assign(entries.size(), static_cast<LONG>(kept));
+        if (groupError) *groupError = kept;
+        return results;
+    }
     for (const CErrorLog* entry : entries) results.push_back(entry ? RemoveProblem(recorder, *entry) : ERROR_INVALID_PARAMETER);
     // A group that cannot be kept whole keeps its changes singly: nothing is lost either way,
     // but the caller says so.

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include <cwchar>
+
 #include "codec/bytes.h"
 #include "codec/snapshot_lines.h"
+#include "framework/kill_point.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
 #include "registry/snapshot_file.h"
@@ -17,10 +20,31 @@ namespace {
 
 // Snapshot and group files are read in pieces of this size.
 constexpr size_t kChunkBytes = 1 << 16;
-// A group's buffered members go to its file when they pass this size.
-constexpr size_t kGroupFlushBytes = 1 << 20;
 
 DWORD WriteWholeFile(HANDLE h, std::string_view bytes) { return fw::WriteAll(h, bytes, FileCalls().WriteFile); }
+
+// Writes `bytes` at `offset` of a file opened for synchronous writing (the offset goes in with
+// the write, so no file pointer is moved).
+DWORD WriteAt(HANDLE h, uint64_t offset, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        if (!FileCalls().WriteFile(h, bytes.data() + done, chunk, &written, &at)) return ::GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;
+        done += written;
+    }
+    return ERROR_SUCCESS;
+}
+
+std::string CountBytes(uint32_t n) {
+    const char b[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                       static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 24) & 0xFF)};
+    return std::string(b, 4);
+}
 
 // True when the key holds a value `name` of exactly this type and data.
 bool HoldsValue(HKEY key, const std::wstring& name, uint32_t type, const std::vector<uint8_t>& data) {
@@ -164,11 +188,14 @@ DWORD SaveJournal(const std::wstring& file, const JournalLists& lists) try {
     fw::File h(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (!h) return ::GetLastError();
+    fw::KillPoint("journal-save-created");
     DWORD rc = WriteWholeFile(h.get(), bytes);
     if (rc == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) rc = ::GetLastError();
     h.reset();
+    fw::KillPoint("journal-save-written");
     if (rc == ERROR_SUCCESS) {
         ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        fw::KillPoint("journal-save-unhidden");
         if (!::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             rc = ::GetLastError();
     }
@@ -195,6 +222,21 @@ std::wstring NewSnapshotName(const std::wstring& folder) {
             return path;  // the write that follows reports why the folder cannot take it
     }
     return {};
+}
+
+void RemoveLeftTemporaries(const std::wstring& folder, std::vector<std::pair<std::wstring, DWORD>>& failed) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*.new*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !std::wcsstr(found.cFileName, L".new")) continue;
+        const std::wstring path = folder + L"\\" + found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (::DeleteFileW(path.c_str())) continue;
+        const DWORD why = ::GetLastError();
+        if (why != ERROR_SHARING_VIOLATION && why != ERROR_FILE_NOT_FOUND) failed.emplace_back(path, why);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
 }
 
 DWORD RestoreSnapshot(HKEY key, const std::wstring& file) try {
@@ -256,6 +298,7 @@ DWORD Journal::TakeSnapshot(const std::wstring& keyPath, const std::wstring* val
 }
 
 DWORD Journal::RecordAction(const reg::ChangeRecord& change) try {
+    last_ = Last::None;  // a record that fails leaves nothing for Retract to take
     CLogAction a;
     switch (change.kind) {
     case reg::ChangeKind::Rename: a.kind = kKindRename; break;
@@ -279,105 +322,162 @@ DWORD Journal::RecordAction(const reg::ChangeRecord& change) try {
 DWORD Journal::Append(CLogAction a) try {
     a.time = static_cast<int64_t>(std::time(nullptr));
     a.user = user_;
-    if (groupOpen_) ++groupMembers_;
     if (groupOpen_ && groupError_ == ERROR_SUCCESS) {
-        ArchiveWriter w;
-        w.Action(a);
-        groupBuffer_ += w.Bytes();
-        ++groupPending_;
-        if (groupBuffer_.size() > kGroupFlushBytes) FlushGroup();
-        return ERROR_SUCCESS;
+        DWORD rc = WriteMember(a);
+        if (rc == ERROR_SUCCESS) {
+            ++groupMembers_;
+            last_ = Last::GroupFile;
+            fw::KillPoint("group-member");
+            return ERROR_SUCCESS;
+        }
+        AbandonGroupFile(rc);  // this member and all after it go to the list
     }
     lists_.actions.push_back(std::move(a));
+    if (groupOpen_) {
+        // Without its file, a group's member is on the disk before its change is made, or the
+        // change is not made.
+        if (DWORD kept = Keep()) {
+            lists_.actions.pop_back();
+            return kept;
+        }
+        ++groupMembers_;
+    }
+    last_ = Last::List;
     return ERROR_SUCCESS;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
 
-void Journal::BeginGroup(const std::wstring& description) {
-    if (groupOpen_) return;
-    groupOpen_ = true;
+// The member after the last one, then the count that takes it in: until the count is written,
+// a reader sees the members before it, a whole group file either way. The member's bytes reach
+// the disk before the count that names them.
+DWORD Journal::WriteMember(const CLogAction& a) {
+    ArchiveWriter w;
+    w.Action(a);
+    const std::string& bytes = w.Bytes();
+    DWORD rc = WriteAt(group_.get(), groupBytes_, bytes);
+    if (rc == ERROR_SUCCESS && !FileCalls().FlushFileBuffers(group_.get())) rc = ::GetLastError();
+    if (rc == ERROR_SUCCESS) rc = WriteAt(group_.get(), 0, CountBytes(groupWritten_ + 1));
+    if (rc != ERROR_SUCCESS) return rc;
+    lastMemberAt_ = groupBytes_;
+    groupBytes_ += bytes.size();
+    ++groupWritten_;
+    return ERROR_SUCCESS;
+}
+
+bool Journal::Retract() {
+    const Last last = last_;
+    last_ = Last::None;
+    if (last == Last::List && !lists_.actions.empty()) {
+        CLogAction taken = std::move(lists_.actions.back());
+        lists_.actions.pop_back();
+        // A group's member in the list went to the disk at once: it leaves the disk the same way.
+        if (groupOpen_ && Keep() != ERROR_SUCCESS) {
+            lists_.actions.push_back(std::move(taken));
+            return false;
+        }
+        if (groupOpen_ && groupMembers_ > 0) --groupMembers_;
+        return true;
+    }
+    if (last != Last::GroupFile || !group_ || groupWritten_ == 0) return false;
+    // Should the smaller count not be written, the member stays: undoing a change that was
+    // not made puts back what is there anyway.
+    if (WriteAt(group_.get(), 0, CountBytes(groupWritten_ - 1)) != ERROR_SUCCESS) return false;
+    --groupMembers_;
+    --groupWritten_;
+    groupBytes_ = lastMemberAt_;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(groupBytes_);
+    if (::SetFilePointerEx(group_.get(), at, nullptr, FILE_BEGIN)) ::SetEndOfFile(group_.get());
+    return true;
+}
+
+DWORD Journal::BeginGroup(const std::wstring& description) {
+    if (groupOpen_) return ERROR_SUCCESS;
     groupDescription_ = description;
-    groupWritten_ = groupPending_ = groupMembers_ = 0;
-    groupBuffer_.clear();
+    groupWritten_ = groupMembers_ = 0;
+    groupBytes_ = lastMemberAt_ = 0;
     groupError_ = ERROR_SUCCESS;
+    last_ = Last::None;
+    listMark_ = lists_.actions.size();
     groupFile_ = NewSnapshotName(folder_);
     group_.reset(::CreateFileW(groupFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
-    // The count comes first and is written again with every piece of members: the file on
-    // disk is always a whole group file of the members written so far.
-    DWORD rc = group_ ? WriteWholeFile(group_.get(), std::string_view("\0\0\0\0", 4)) : ::GetLastError();
-    if (rc != ERROR_SUCCESS) AbandonGroupFile(rc);
+    // The count comes first and is written again with every member: the file on disk is
+    // always a whole group file of the members written so far.
+    DWORD rc = group_ ? WriteAt(group_.get(), 0, CountBytes(0)) : ::GetLastError();
+    groupOpen_ = true;
+    if (rc != ERROR_SUCCESS) {
+        AbandonGroupFile(rc);  // the members go to the list, each kept as it comes
+        return ERROR_SUCCESS;
+    }
+    groupBytes_ = 4;
+    CLogAction group;
+    group.time = static_cast<int64_t>(std::time(nullptr));
+    group.user = user_;
+    group.kind = kKindGroup;
+    group.valueName = group.secondValueName = groupDescription_;
+    group.snapshotFile = groupFile_;
+    lists_.actions.push_back(std::move(group));
+    if (DWORD kept = Keep()) {
+        // A record not on the disk would leave the group's changes beyond undo: none are made.
+        lists_.actions.pop_back();
+        group_.reset();
+        ::DeleteFileW(groupFile_.c_str());
+        groupOpen_ = false;
+        return kept;
+    }
+    return ERROR_SUCCESS;
+}
+
+bool Journal::DropGroupRecord(size_t* at, CLogAction* record) {
+    for (size_t i = lists_.actions.size(); i-- > 0;) {
+        if (lists_.actions[i].kind == kKindGroup && lists_.actions[i].snapshotFile == groupFile_) {
+            *at = i;
+            *record = std::move(lists_.actions[i]);
+            lists_.actions.erase(lists_.actions.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// A group with no member needs no record. Its file goes only once the journal on the disk no
+// longer names it; else record and file stay, an empty group that undoes nothing.
+void Journal::ForgetEmptyGroupFile() {
+    size_t at = 0;
+    CLogAction record;
+    if (DropGroupRecord(&at, &record) && Keep() != ERROR_SUCCESS) {
+        lists_.actions.insert(lists_.actions.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+        return;
+    }
+    ::DeleteFileW(groupFile_.c_str());
 }
 
 void Journal::AbandonGroupFile(DWORD error) {
     groupError_ = error;
     group_.reset();
-    // The members the file holds stay one record; the buffered ones, and all that follow,
-    // become ordinary records after it.
-    std::vector<CLogAction> pending;
-    ArchiveReader r(groupBuffer_);
-    for (uint32_t i = 0; i < groupPending_; ++i) {
-        CLogAction a;
-        if (!r.Action(a)) break;  // cannot happen: the bytes were written by ArchiveWriter
-        pending.push_back(std::move(a));
-    }
-    groupBuffer_.clear();
-    groupPending_ = 0;
-    if (groupWritten_ > 0) {
-        CLogAction g;
-        g.time = pending.empty() ? static_cast<int64_t>(std::time(nullptr)) : pending.front().time;
-        g.kind = kKindGroup;
-        g.valueName = g.secondValueName = groupDescription_;
-        g.snapshotFile = groupFile_;
-        g.user = user_;
-        lists_.actions.push_back(std::move(g));
-    } else {
-        ::DeleteFileW(groupFile_.c_str());
-    }
-    for (CLogAction& a : pending) lists_.actions.push_back(std::move(a));
-}
-
-DWORD Journal::FlushGroup() {
-    if (groupError_ != ERROR_SUCCESS) return groupError_;
-    if (groupPending_ == 0) return ERROR_SUCCESS;
-    const uint32_t total = groupWritten_ + groupPending_;
-    const char count[4] = {static_cast<char>(total & 0xFF), static_cast<char>((total >> 8) & 0xFF),
-                           static_cast<char>((total >> 16) & 0xFF), static_cast<char>((total >> 24) & 0xFF)};
-    DWORD rc = ::SetFilePointer(group_.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER ? ::GetLastError()
-                                                                                             : ERROR_SUCCESS;
-    if (rc == ERROR_SUCCESS) rc = WriteWholeFile(group_.get(), groupBuffer_);
-    if (rc == ERROR_SUCCESS && ::SetFilePointer(group_.get(), 0, nullptr, FILE_BEGIN) != 0) rc = ::GetLastError();
-    if (rc == ERROR_SUCCESS) rc = WriteWholeFile(group_.get(), std::string_view(count, 4));
-    if (rc != ERROR_SUCCESS) {
-        AbandonGroupFile(rc);
-        return rc;
-    }
-    groupWritten_ = total;
-    groupPending_ = 0;
-    groupBuffer_.clear();
-    return ERROR_SUCCESS;
+    // The members the file holds stay one record; those that follow become ordinary records
+    // after it.
+    if (groupWritten_ == 0) ForgetEmptyGroupFile();
 }
 
 DWORD Journal::EndGroup() try {
     if (!groupOpen_) return ERROR_INVALID_FUNCTION;
     groupOpen_ = false;
-    DWORD rc = FlushGroup();
-    // The members are in the list; with none, the file's failure cost nothing.
-    if (rc != ERROR_SUCCESS) return groupMembers_ > 0 ? rc : ERROR_SUCCESS;
-    // Every member is in the file; a failed flush to the disk is said, the record still made.
-    if (!::FlushFileBuffers(group_.get())) rc = ::GetLastError();
-    group_.reset();
-    if (groupWritten_ == 0) {
-        ::DeleteFileW(groupFile_.c_str());
-        return rc;
+    last_ = Last::None;
+    DWORD rc = ERROR_SUCCESS;
+    if (groupError_ != ERROR_SUCCESS) {
+        // The members are in the list; with none, the file's failure cost nothing.
+        if (groupMembers_ > 0) rc = groupError_;
+    } else {
+        // Every member is in the file; a failed flush to the disk is said, the record still kept.
+        if (!FileCalls().FlushFileBuffers(group_.get())) rc = ::GetLastError();
+        group_.reset();
+        if (groupWritten_ == 0) ForgetEmptyGroupFile();
     }
-    CLogAction group;
-    group.kind = kKindGroup;
-    group.valueName = group.secondValueName = groupDescription_;
-    group.snapshotFile = groupFile_;
-    DWORD recorded = Append(std::move(group));
-    return rc != ERROR_SUCCESS ? rc : recorded;
+    fw::KillPoint("group-ended");
+    return rc;
 } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
 }
@@ -389,6 +489,44 @@ bool Unreadable(const std::wstring& file) {
     return !h;
 }
 }  // namespace
+
+bool Journal::DropGroup() try {
+    if (!groupOpen_) return false;
+    last_ = Last::None;
+    if (groupError_ == ERROR_SUCCESS) {
+        // A count of 0 takes every member back at once.
+        if (groupWritten_ > 0 && WriteAt(group_.get(), 0, CountBytes(0)) != ERROR_SUCCESS) {
+            EndGroup();
+            return false;
+        }
+        LARGE_INTEGER at;
+        at.QuadPart = 4;
+        if (::SetFilePointerEx(group_.get(), at, nullptr, FILE_BEGIN)) ::SetEndOfFile(group_.get());
+        groupWritten_ = groupMembers_ = 0;
+        groupOpen_ = false;
+        group_.reset();
+        ForgetEmptyGroupFile();
+        return true;
+    }
+    // The file failed part-way: what it took stays a group.
+    if (groupWritten_ > 0) {
+        EndGroup();
+        return false;
+    }
+    // The members are in the list after the mark (with an empty group's record, should it
+    // have stayed): they go, from the disk as well.
+    const auto mark = lists_.actions.begin() + static_cast<std::ptrdiff_t>(std::min(listMark_, lists_.actions.size()));
+    std::vector<CLogAction> taken(std::make_move_iterator(mark), std::make_move_iterator(lists_.actions.end()));
+    lists_.actions.erase(mark, lists_.actions.end());
+    groupOpen_ = false;
+    if (Keep() != ERROR_SUCCESS) {
+        for (CLogAction& a : taken) lists_.actions.push_back(std::move(a));
+        return false;
+    }
+    return true;
+} catch (const std::bad_alloc&) {
+    return false;
+}
 
 DWORD Journal::UndoOne(const CLogAction& a, std::wstring* unreadFile) {
     switch (a.kind) {

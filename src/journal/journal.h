@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ DWORD SaveJournal(const std::wstring& file, const JournalLists& lists);
 
 // A fresh snapshot file in `folder`, created so that no existing file is ever reused.
 std::wstring NewSnapshotName(const std::wstring& folder);
+// Removes what writers of the journal, snapshot and script files left half-written in
+// `folder` when their process ended ("*.new*": nothing ever reads them). A file another
+// running process is writing is in use and stays. Each file that could not be removed is
+// added to `failed` with the reason.
+void RemoveLeftTemporaries(const std::wstring& folder, std::vector<std::pair<std::wstring, DWORD>>& failed);
 // Puts the file's keys and values back under `key`, reading the file a piece at a time. A
 // value that already holds the snapshot's type and data counts as restored even where it
 // cannot be written (what a change that stopped half-way left in place). The first failure is
@@ -38,6 +44,7 @@ bool ReadWholeFile(const std::wstring& file, std::string& bytes, DWORD* error = 
 struct FileApi {
     decltype(&::WriteFile) WriteFile = ::WriteFile;
     decltype(&::CreateHardLinkW) CreateHardLinkW = ::CreateHardLinkW;
+    decltype(&::FlushFileBuffers) FlushFileBuffers = ::FlushFileBuffers;  // the group file's
 };
 FileApi& FileCalls();
 class ScopedFileApi {
@@ -88,6 +95,10 @@ public:
     void SetFolder(std::wstring folder) { folder_ = std::move(folder); }
     const std::wstring& Folder() const { return folder_; }
     void SetUser(std::wstring user) { user_ = std::move(user); }
+    // Writes the journal file as the lists stand: 0, or why it could not. Called when a group
+    // begins, so that its record is on the disk before the first of its changes is made, and
+    // for each member while the group's file has failed.
+    void SetKeeper(std::function<DWORD()> keeper) { keeper_ = std::move(keeper); }
 
     JournalLists& Lists() { return lists_; }
     std::vector<CLogAction>& Actions() { return lists_.actions; }
@@ -99,15 +110,21 @@ public:
     // back what the snapshot holds and accepts what is still in place unchanged. 0, or
     // ERROR_NOT_ENOUGH_MEMORY when the record could not be kept.
     DWORD RecordAction(const reg::ChangeRecord& change) override;
+    bool Retract() override;
 
     // While a group is open, every recorded action goes into the group's file instead of the
-    // list; closing it adds one group record (kind 255) that undoes them all, newest first.
-    // A large import so stays one record, and the journal file stays small.
-    void BeginGroup(const std::wstring& description) override;
+    // list, written there at once; one group record (kind 255) undoes them all, newest first.
+    // A large import so stays one record, and the journal file stays small. The record joins
+    // the list, and the keeper writes the journal, as the group begins: a process ended at
+    // any point of the group leaves a journal that undoes what the group had done. Should the
+    // keeper fail, the group does not begin and its code is returned. Without a group file the
+    // members go to the list, each kept by the keeper before its change.
+    DWORD BeginGroup(const std::wstring& description) override;
     // 0 when every member is in the one group record (or there were none). Otherwise the code
     // of the write that failed; no member is lost even then: those the group file took are in
     // a group record, and every one after them is an ordinary record in the list.
     DWORD EndGroup() override;
+    bool DropGroup() override;
     bool InGroup() const { return groupOpen_; }
 
     // Undoes action `index` (0 = oldest); on success the record and its snapshot are gone. A
@@ -121,18 +138,24 @@ private:
     DWORD Append(CLogAction a);
     DWORD UndoOne(const CLogAction& a, std::wstring* unreadFile);
     DWORD UndoGroup(const CLogAction& group, bool* partly, UndoResult& result);
-    DWORD FlushGroup();
+    DWORD WriteMember(const CLogAction& a);
     void AbandonGroupFile(DWORD error);
+    bool DropGroupRecord(size_t* at, CLogAction* record);
+    void ForgetEmptyGroupFile();
+    DWORD Keep() { return keeper_ ? keeper_() : DWORD(ERROR_SUCCESS); }
     std::wstring folder_, user_;
     JournalLists lists_;
+    std::function<DWORD()> keeper_;
     bool groupOpen_ = false;
     fw::File group_;
     std::wstring groupFile_, groupDescription_;
     uint32_t groupWritten_ = 0;  // members in the file, counted in its first four bytes
-    uint32_t groupPending_ = 0;  // members in the buffer
     uint32_t groupMembers_ = 0;  // members recorded since the group began
-    std::string groupBuffer_;
+    uint64_t groupBytes_ = 0;     // the file's length
+    uint64_t lastMemberAt_ = 0;   // where the newest member begins
+    size_t listMark_ = 0;         // the list's length as the group began
     DWORD groupError_ = ERROR_SUCCESS;  // set once the file failed: members go to the list
+    enum class Last { None, List, GroupFile } last_ = Last::None;  // where the newest record went
 };
 
 }  // namespace journal

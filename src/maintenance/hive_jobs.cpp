@@ -6,6 +6,7 @@
 #include <new>
 
 #include "framework/handles.h"
+#include "framework/kill_point.h"
 #include "registry/locations.h"
 #include "registry/reg_api.h"
 
@@ -180,8 +181,10 @@ PackOutcome PackFiles(const std::wstring& folder, const std::wstring& target, co
     }
     Buffer buffer;
     DWORD rc = WriteAll(packed.get(), codec::BackupHeaderBytes(out.entries));
-    for (size_t i = 0; rc == ERROR_SUCCESS && i < sources.size(); ++i)
+    for (size_t i = 0; rc == ERROR_SUCCESS && i < sources.size(); ++i) {
         rc = CopyBytes(sources[i].file.get(), packed.get(), sources[i].size, buffer);
+        fw::KillPoint("pack-entry");
+    }
     // On the disk before anyone relies on it: a record names it, or its sources are deleted.
     if (rc == ERROR_SUCCESS && !SystemCalls().FlushFileBuffers(packed.get())) rc = LastErrorOr(ERROR_WRITE_FAULT);
     if (rc != ERROR_SUCCESS) {
@@ -480,6 +483,7 @@ DWORD PlaceBackupFile(const std::wstring& packed, const std::wstring& dataFolder
 }
 
 BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& sources, const StepFn& step) {
+    fw::KillPoint("backup-begin");
     BackupOutcome out;
     auto stepDone = [&] {
         if (step) step();
@@ -519,6 +523,7 @@ BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& 
                     const std::wstring file = work + hive.name;
                     hive.error = static_cast<DWORD>(reg::Calls().SaveKey(key.get(), file.c_str(), nullptr));
                     if (hive.error != ERROR_SUCCESS) ::DeleteFileW(file.c_str());
+                    fw::KillPoint("backup-hive");
                 }
             }
             out.hives.push_back(std::move(hive));
@@ -546,6 +551,7 @@ BackupOutcome BackupAllHives(const std::wstring& dataFolder, const HiveSources& 
         }
     }
     out.error = pack.error != ERROR_SUCCESS ? pack.error : PlaceBackupFile(packed, dataFolder, out.file);
+    fw::KillPoint("backup-placed");
     stepDone();
     // Done or not, nothing stays behind: no record would ever name it.
     ClearFolder(work);

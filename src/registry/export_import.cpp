@@ -5,6 +5,7 @@
 
 #include "framework/app.h"
 #include "framework/handles.h"
+#include "framework/kill_point.h"
 #include "registry/enumeration.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -15,16 +16,6 @@
 
 namespace reg {
 namespace {
-
-// A name in the folder of `file` that no file has yet.
-std::wstring FreeNameBeside(const std::wstring& file) {
-    for (int n = 0; n < 1000; ++n) {
-        std::wstring name = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
-        if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
-            return name;
-    }
-    return {};
-}
 
 // Buffered writes to a new file beside the target; the first failure is kept. Only a complete
 // file takes the target's place, so a failed export never destroys an earlier file.
@@ -193,39 +184,48 @@ ImportResult ImportHiveFile(ChangeRecorder* recorder, const std::wstring& file, 
     if (recorder) {
         DWORD w = recorder->TakeSnapshot(keyPath, nullptr, snapshot);
         if (w != ERROR_SUCCESS) return done(static_cast<LONG>(w));
+        // Recorded before anything changes, as the key's deletion (with its snapshot) and its
+        // new creation: undoing them removes what the hive brought and puts the old subtree
+        // back, also after a process ended half-way.
+        if (DWORD kept = recorder->BeginGroup(L"Restore " + PathLastPart(file))) {
+            ::DeleteFileW(snapshot.c_str());
+            return done(static_cast<LONG>(kept));
+        }
+        DWORD kept = recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Key,
+                                             .keyPath = keyPath, .secondKeyPath = keyPath, .snapshotFile = snapshot});
+        if (kept == ERROR_SUCCESS)
+            kept = recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = keyPath,
+                                           .secondKeyPath = keyPath});
+        if (kept != ERROR_SUCCESS) {
+            if (recorder->DropGroup()) ::DeleteFileW(snapshot.c_str());
+            return done(static_cast<LONG>(kept));
+        }
     }
+    // Nothing was restored: the records go, and the snapshot once no record names it.
+    auto notRestored = [&](LONG why) {
+        if (recorder && recorder->DropGroup()) ::DeleteFileW(snapshot.c_str());
+        return done(why);
+    };
     // A restore replaces every value of the key: a marker value that is still there afterwards
     // shows that nothing was restored, whatever the call answered.
     const std::wstring marker = L"tarvex restore check " + std::to_wstring(::GetCurrentProcessId()) + L" " +
                                 std::to_wstring(::GetTickCount());
     const DWORD one = 1;
     rc = WriteValueBytes(key.get(), marker, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
-    if (rc == ERROR_SUCCESS) {
-        HivePrivileges(true);
-        rc = Calls().RestoreKey(key.get(), file.c_str(), REG_FORCE_RESTORE);
-        HivePrivileges(false);
-    } else {
-        ::DeleteFileW(snapshot.c_str());
-        return done(rc);
-    }
+    if (rc != ERROR_SUCCESS) return notRestored(rc);
+    HivePrivileges(true);
+    rc = Calls().RestoreKey(key.get(), file.c_str(), REG_FORCE_RESTORE);
+    HivePrivileges(false);
     bool replaced = ::RegQueryValueExW(key.get(), marker.c_str(), nullptr, nullptr, nullptr, nullptr) ==
                     ERROR_FILE_NOT_FOUND;
     if (!replaced) {
         ::RegDeleteValueW(key.get(), marker.c_str());
-        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
-        return done(rc != ERROR_SUCCESS ? rc : ERROR_NOT_SUPPORTED);
+        return notRestored(rc != ERROR_SUCCESS ? rc : ERROR_NOT_SUPPORTED);
     }
-    // Recorded as the key's deletion (with its snapshot) and its new creation: undoing them
-    // removes what the hive brought and puts the old subtree back.
     if (recorder) {
-        recorder->BeginGroup(L"Restore " + PathLastPart(file));
-        recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Key, .keyPath = keyPath,
-                                .secondKeyPath = keyPath, .snapshotFile = snapshot});
-        recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = keyPath,
-                                .secondKeyPath = keyPath});
         if (DWORD grouped = recorder->EndGroup()) {
             result.groupLost = true;
-            if (rc == ERROR_SUCCESS) rc = grouped;
+            if (rc == ERROR_SUCCESS) rc = static_cast<LONG>(grouped);
         }
     }
     return done(rc);
@@ -292,8 +292,14 @@ ImportResult ImportRegFile(ChangeRecorder* recorder, const std::wstring& file) {
         }
     }
 
-    // Then it is written, as one undo step.
-    if (recorder) recorder->BeginGroup(L"Import " + PathLastPart(file));
+    // Then it is written, as one undo step, once the step is kept where it outlives the process.
+    fw::KillPoint("import-begin");
+    if (recorder) {
+        if (DWORD kept = recorder->BeginGroup(L"Import " + PathLastPart(file))) {
+            result.code = kept;
+            return result;
+        }
+    }
     ImportTarget target(recorder, result);
     RegFileReader apply([&](const RegFileEvent& e) {
         switch (e.kind) {

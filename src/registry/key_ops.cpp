@@ -148,6 +148,21 @@ LONG DeleteTree(HKEY parent, const std::wstring& name, size_t& deleted) {
     return rc;
 }
 
+// Records a change before it is made. Not 0: the change must not go ahead, and the snapshot
+// taken for it goes.
+LONG RecordFirst(ChangeRecorder* recorder, const ChangeRecord& change) {
+    DWORD rc = recorder->RecordAction(change);
+    if (rc != ERROR_SUCCESS && !change.snapshotFile.empty()) ::DeleteFileW(change.snapshotFile.c_str());
+    return static_cast<LONG>(rc);
+}
+
+// The change failed before it changed anything: its record goes, and the snapshot with it. A
+// record that could not go keeps the snapshot it names.
+void TakeBack(ChangeRecorder* recorder, const std::wstring& snapshot) {
+    const bool gone = !recorder || recorder->Retract();
+    if (gone && !snapshot.empty()) ::DeleteFileW(snapshot.c_str());
+}
+
 }  // namespace
 
 LONG DeleteKeyTree(HKEY parent, const std::wstring& subkey, bool* changed) {
@@ -172,11 +187,14 @@ LONG CreateKey(ChangeRecorder* recorder, const std::wstring& path) {
     if (PathLastPart(path).empty() || path.find(L'\\') == std::wstring::npos) return ERROR_INVALID_PARAMETER;
     Key existing;
     if (OpenKeyByPath(path, KEY_ALL_ACCESS, existing) == ERROR_SUCCESS) return ERROR_SUCCESS;
+    if (recorder) {
+        LONG kept = RecordFirst(recorder, {.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = path,
+                                           .secondKeyPath = path});
+        if (kept != ERROR_SUCCESS) return kept;
+    }
     Key created;
     LONG rc = CreateKeyByPath(path, 0, KEY_ALL_ACCESS, created);
-    if (rc == ERROR_SUCCESS && recorder)
-        recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = path,
-                                .secondKeyPath = path});
+    if (rc != ERROR_SUCCESS && recorder) TakeBack(recorder, L"");
     return rc;
 }
 
@@ -263,16 +281,15 @@ LONG DeleteKey(ChangeRecorder* recorder, const std::wstring& path, bool record) 
     std::wstring snapshot;
     rc = TakeSnapshot(record ? recorder : nullptr, path, nullptr, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
+    // Also a deletion that stopped part-way keeps its record: its snapshot holds what went.
+    if (record && recorder) {
+        rc = RecordFirst(recorder, {.kind = ChangeKind::Delete, .object = ChangeObject::Key, .keyPath = path,
+                                    .secondKeyPath = path, .snapshotFile = snapshot});
+        if (rc != ERROR_SUCCESS) return rc;
+    }
     bool changed = false;
     rc = DeleteKeyTree(nullptr, path, &changed);
-    if (rc != ERROR_SUCCESS && !changed) {
-        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
-        return rc;
-    }
-    // Also a deletion that stopped part-way is recorded: its snapshot holds what went.
-    if (record && recorder)
-        recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Key, .keyPath = path,
-                                .secondKeyPath = path, .snapshotFile = snapshot});
+    if (rc != ERROR_SUCCESS && !changed) TakeBack(record ? recorder : nullptr, snapshot);
     return rc;
 }
 
@@ -282,10 +299,14 @@ LONG CreateValue(ChangeRecorder* recorder, const std::wstring& path, const std::
     LONG rc = OpenKeyByPath(path, KEY_QUERY_VALUE | KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
     if (ValueExists(key.get(), name)) return ERROR_ALREADY_EXISTS;
+    if (recorder) {
+        rc = RecordFirst(recorder, {.kind = ChangeKind::Create, .object = ChangeObject::Value, .valueType = type,
+                                    .keyPath = path, .secondKeyPath = path, .valueName = name,
+                                    .secondValueName = name});
+        if (rc != ERROR_SUCCESS) return rc;
+    }
     rc = Write(key.get(), name, type, data);
-    if (rc == ERROR_SUCCESS && recorder)
-        recorder->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Value, .valueType = type,
-                                .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name});
+    if (rc != ERROR_SUCCESS && recorder) TakeBack(recorder, L"");
     return rc;
 }
 
@@ -301,16 +322,15 @@ LONG SetValue(ChangeRecorder* recorder, const std::wstring& path, const std::wst
     std::wstring snapshot;
     rc = TakeSnapshot(recorder, path, &name, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
-    rc = Write(key.get(), name, type, data);
-    if (rc != ERROR_SUCCESS) {
-        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
-        return rc;
+    if (recorder) {
+        rc = RecordFirst(recorder, {.kind = ChangeKind::Change, .object = ChangeObject::Value, .valueType = type,
+                                    .keyPath = path, .secondKeyPath = path, .valueName = name,
+                                    .secondValueName = name, .snapshotFile = snapshot});
+        if (rc != ERROR_SUCCESS) return rc;
     }
-    if (recorder)
-        recorder->RecordAction({.kind = ChangeKind::Change, .object = ChangeObject::Value, .valueType = type,
-                                .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name,
-                                .snapshotFile = snapshot});
-    return ERROR_SUCCESS;
+    rc = Write(key.get(), name, type, data);
+    if (rc != ERROR_SUCCESS) TakeBack(recorder, snapshot);
+    return rc;
 }
 
 LONG RenameValue(ChangeRecorder* recorder, const std::wstring& path, const std::wstring& oldName,
@@ -356,16 +376,15 @@ LONG DeleteValue(ChangeRecorder* recorder, const std::wstring& path, const std::
     std::wstring snapshot;
     rc = TakeSnapshot(record ? recorder : nullptr, path, &name, snapshot);
     if (rc != ERROR_SUCCESS) return rc;
-    rc = ::RegDeleteValueW(key.get(), name.c_str());
-    if (rc != ERROR_SUCCESS) {
-        if (!snapshot.empty()) ::DeleteFileW(snapshot.c_str());
-        return rc;
+    if (record && recorder) {
+        rc = RecordFirst(recorder, {.kind = ChangeKind::Delete, .object = ChangeObject::Value, .valueType = type,
+                                    .keyPath = path, .secondKeyPath = path, .valueName = name,
+                                    .secondValueName = name, .snapshotFile = snapshot});
+        if (rc != ERROR_SUCCESS) return rc;
     }
-    if (record && recorder)
-        recorder->RecordAction({.kind = ChangeKind::Delete, .object = ChangeObject::Value, .valueType = type,
-                                .keyPath = path, .secondKeyPath = path, .valueName = name, .secondValueName = name,
-                                .snapshotFile = snapshot});
-    return ERROR_SUCCESS;
+    rc = ::RegDeleteValueW(key.get(), name.c_str());
+    if (rc != ERROR_SUCCESS) TakeBack(record ? recorder : nullptr, snapshot);
+    return rc;
 }
 
 LONG FlushKey(const std::wstring& path) {

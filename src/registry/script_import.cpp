@@ -2,6 +2,7 @@
 
 #include "codec/snapshot_lines.h"
 #include "framework/app.h"
+#include "framework/kill_point.h"
 #include "ids.h"
 #include "registry/key_ops.h"
 #include "registry/locations.h"
@@ -102,21 +103,38 @@ bool ImportTarget::Key(const std::wstring& path, size_t line) {
         HKEY parent = levels_.empty() ? root_.get() : levels_.back().key.get();
         bool parentMade = !levels_.empty() && levels_.back().made;
         Level level;
+        level.name = names[i];
+        // Only the topmost key this import makes is recorded (undoing it removes all below),
+        // and before it is made.
+        bool recorded = false;
+        if (recorder_ && !parentMade) {
+            reg::Key probe;
+            if (OpenChild(parent, names[i].c_str(), KEY_READ, probe) == ERROR_FILE_NOT_FOUND) {
+                std::wstring made = CurrentPath() + L"\\" + names[i];
+                DWORD kept = recorder_->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key,
+                                                      .keyPath = made, .secondKeyPath = made});
+                if (kept != ERROR_SUCCESS) {
+                    Fail(static_cast<LONG>(kept), line);
+                    return false;
+                }
+                recorded = true;
+            }
+        }
         DWORD disposition = 0;
         LONG rc = CreateChild(parent, names[i].c_str(), KEY_ALL_ACCESS, level.key, 0, nullptr, &disposition);
+        // A key that came meanwhile from elsewhere is not this import's to remove. Should its
+        // record stay, undoing the import would remove it: nothing is written into it then.
+        if (recorded && (rc != ERROR_SUCCESS || disposition != REG_CREATED_NEW_KEY) && !recorder_->Retract() &&
+            rc == ERROR_SUCCESS)
+            rc = ERROR_WRITE_FAULT;
         if (rc != ERROR_SUCCESS) {
             Fail(rc, line);
             return false;
         }
-        level.name = names[i];
-        level.made = parentMade || disposition == REG_CREATED_NEW_KEY;
+        // Values below a key go unrecorded only where the key's own record takes them away.
+        level.made = parentMade || (recorded && disposition == REG_CREATED_NEW_KEY);
         levels_.push_back(std::move(level));
-        // Only the topmost key this import made is recorded: undoing it removes all below.
-        if (recorder_ && !parentMade && disposition == REG_CREATED_NEW_KEY) {
-            std::wstring made = CurrentPath();
-            recorder_->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Key, .keyPath = made,
-                                     .secondKeyPath = made});
-        }
+        fw::KillPoint("import-key");
     }
     haveKey_ = true;
     ++result_.keys;
@@ -135,12 +153,13 @@ void ImportTarget::Value(const std::wstring& name, DWORD type, const uint8_t* da
         // A key this import made loses nothing, and undoing its creation takes its values.
         rc = WriteValueBytes(key, name, type, data, size);
     } else if (::RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND) {
-        rc = WriteValueBytes(key, name, type, data, size);
+        std::wstring path = CurrentPath();
+        rc = static_cast<LONG>(recorder_->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Value,
+                                                        .valueType = type, .keyPath = path, .secondKeyPath = path,
+                                                        .valueName = name, .secondValueName = name}));
         if (rc == ERROR_SUCCESS) {
-            std::wstring path = CurrentPath();
-            recorder_->RecordAction({.kind = ChangeKind::Create, .object = ChangeObject::Value, .valueType = type,
-                                     .keyPath = path, .secondKeyPath = path, .valueName = name,
-                                     .secondValueName = name});
+            rc = WriteValueBytes(key, name, type, data, size);
+            if (rc != ERROR_SUCCESS) recorder_->Retract();  // a record that stays undoes nothing
         }
     } else {
         // What the value held goes into a snapshot first.
@@ -151,6 +170,7 @@ void ImportTarget::Value(const std::wstring& name, DWORD type, const uint8_t* da
         return;
     }
     ++result_.values;
+    fw::KillPoint("import-value");
 }
 
 void ImportTarget::DeleteKey(const std::wstring& path, size_t line) {
@@ -214,8 +234,14 @@ ImportResult ImportScript(ChangeRecorder* recorder, const std::wstring& file, co
         }
     }
 
-    // Then it is written, as one undo step.
-    if (recorder) recorder->BeginGroup(L"Import " + PathLastPart(file));
+    // Then it is written, as one undo step, once the step is kept where it outlives the process.
+    fw::KillPoint("import-begin");
+    if (recorder) {
+        if (DWORD kept = recorder->BeginGroup(L"Import " + PathLastPart(file))) {
+            result.code = kept;
+            return result;
+        }
+    }
     ImportTarget target(recorder, result);
     codec::LineReader lines([&](std::wstring_view text, size_t number) {
         codec::SnapshotLine line = codec::ParseSnapshotLine(text);

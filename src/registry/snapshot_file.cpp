@@ -6,6 +6,7 @@
 #include "codec/bytes.h"
 #include "codec/snapshot_lines.h"
 #include "framework/handles.h"
+#include "framework/kill_point.h"
 #include "registry/enumeration.h"
 #include "registry/locations.h"
 #include "registry/value_text.h"
@@ -64,12 +65,22 @@ DWORD PutSubtree(HKEY key, const std::wstring& relative, const std::wstring& ful
         if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
         DWORD r = out.Put(codec::KeyLine(fullPaths ? fullPrefix + L"\\" + rel : rel));
         if (r == ERROR_SUCCESS) r = PutValues(sub.get(), readers.values, out);
+        fw::KillPoint("snapshot-key");
         if (r == ERROR_SUCCESS) r = PutSubtree(sub.get(), rel, fullPrefix, fullPaths, readers, out);
         return r;
     }));
 }
 
 }  // namespace
+
+std::wstring FreeNameBeside(const std::wstring& file) {
+    for (int n = 0; n < 1000; ++n) {
+        std::wstring name = file + L".new" + (n ? std::to_wstring(n) : std::wstring());
+        if (::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return name;
+    }
+    return {};
+}
 
 DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
                     const std::wstring* valueName, bool subtree, bool fullPaths) try {
@@ -78,12 +89,12 @@ DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
     Key key;
     LONG rc = OpenKeyByPath(keyPath, KEY_READ, key);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    // A file with something in it (an earlier export) is replaced only by a complete one.
-    WIN32_FILE_ATTRIBUTE_DATA existing;
-    bool keepOld = ::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &existing) &&
-                   (existing.nFileSizeLow != 0 || existing.nFileSizeHigh != 0);
-    const std::wstring target = keepOld ? file + L".new" : file;
-    fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // Written under a new name and put in place only when complete: a process ended half-way
+    // leaves the file as it was (an earlier export, or the empty file that holds a snapshot's
+    // name), never half a file under its name.
+    const std::wstring target = FreeNameBeside(file);
+    if (target.empty()) return ERROR_FILE_EXISTS;
+    fw::File h(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!h) return ::GetLastError();
     DWORD w = ERROR_SUCCESS;
@@ -107,7 +118,8 @@ DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,
     }
     if (w == ERROR_SUCCESS && !::FlushFileBuffers(h.get())) w = ::GetLastError();
     h.reset();
-    if (w == ERROR_SUCCESS && keepOld &&
+    fw::KillPoint("snapshot-written");
+    if (w == ERROR_SUCCESS &&
         !::MoveFileExW(target.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         w = ::GetLastError();
     if (w != ERROR_SUCCESS) ::DeleteFileW(target.c_str());

@@ -8,10 +8,15 @@
 
 namespace reg {
 
+// A name beside `file` ("file.new", "file.new1", ...) that no file has yet, for a file written
+// whole before it takes the place of `file`; empty when none is free. A run ended half-way
+// leaves such a name behind: the journal's reader removes them from its folder.
+std::wstring FreeNameBeside(const std::wstring& file);
+
 // Writes the key's value `valueName` (when given), its own values, or its whole subtree. Lines
 // go to the file as they are read, through a small buffer, so memory does not grow with the
-// subtree. A file that holds something already is written under a new name and put in place
-// only when complete; on any failure `file` is as it was (an empty one may be removed).
+// subtree. The file is written under a free name beside it (FreeNameBeside) and put in place
+// only when complete: on any failure, or a process ended half-way, `file` is as it was.
 // `fullPaths` writes a subtree's key lines as full paths, starting with the key itself; else
 // they are relative to the key and its own values come first without a key line.
 DWORD WriteSnapshot(const std::wstring& keyPath, const std::wstring& file,

@@ -669,7 +669,13 @@ std::vector<LONG> Apply(reg::ChangeRecorder* recorder, const Places& places, con
         results[i] = ERROR_SUCCESS;
         if (items[i].Enabled() == enabled[i]) continue;
         if (recorder && !grouped) {
-            recorder->BeginGroup(description);
+            // A step the journal could not keep on the disk is not taken at all.
+            if (DWORD kept = recorder->BeginGroup(description)) {
+                for (size_t j = i; j < items.size() && j < enabled.size(); ++j)
+                    results[j] = items[j].Enabled() == enabled[j] ? ERROR_SUCCESS : static_cast<LONG>(kept);
+                if (groupError) *groupError = kept;
+                return results;
+            }
             grouped = true;
         }
         results[i] = SetEnabled(recorder, places, items[i], enabled[i], changes);

@@ -444,9 +444,9 @@ BOOL WINAPI FullDiskWrite(HANDLE h, LPCVOID data, DWORD size, LPDWORD written, L
 }
 
 TEST_F(JournalTest, GroupFileThatFailsLosesNoMember) {
-    // About 4 KB a member: the group file is written in three pieces of 1 MB or less, each
-    // followed by its count. Writes: 1 the count at the start, 2-3 the first piece, 4-5 the
-    // second, 6-7 the last when the group ends.
+    // Each member goes to the group file as it is recorded, followed by the count that takes it
+    // in. Writes: 1 the count at the start, 2-3 the first member and its count, 4-5 the second,
+    // 6-7 the third.
     const std::wstring padding(1000, L'p');
     const int failures[] = {0, 1, 2, 3, 5, 6, 7};
     for (int failAt : failures) {
@@ -519,6 +519,198 @@ TEST_F(JournalTest, ImportWithoutAGroupFileKeepsItsRecordsAndSaysSo) {
     ASSERT_EQ(journal.Actions().size(), 1u);  // the key made: its undo takes the value with it
     ASSERT_EQ(journal.UndoAction(0).error, 0u);
     EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\scripted"));
+}
+
+// Bytes of a .reg file (UTF-16 with its mark) of these lines.
+std::string RegFileBytes(const std::wstring& lines) {
+    const std::wstring text = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n" + lines;
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+size_t FilesNamed(const std::wstring& pattern) {
+    size_t files = 0;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW(pattern.c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do ++files;
+    while (::FindNextFileW(find, &fd));
+    ::FindClose(find);
+    return files;
+}
+
+TEST_F(JournalTest, NothingIsImportedUnlessItsRecordIsOnTheDisk) {
+    // The journal cannot be saved as the import's group begins: nothing is written.
+    journal.SetKeeper([] { return DWORD(ERROR_DISK_FULL); });
+    const std::wstring reg = folder / L"in.reg", rxp = folder / L"in.rxp";
+    test::WriteTextFile(reg, RegFileBytes(L"[" + scratch.Path() + L"\\imported]\r\n\"v\"=dword:00000001\r\n"));
+    const uint8_t one[4] = {1, 0, 0, 0};
+    test::WriteTextFile(rxp, codec::Utf16Bytes(codec::KeyLine(scratch.Path() + L"\\scripted") +
+                                                 codec::ValueLine(L"v", REG_DWORD, one, 4)));
+    EXPECT_EQ(reg::ImportRegFile(&journal, reg).code, static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(reg::ImportScript(&journal, rxp, L"").code, static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\imported"));
+    EXPECT_FALSE(test::KeyExists(HKEY_CURRENT_USER, scratch.Subkey() + L"\\scripted"));
+    EXPECT_TRUE(journal.Actions().empty());
+    EXPECT_FALSE(journal.InGroup());
+    EXPECT_EQ(FilesNamed(folder / L"2*"), 0u);  // no group file either
+
+    // Without a group file every member is saved before its change; one that cannot be saved
+    // is not made, and the line fails.
+    journal.SetFolder(folder / L"missing");
+    int saves = 0;
+    journal.SetKeeper([&] { return ++saves == 2 ? DWORD(ERROR_DISK_FULL) : DWORD(ERROR_SUCCESS); });
+    ASSERT_TRUE(test::SetDword(scratch.Handle(), L"k", L"there", 0));
+    test::WriteTextFile(reg, RegFileBytes(L"[" + scratch.Path() + L"\\k]\r\n\"a\"=dword:00000001\r\n"
+                                          L"\"b\"=dword:00000002\r\n\"c\"=dword:00000003\r\n"));
+    const reg::ImportResult result = reg::ImportRegFile(&journal, reg);
+    EXPECT_EQ(result.code, static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(result.failedWrites, 1u);
+    EXPECT_EQ(saves, 3);
+    DWORD value = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\k", L"a", value));
+    EXPECT_FALSE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\k", L"b", value));
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\k", L"c", value));
+    ASSERT_EQ(journal.Actions().size(), 2u);
+    EXPECT_EQ(journal.Actions()[0].valueName, L"a");
+    EXPECT_EQ(journal.Actions()[1].valueName, L"c");
+
+    // A record that failed leaves nothing to take back: the one before it stays.
+    saves = 0;
+    ASSERT_EQ(journal.BeginGroup(L"by hand"), 0u);
+    ASSERT_EQ(journal.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = L"HKEY_CURRENT_USER\\x"}), 0u);
+    EXPECT_EQ(journal.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = L"HKEY_CURRENT_USER\\y"}),
+              static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_FALSE(journal.Retract());
+    EXPECT_EQ(journal.Actions().back().keyPath, L"HKEY_CURRENT_USER\\x");
+    journal.EndGroup();
+}
+
+TEST_F(JournalTest, AnEmptyGroupFileGoesOnlyOnceNoSavedRecordNamesIt) {
+    DWORD saveResult = ERROR_DISK_FULL;
+    int saves = 0;
+    journal.SetKeeper([&] { return ++saves == 1 ? DWORD(ERROR_SUCCESS) : saveResult; });
+    ASSERT_EQ(journal.BeginGroup(L"nothing"), 0u);
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    const std::wstring kept = journal.Actions()[0].snapshotFile;
+    // The journal without the record cannot be saved: the record and its file stay, an empty
+    // group that undoes nothing.
+    EXPECT_EQ(journal.EndGroup(), 0u);
+    EXPECT_EQ(saves, 2);
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    EXPECT_TRUE(test::FileExists(kept));
+    EXPECT_EQ(journal.UndoAction(0).error, 0u);
+
+    saves = 0;
+    saveResult = ERROR_SUCCESS;
+    ASSERT_EQ(journal.BeginGroup(L"nothing"), 0u);
+    const std::wstring gone = journal.Actions()[0].snapshotFile;
+    EXPECT_EQ(journal.EndGroup(), 0u);
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(journal.Actions().empty());
+    EXPECT_FALSE(test::FileExists(gone));
+}
+
+// Key deletions that are refused before anything went.
+LONG WINAPI RefusedDelete(HKEY, LPCWSTR) { return ERROR_ACCESS_DENIED; }
+// The import's look for a key before it makes it misreads two names: "raced" reads as not there
+// (another program makes it in between), "hidden" as denied.
+LONG WINAPI MisreadProbe(HKEY parent, LPCWSTR sub, DWORD options, REGSAM access, PHKEY out) {
+    const std::wstring name = sub ? sub : L"";
+    if (access == KEY_READ && name == L"raced") return ERROR_FILE_NOT_FOUND;
+    if (access == KEY_READ && name == L"hidden") return ERROR_ACCESS_DENIED;
+    return ::RegOpenKeyExW(parent, sub, options, access, out);
+}
+
+TEST_F(JournalTest, ARecordThatCannotBeTakenBackKeepsWhatItNames) {
+    // The group file takes the member, then refuses the smaller count that would take it back
+    // (writes: 1 the count, 2-3 the member and its count, 4 the smaller count).
+    ASSERT_TRUE(test::SetDword(scratch.Handle(), L"kept", L"v", 1));
+    journal::FileApi files;
+    files.WriteFile = &FullDiskWrite;
+    g_writeCalls = 0;
+    g_failAt = 4;
+    {
+        journal::ScopedFileApi fileSeam(files);
+        reg::Api api;
+        api.DeleteKey = &RefusedDelete;
+        reg::ScopedApi seam(api);
+        ASSERT_EQ(journal.BeginGroup(L"Delete"), 0u);
+        EXPECT_EQ(reg::DeleteKey(&journal, scratch.Path() + L"\\kept", true), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(journal.EndGroup(), 0u);
+    }
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    std::vector<journal::CLogAction> members;
+    ASSERT_TRUE(journal::DecodeActions(test::ReadTextFile(journal.Actions()[0].snapshotFile), members));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_TRUE(test::FileExists(members[0].snapshotFile));
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);  // puts back what is there
+    DWORD value = 0;
+    EXPECT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\kept", L"v", value));
+    EXPECT_EQ(value, 1u);
+
+    // A key the import recorded as its own but found there already, whose record cannot be
+    // taken back: undoing the import would remove it, so the import writes nothing into it.
+    ASSERT_TRUE(test::SetDword(scratch.Handle(), L"raced", L"own", 1));
+    const uint8_t two[4] = {2, 0, 0, 0};
+    const std::wstring script = folder / L"raced.rxp";
+    test::WriteTextFile(script, codec::Utf16Bytes(codec::KeyLine(scratch.Path() + L"\\raced") +
+                                                    codec::ValueLine(L"v", REG_DWORD, two, 4)));
+    g_writeCalls = 0;
+    {
+        journal::ScopedFileApi fileSeam(files);
+        reg::Api api;
+        api.OpenKeyEx = &MisreadProbe;
+        reg::ScopedApi seam(api);
+        const reg::ImportResult result = reg::ImportScript(&journal, script, L"");
+        EXPECT_EQ(result.failedWrites, 1u);
+        EXPECT_EQ(result.failedLine, 1u);
+    }
+    EXPECT_FALSE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\raced", L"v", value));
+}
+
+TEST_F(JournalTest, ValuesInAKeyTheImportDidNotRecordAreRecordedOneByOne) {
+    // "hidden" is made by the import without a record of its own (its look was denied): its
+    // value needs one, or undoing the import leaves it.
+    const uint8_t two[4] = {2, 0, 0, 0};
+    const std::wstring script = folder / L"hidden.rxp";
+    test::WriteTextFile(script, codec::Utf16Bytes(codec::KeyLine(scratch.Path() + L"\\hidden") +
+                                                    codec::ValueLine(L"v", REG_DWORD, two, 4)));
+    {
+        reg::Api api;
+        api.OpenKeyEx = &MisreadProbe;
+        reg::ScopedApi seam(api);
+        ASSERT_EQ(reg::ImportScript(&journal, script, L"").code, 0u);
+    }
+    DWORD value = 0;
+    ASSERT_TRUE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\hidden", L"v", value));
+    ASSERT_EQ(journal.Actions().size(), 1u);
+    ASSERT_EQ(journal.UndoAction(0).error, 0u);
+    EXPECT_FALSE(test::ReadDword(HKEY_CURRENT_USER, scratch.Subkey() + L"\\hidden", L"v", value));
+}
+
+// The group file's writes and flushes, in order.
+std::string g_fileCalls;
+BOOL WINAPI LoggedWrite(HANDLE h, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED o) {
+    g_fileCalls += 'W';
+    return ::WriteFile(h, data, size, written, o);
+}
+BOOL WINAPI LoggedFlush(HANDLE h) {
+    g_fileCalls += 'F';
+    return ::FlushFileBuffers(h);
+}
+
+TEST_F(JournalTest, AGroupMemberIsOnTheDiskBeforeTheCountThatTakesItIn) {
+    journal::FileApi files;
+    files.WriteFile = &LoggedWrite;
+    files.FlushFileBuffers = &LoggedFlush;
+    journal::ScopedFileApi seam(files);
+    g_fileCalls.clear();
+    ASSERT_EQ(journal.BeginGroup(L"two"), 0u);
+    for (const wchar_t* path : {L"HKEY_CURRENT_USER\\a", L"HKEY_CURRENT_USER\\b"})
+        ASSERT_EQ(journal.RecordAction({.kind = reg::ChangeKind::Create, .keyPath = path}), 0u);
+    ASSERT_EQ(journal.EndGroup(), 0u);
+    // The count, then each member, its flush and the count that takes it in; a flush at the end.
+    EXPECT_EQ(g_fileCalls, "W" "WFW" "WFW" "F");
 }
 
 TEST_F(JournalTest, GroupUndoneInPartKeepsWhatIsLeft) {

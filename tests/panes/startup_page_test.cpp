@@ -51,6 +51,9 @@ protected:
 
         doc = std::make_unique<document::CTarvexDoc>(fw::Profile(profile.Subkey()), docFolder.Path());
         doc->Create();
+        // As the program does before any change: a step is taken only once the journal it is
+        // kept in was read.
+        doc->ReadJournal();
         doc->SetFrame(&frame);
         host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 760, 420, nullptr, nullptr, nullptr, nullptr);
         page = std::make_unique<panes::CStratUpView>(*doc, places);

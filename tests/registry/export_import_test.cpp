@@ -296,7 +296,17 @@ LONG WINAPI RestoreLikeTheSystem(HKEY key, LPCWSTR, DWORD) {
     test::SetDword(key, L"from hive", L"n", 5);
     return ERROR_SUCCESS;
 }
-LONG WINAPI RestoreNothing(HKEY, LPCWSTR, DWORD) { return ERROR_SUCCESS; }
+// Answers 0 and does nothing; first notes how long the open group's file (held open, so not
+// readable here) is by then.
+journal::Journal* g_restoring = nullptr;
+DWORD g_groupBytesAtRestore = 0;
+LONG WINAPI RestoreNothing(HKEY, LPCWSTR, DWORD) {
+    WIN32_FILE_ATTRIBUTE_DATA file;
+    if (g_restoring && g_restoring->InGroup() && !g_restoring->Actions().empty() &&
+        ::GetFileAttributesExW(g_restoring->Actions().back().snapshotFile.c_str(), GetFileExInfoStandard, &file))
+        g_groupBytesAtRestore = file.nFileSizeLow;
+    return ERROR_SUCCESS;
+}
 
 TEST_F(ExportImportTest, RestoringAHiveIsJournaledAndAReportedSuccessIsChecked) {
     const std::wstring hive = folder / L"in.hiv";
@@ -304,12 +314,21 @@ TEST_F(ExportImportTest, RestoringAHiveIsJournaledAndAReportedSuccessIsChecked) 
     const std::wstring path = L"HKEY_CURRENT_USER\\" + top;
     {
         reg::Api api;
-        api.RestoreKey = RestoreNothing;  // answers 0 and does nothing
+        api.RestoreKey = RestoreNothing;
         reg::ScopedApi seam(api);
+        g_restoring = &journal;
         EXPECT_NE(reg::ImportHiveFile(&journal, hive, path).code, 0u);
+        g_restoring = nullptr;
     }
+    // The deletion and the creation were kept before the restore was asked for; as nothing was
+    // restored, they went again, with the group's file and the snapshot.
+    EXPECT_GT(g_groupBytesAtRestore, 4u + 2u * 40u);  // the count and two records of the key's path
     EXPECT_EQ(Snapshot(top), before);
     EXPECT_TRUE(journal.Actions().empty());
+    WIN32_FIND_DATAW left;
+    HANDLE find = ::FindFirstFileW((folder / L"2*").c_str(), &left);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << test::Utf8(left.cFileName);
+    if (find != INVALID_HANDLE_VALUE) ::FindClose(find);
     {
         reg::Api api;
         api.RestoreKey = RestoreLikeTheSystem;
