@@ -57,18 +57,6 @@ std::wstring Dump(HKEY root, const std::wstring& subkey) {
     return all;
 }
 
-std::vector<std::wstring> FilesIn(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-    } while (::FindNextFileW(find, &fd));
-    ::FindClose(find);
-    return names;
-}
-
 // Whether the bytes are a whole snapshot or script: UTF-16 lines, each a key or value line.
 ::testing::AssertionResult WholeSnapshot(const std::string& bytes) {
     if (bytes.size() % 2) return ::testing::AssertionFailure() << "odd length " << bytes.size();
@@ -213,7 +201,7 @@ protected:
         }
         for (const journal::CLogBackup& b : lists.backups)
             EXPECT_TRUE(test::FileExists(b.backupFile)) << "a record names a missing file: " << test::Utf8(b.backupFile);
-        for (const std::wstring& name : FilesIn(data)) {
+        for (const std::wstring& name : test::FilesIn(data)) {
             SCOPED_TRACE(test::Utf8(name));
             if (name == L"uv_index" || name.find(L".new") != std::wstring::npos || name.rfind(L"tmp.", 0) == 0) continue;
             const std::wstring path = data + L"\\" + name;
@@ -248,7 +236,7 @@ protected:
     // The temporaries the data folder holds: what writers ended half-way left.
     std::vector<std::wstring> Temporaries() const {
         std::vector<std::wstring> left;
-        for (const std::wstring& name : FilesIn(data))
+        for (const std::wstring& name : test::FilesIn(data))
             if (name.find(L".new") != std::wstring::npos || name.rfind(L"tmp.", 0) == 0) left.push_back(name);
         return left;
     }
@@ -529,7 +517,7 @@ TEST_F(KillTest, AnEndedBackupLeavesOnlyWholeFilesAndTheJournal) {
     journal::JournalLists lists = CheckFiles();
     EXPECT_EQ(Temporaries(), std::vector<std::wstring>{});
     size_t files = 0;
-    for (const std::wstring& name : FilesIn(data)) {
+    for (const std::wstring& name : test::FilesIn(data)) {
         if (!AllDigits(name, 17)) continue;
         ++files;
         EXPECT_TRUE(std::any_of(lists.backups.begin(), lists.backups.end(),

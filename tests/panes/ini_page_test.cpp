@@ -82,17 +82,7 @@ protected:
         Tree().EndEditLabel(false);
     }
     // The files in the test folder, to see that no new file was left beside the old one.
-    std::vector<std::wstring> FolderNames() const {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW fd;
-        HANDLE find = ::FindFirstFileW((folder / L"*").c_str(), &fd);
-        if (find == INVALID_HANDLE_VALUE) return names;
-        do {
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-        } while (::FindNextFileW(find, &fd));
-        ::FindClose(find);
-        return names;
-    }
+    std::vector<std::wstring> FolderNames() const { return test::FilesIn(folder.Path()); }
     // Answers the next message window and gives its text.
     std::wstring SaveExpectingMessage() {
         std::wstring text;

@@ -47,6 +47,8 @@ private:
 bool WriteTextFile(const std::wstring& path, const std::string& bytes);
 std::string ReadTextFile(const std::wstring& path);
 bool FileExists(const std::wstring& path);
+// The names of the files (not folders) directly in `folder`, in the order the system lists them.
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
 bool FolderExists(const std::wstring& path);
 void DeleteTree(const std::wstring& path);
 
